@@ -34,10 +34,18 @@ void AppEnvironment::bootstrap() {
     if (services_.permissions) services_.permissions->refreshDesktopStatuses();
     modelStore().refresh();
     // A "Delete everything" the last run was ended during takes the
-    // recordings kept before it (its rows go as the store opens).
+    // recordings kept before it (its rows go as the store opens), as does a
+    // deletion of recordings an earlier run was refused or ended during.
+    loadRecordingDeletionAsk();
     if (services_.container) {
-        if (const auto& asked = services_.container->interruptedDeletionAskedAt()) deleteKeptRecordings(*asked);
+        if (const auto& asked = services_.container->interruptedDeletionAskedAt()) askRecordingDeletion(*asked, {});
     }
+    const RecordingRemovals removals = carryOutRecordingDeletion(true);
+    if (removals.deleted > 0) {
+        applog::info("dictation: deleted " + std::to_string(removals.deleted) +
+                     " kept recording(s) asked to be deleted before the last quit");
+    }
+    tellRecordingRemovals(removals);
     prunePendingAudio(retryFolder(), now());
     removeStoredKeptRecordings();
     recoverOrphanedRecordings();
@@ -127,7 +135,8 @@ MainTask AppEnvironment::writeAfterStoreCheck(std::weak_ptr<AppEnvironment> weak
         // told in the window (a desktop may have no notification service)
         // and by a notification.
         if (const auto& notice = container->interruptedDeletionNotice()) {
-            self->deletionNotice.set(*notice);
+            self->storeDeletionNotice_ = *notice;
+            self->showDeletionNotice();
             self->postUserNotification("Delete everything", *notice);
         }
     }
@@ -237,25 +246,24 @@ void AppEnvironment::removeStoredKeptRecordings() {
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(retryFolder(), error)) {
         if (!isKeptRecording(entry.path()) || !transcriptStored(entry.path())) continue;
-        detail::removeFileQuietly(entry.path());
-        applog::info("dictation: removed a kept recording whose transcript is stored");
+        // Its words are stored: a removal refused loses nothing and is tried at the next start.
+        std::error_code refused;
+        if (std::filesystem::remove(entry.path(), refused)) {
+            applog::info("dictation: removed a kept recording whose transcript is stored");
+        }
     }
 }
 
 void AppEnvironment::recoverOrphanedRecordings() {
     if (!state.get().canStart()) return;  // a recording of ours may be running
-    std::filesystem::path folder = services_.temporaryFolder;
-    if (folder.empty()) {
-        try {
-            folder = ombrisonic::privateTemporaryDirectory();
-        } catch (const std::exception&) {
-            return;
-        }
-    }
+    const std::filesystem::path folder = recordingTemporaryFolder();
+    if (folder.empty()) return;
     std::vector<std::pair<std::filesystem::file_time_type, std::filesystem::path>> orphans;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
         if (!isRecordingInProgress(entry.path())) continue;
+        // Deleted by the user and refused removal: not brought back.
+        if (askedToDelete(entry.path())) continue;
         std::error_code ignored;
         orphans.emplace_back(std::filesystem::last_write_time(entry.path(), ignored), entry.path());
     }
@@ -274,6 +282,9 @@ void AppEnvironment::recoverOrphanedRecordings() {
         } catch (const platform::audio::AudioError&) {
             // Kept all the same: a retry reports what is wrong with it.
         }
+        // The repair keeps the time it was recorded: a deletion covers what was recorded before it.
+        std::error_code untimed;
+        if (written != std::filesystem::file_time_type::min()) std::filesystem::last_write_time(path, written, untimed);
         applog::info("dictation: recovered a recording " + length + " left by a crash, kept for a retry");
         keepAudioForRetry(path);  // the newest, last, stays the target
     }

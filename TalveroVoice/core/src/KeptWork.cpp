@@ -28,34 +28,9 @@ void AppEnvironment::holdUnsavedNote(const std::filesystem::path& recording) {
     refreshKeptRecordings();
 }
 
-void AppEnvironment::discardUnsavedNote() {
-    if (!unsavedNote) return;
-    detail::removeFileQuietly(*unsavedNote);
-    unsavedNote.reset();
-    applog::info("notes: a note not saved was discarded with its recording");
-    refreshKeptRecordings();
-}
-
 void AppEnvironment::releaseUnsavedNote() {
     if (!unsavedNote) return;
     unsavedNote.reset();
-    refreshKeptRecordings();
-}
-
-void AppEnvironment::deleteKeptRecordings(std::optional<std::filesystem::file_time_type> asked) {
-    int deleted = 0;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(retryFolder(), error)) {
-        if (!isKeptRecording(entry.path()) || entry.path() == activeTranscriptionURL) continue;
-        std::error_code unread;
-        if (asked && entry.last_write_time(unread) > *asked) continue;
-        detail::removeFileQuietly(entry.path());
-        if (entry.path() == unsavedNote) unsavedNote.reset();
-        ++deleted;
-    }
-    if (deleted == 0) return;
-    applog::info("dictation: deleted " + std::to_string(deleted) + " kept recording(s) with every transcript");
-    if (state.get().kind == RecordingState::Kind::failed) state.set(RecordingState::idle());
     refreshKeptRecordings();
 }
 
@@ -67,11 +42,6 @@ bool AppEnvironment::targetKept(bool notes) {
     if (found == kept.end()) return false;
     retryAudioURL.set(*found);
     return true;
-}
-
-void AppEnvironment::dismissDeletionNotice() {
-    deletionNotice.set(std::string());
-    if (services_.container) services_.container->markInterruptedDeletionTold();
 }
 
 bool AppEnvironment::keepWorkForQuit() {

@@ -90,8 +90,12 @@ std::optional<std::filesystem::path> moveIntoRetryFolder(const std::filesystem::
     // copy is complete on disk under a temporary name before it takes the
     // final name, and only then does the source go.
     const std::filesystem::path partial = folder / ("." + name + ".partial");
+    std::error_code unread;
+    const auto recorded = std::filesystem::last_write_time(file, unread);
     std::filesystem::copy_file(file, partial, std::filesystem::copy_options::overwrite_existing, error);
     detail::keepPrivate(partial);
+    // The copy keeps the recording's time: a deletion covers what was recorded before it.
+    if (!error && !unread) std::filesystem::last_write_time(partial, recorded, error);
     if (error || !syncFile(partial)) {
         std::filesystem::remove(partial, error);
         return file;
@@ -133,6 +137,8 @@ void AppEnvironment::refreshKeptRecordings() {
     for (const auto& entry : std::filesystem::directory_iterator(retryFolder(), error)) {
         // Hidden names are copies not yet complete; the unsaved note is the note taker's.
         if (!isKeptRecording(entry.path()) || entry.path() == unsavedNote) continue;
+        // Deleted by the user, its removal refused: gone as far as the user is concerned.
+        if (askedToDelete(entry.path())) continue;
         std::error_code ignored;
         found.emplace_back(entry.last_write_time(ignored), entry.path());
     }
@@ -149,15 +155,6 @@ void AppEnvironment::refreshKeptRecordings() {
         retryAudioURL.set(next == kept.end() ? std::nullopt : std::optional(*next));
     }
     keptRecordings.set(std::move(kept));
-}
-
-void AppEnvironment::deleteRetryRecording() {
-    if (!state.get().canStart() || !retryAudioURL.get()) return;
-    detail::removeFileQuietly(*retryAudioURL.get());
-    retryAudioURL.set(std::nullopt);
-    applog::info("dictation: deleted a kept recording");
-    if (state.get().kind == RecordingState::Kind::failed) state.set(RecordingState::idle());
-    refreshKeptRecordings();
 }
 
 double AppEnvironment::watchdogTimeout(double duration) {

@@ -210,9 +210,15 @@ void SettingsPage::confirmDeleteHistory() {
     if (services_.confirm && services_.confirm(this, "Delete all transcripts?",
                                                "All local transcripts will be removed. This cannot be undone.",
                                                "Delete everything")) {
+        // Recordings this computer refuses to remove are said at once, with the way out.
+        const auto tellRecordings = [this](const std::optional<std::string>& refused) {
+            if (refused && services_.alert) {
+                services_.alert(this, "Recordings not deleted", QString::fromStdString(*refused));
+            }
+        };
         if (!services_.model.context && services_.env) {
             services_.env->clearHistory();
-            services_.env->deleteKeptRecordings();
+            tellRecordings(services_.env->deleteKeptRecordings());
             return;
         }
         // Runs away from the event loop; the pages reload when it has ended.
@@ -230,7 +236,7 @@ void SettingsPage::confirmDeleteHistory() {
         });
         // After the ask is on disk: a kill between leaves the next start to
         // delete what was kept before it.
-        if (services_.env) services_.env->deleteKeptRecordings();
+        if (services_.env) tellRecordings(services_.env->deleteKeptRecordings());
     }
 }
 

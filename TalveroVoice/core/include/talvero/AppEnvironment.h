@@ -36,6 +36,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -290,12 +291,16 @@ public:
     // the newest other recording becomes it.
     void refreshKeptRecordings();
     // Deletes the retry target (a failure about it is dismissed with it); the
-    // next kept recording becomes the target.
+    // next kept recording becomes the target. A removal this computer refuses
+    // is told (deletionNotice, a notification) and tried again at each start.
     void deleteRetryRecording();
     // "Delete everything": the kept recordings (the unsaved note among them)
-    // written up to `asked` (none: every one) are deleted, but the one under
-    // transcription, whose transcript is saved after the ask.
-    void deleteKeptRecordings(std::optional<std::filesystem::file_time_type> asked = std::nullopt);
+    // written up to `asked` (none: now) are deleted, but the one under
+    // transcription, whose transcript is saved after the ask. The ask is
+    // noted on disk first; those this computer refuses to remove are no
+    // longer offered, are told with the way out (deletionNotice, a
+    // notification: the text is returned too) and go at a later start.
+    std::optional<std::string> deleteKeptRecordings(std::optional<std::filesystem::file_time_type> asked = std::nullopt);
     // Makes the newest kept note (`notes`), or the newest kept recording of
     // anything else, the retry target: Home offers dictations, the note
     // taker notes. False when none is kept.
@@ -533,6 +538,34 @@ private:
     // Asks the sound server (any thread: it may wait on a stuck one).
     std::function<bool()> otherAudioQuestion() const;
 
+    // ---- kept recordings the user deleted (KeptRecordingDeletion.cpp) ----
+    // What a sweep of the recordings asked for did: how many went, and those
+    // this computer refused to remove with the error (errno) it gave.
+    struct RecordingRemovals {
+        int deleted = 0;
+        std::vector<std::pair<std::filesystem::path, int>> refused;
+        bool refusedFile(const std::filesystem::path& file) const;
+    };
+    // Reads the deletion an earlier run noted and could not finish.
+    void loadRecordingDeletionAsk();
+    // Adds to the deletion asked for (every recording written up to `upTo`,
+    // `named`) and notes it on disk before anything is removed.
+    void askRecordingDeletion(std::optional<std::filesystem::file_time_type> upTo,
+                              std::optional<std::filesystem::path> named);
+    // Removes every recording asked for, in the retry folder and, at the
+    // start (`atStart`), those a crash left in the temporary folder, but the
+    // one under transcription; what is refused stays asked (on disk too).
+    RecordingRemovals carryOutRecordingDeletion(bool atStart);
+    // Whether `file` is asked to be deleted: it is not offered, nor recovered.
+    bool askedToDelete(const std::filesystem::path& file) const;
+    // Sets deletionNotice from the store's and the recordings' parts; tells
+    // the refused removals in the user's words (also logged and notified).
+    // The text about the recordings, when some were refused.
+    std::optional<std::string> tellRecordingRemovals(const RecordingRemovals& removals);
+    void showDeletionNotice();
+    // The temporary folder a crash leaves recordings in; empty when there is none.
+    std::filesystem::path recordingTemporaryFolder() const;
+
     Services services_;
     std::unique_ptr<TranscriptHistory> history_;  // with a container
     std::unique_ptr<MemoryPressureWatch> memoryPressureSource_;
@@ -558,6 +591,13 @@ private:
     // What the note taker showed of the unsaved note; another text lets it go.
     std::string unsavedNoteRaw_;
     platform::Subscription unsavedNoteWatch_;
+    // The recordings asked to be deleted that are not gone yet, as noted beside the retry folder.
+    std::optional<std::filesystem::file_time_type> recordingsAskedUpTo_;
+    std::set<std::string> recordingsAskedByName_;
+    bool recordingAskNoted_ = true;  // false: the note could not be written
+    // deletionNotice's parts: the store's interrupted deletion, the recordings refused.
+    std::string storeDeletionNotice_;
+    std::string recordingDeletionProblem_;
 };
 
 // The retry folder: "Talvero Vurer/Pending" in the data folder, or in the
