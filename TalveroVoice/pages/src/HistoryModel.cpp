@@ -2,6 +2,8 @@
 
 #include "talvero/StoreError.h"
 
+#include "StoreRefusal.h"
+
 #include <algorithm>
 
 namespace talvero::pages {
@@ -278,12 +280,7 @@ bool HistoryModel::saveQuietly(const std::function<void()>& undo) {
         // Undone in either case: a change kept only in memory would look
         // done and be gone at quit. A read-only store says its own way out.
         undo();
-        if (error.code() == StoreError::Code::readOnly) {
-            refused_ = error.what();
-        } else {
-            refused_ = std::string("the transcript store could not be written (") + error.what() +
-                       "); free space on the disk that holds it, then try again";
-        }
+        refused_ = detail::storeRefusalReason(error);
         if (const auto shown = selected()) index_->follow(shown);
         forgetMatches();
         return false;

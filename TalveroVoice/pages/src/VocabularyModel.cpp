@@ -3,20 +3,43 @@
 #include "talvero/pages/CountText.h"
 #include "talvero/pages/VocabularyText.h"
 
+#include "talvero/StoreError.h"
+
+#include "StoreRefusal.h"
+
 #include <QString>
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 
 namespace talvero::pages {
 
 namespace {
 
-// A failed save keeps the change in the context; the next save retries it.
-void saveVocabularyQuietly(ModelContext& context) {
+// A long term is quoted by its start: a word of hundreds of letters cannot wrap.
+std::string quotedTerm(const std::string& term) {
+    constexpr qsizetype kQuoted = 60;
+    QString quoted = QString::fromStdString(term);
+    if (quoted.size() > kQuoted) {
+        qsizetype cut = kQuoted;
+        if (quoted.at(cut - 1).isHighSurrogate()) --cut;
+        quoted = quoted.left(cut) + QChar(0x2026);
+    }
+    return "\"" + quoted.toStdString() + "\"";
+}
+
+// Saves the change just made; when the store does not take it, `undo` takes
+// it back (a change kept only in memory would look done and be gone at quit)
+// and the sentence says what was not done to `term`, why and the way out.
+std::optional<std::string> saveOrUndo(ModelContext& context, const std::string& term, const char* notDone,
+                                      const std::function<void()>& undo) {
     try {
         context.save();
-    } catch (const std::exception&) {
+        return std::nullopt;
+    } catch (const StoreError& error) {
+        undo();
+        return quotedTerm(term) + " was not " + notDone + ": " + detail::storeRefusalReason(error) + ".";
     }
 }
 
@@ -64,6 +87,7 @@ std::vector<VocabularyModel::EntryPtr> VocabularyModel::filteredEntries() const 
 bool VocabularyModel::canAdd() const { return !trimmedBlanks(newTerm).empty(); }
 
 bool VocabularyModel::addEntry() {
+    refused_.reset();
     const std::string term = trimmedWhitespaceAndNewlines(newTerm);
     if (term.empty()) return false;
     for (const EntryPtr& entry : entries_) {
@@ -80,11 +104,15 @@ bool VocabularyModel::addEntry() {
     values.replacement = trimmedWhitespaceAndNewlines(newReplacement);
     values.isEnabled = true;
     values.createdAt = now_();
-    try {
-        context_.insert(std::make_shared<VocabularyEntry>(std::move(values)));
-    } catch (const std::exception&) {
+    const auto entry = std::make_shared<VocabularyEntry>(std::move(values));
+    context_.insert(entry);
+    refused_ = saveOrUndo(context_, term, "added", [&] { context_.remove(*entry); });
+    if (refused_) {
+        // The fields keep what was typed, for Add once the store can take it.
+        addNotice_ = refused_;
+        reload();
+        return false;
     }
-    saveQuietly();
     newTerm.clear();
     newReplacement.clear();
     reload();
@@ -99,26 +127,20 @@ void VocabularyModel::termEdited(std::string term) {
 }
 
 std::string duplicateTermNotice(const std::string& listedTerm) {
-    // A long term is quoted by its start: a word of hundreds of letters cannot wrap.
-    constexpr qsizetype kQuoted = 60;
-    QString quoted = QString::fromStdString(listedTerm);
-    if (quoted.size() > kQuoted) {
-        qsizetype cut = kQuoted;
-        if (quoted.at(cut - 1).isHighSurrogate()) --cut;
-        quoted = quoted.left(cut) + QChar(0x2026);
-    }
-    return "\"" + quoted.toStdString() + "\" is already in your vocabulary. Edit that entry to change it.";
+    return quotedTerm(listedTerm) + " is already in your vocabulary. Edit that entry to change it.";
 }
 
 void VocabularyModel::setEnabled(const EntryPtr& entry, bool enabled) {
+    const bool stored = entry->isEnabled.get();
     entry->isEnabled.set(enabled);
-    saveQuietly();
+    refused_ = saveOrUndo(context_, entry->term.get(), enabled ? "turned on" : "turned off",
+                          [&] { entry->isEnabled.set(stored); });
     Q_EMIT changed();
 }
 
 void VocabularyModel::remove(const EntryPtr& entry) {
     context_.remove(*entry);
-    saveQuietly();
+    refused_ = saveOrUndo(context_, entry->term.get(), "removed", [&] { context_.insert(entry); });
     reload();
 }
 
@@ -132,8 +154,6 @@ void VocabularyModel::endEditing() {
     Q_EMIT changed();
 }
 
-void VocabularyModel::saveQuietly() { saveVocabularyQuietly(context_); }
-
 VocabularyEditorModel::VocabularyEditorModel(ModelContext& context, VocabularyModel::EntryPtr entry)
     : context_(context), entry_(std::move(entry)) {}
 
@@ -145,12 +165,18 @@ void VocabularyEditorModel::load() {
 bool VocabularyEditorModel::canSave() const { return !trimmedBlanks(term).empty(); }
 
 bool VocabularyEditorModel::save() {
+    refused_.reset();
     const std::string trimmed = trimmedWhitespaceAndNewlines(term);
     if (trimmed.empty()) return false;
+    const std::string storedTerm = entry_->term.get();
+    const std::string storedReplacement = entry_->replacement.get();
     entry_->term.set(trimmed);
     entry_->replacement.set(trimmedWhitespaceAndNewlines(replacement));
-    saveVocabularyQuietly(context_);
-    return true;
+    refused_ = saveOrUndo(context_, storedTerm, "changed", [&] {
+        entry_->term.set(storedTerm);
+        entry_->replacement.set(storedReplacement);
+    });
+    return !refused_;
 }
 
 }  // namespace talvero::pages

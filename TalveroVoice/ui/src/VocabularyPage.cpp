@@ -56,8 +56,9 @@ QLineEdit* vocabularyField(const QString& placeholder, int horizontal, int verti
 
 }  // namespace
 
-VocabularyEditor::VocabularyEditor(ModelContext& context, pages::VocabularyModel::EntryPtr entry, QWidget* parent)
-    : QDialog(parent), model_(context, std::move(entry)) {
+VocabularyEditor::VocabularyEditor(ModelContext& context, pages::VocabularyModel::EntryPtr entry, QWidget* parent,
+                                   Alert alert)
+    : QDialog(parent), model_(context, std::move(entry)), alert_(std::move(alert)) {
     setWindowTitle("Edit word");
     setFixedWidth(420);
     setAutoFillBackground(true);
@@ -97,7 +98,12 @@ VocabularyEditor::VocabularyEditor(ModelContext& context, pages::VocabularyModel
             [this](const QString& text) { model_.replacement = text.toStdString(); });
     connect(cancel_, &QAbstractButton::clicked, this, &QDialog::reject);
     connect(save_, &QAbstractButton::clicked, this, [this] {
-        if (model_.save()) accept();
+        if (model_.save()) {
+            accept();
+        } else if (const auto& why = model_.refusal(); why && alert_) {
+            // The sheet stays with what was typed: Save again once the store can take it.
+            alert_(this, "Word not changed", vocabularyText(*why));
+        }
     });
     // Return in either field saves, as Save does while it is on.
     for (QLineEdit* field : {term_, replacement_}) {
@@ -308,18 +314,29 @@ void VocabularyPage::rebuildRows() {
             column->addLayout(indented);
         }
         const auto shared = row.entry;
-        connect(row.toggle, &QAbstractButton::toggled, this, [this, shared](bool on) { model_->setEnabled(shared, on); });
+        connect(row.toggle, &QAbstractButton::toggled, this, [this, shared](bool on) {
+            model_->setEnabled(shared, on);
+            tellIfRefused(on ? "Word not turned on" : "Word not turned off");
+        });
         connect(row.edit, &QAbstractButton::clicked, this, [this, shared] { openEditor(shared); });
         // The rows are rebuilt with deleteLater, so a row's own click may rebuild them.
-        connect(row.remove, &QAbstractButton::clicked, this, [this, shared] { model_->remove(shared); });
+        connect(row.remove, &QAbstractButton::clicked, this, [this, shared] {
+            model_->remove(shared);
+            tellIfRefused("Word not removed");
+        });
         rowsLayout_->addWidget(entry);
         parts_.rows.push_back(row);
     }
 }
 
+void VocabularyPage::tellIfRefused(const QString& title) {
+    const auto& why = model_->refusal();
+    if (why && services_.alert) services_.alert(this, title, vocabularyText(*why));
+}
+
 void VocabularyPage::openEditor(const pages::VocabularyModel::EntryPtr& entry) {
     model_->edit(entry);
-    auto* editor = new VocabularyEditor(*services_.context, entry, this);
+    auto* editor = new VocabularyEditor(*services_.context, entry, this, services_.alert);
     editor->setAttribute(Qt::WA_DeleteOnClose);
     editor->setWindowModality(Qt::WindowModal);
     parts_.editor = editor;

@@ -1,9 +1,9 @@
 #pragma once
 // The vocabulary page's state and operations: the entries newest first, the
 // add form, the search and the entry open in the editor sheet. Reads and
-// writes the store's context only; re-reads after every save there. Store
-// errors are not reported (a failed save keeps the change in the context).
-// Main thread only.
+// writes the store's context only; re-reads after every save there. A change
+// the store does not take (a full disk, a store shown read-only) is undone
+// and refusal() says what was not done, why and the way out. Main thread only.
 
 #include "talvero/ModelContext.h"
 #include "talvero/pages/ViewModel.h"
@@ -42,7 +42,8 @@ public:
     bool canAdd() const;
     // Adds the trimmed term unless it is blank or already listed (ignoring
     // case); then empties both fields. Returns whether an entry was added.
-    // A listed term stays in the field and addNotice() says it is listed.
+    // A listed term stays in the field and addNotice() says it is listed; a
+    // term the store did not take stays too, and addNotice() says why.
     bool addEntry();
     // Why the last Add added nothing; none after an Add that added, or once
     // the term is edited (termEdited).
@@ -50,6 +51,9 @@ public:
     void termEdited(std::string term);
     void setEnabled(const EntryPtr& entry, bool enabled);
     void remove(const EntryPtr& entry);
+    // Why the last add, switch or removal was undone ("\"term\" was not
+    // removed: " with the cause and the way out); none when the store took it.
+    const std::optional<std::string>& refusal() const { return refused_; }
 
     // The editor sheet: open while set.
     const EntryPtr& editingEntry() const { return editing_; }
@@ -60,14 +64,13 @@ public:
     void reload();
 
 private:
-    void saveQuietly();
-
     ModelContext& context_;
     std::string locale_;
     Now now_;
     std::vector<EntryPtr> entries_;
     EntryPtr editing_;
     std::optional<std::string> addNotice_;
+    std::optional<std::string> refused_;
 };
 
 // "\"<term>\" is already in your vocabulary." with the term as it is listed.
@@ -82,12 +85,16 @@ public:
     std::string replacement;
     void load();
     bool canSave() const;
-    // Writes the trimmed fields and saves; false (sheet stays) when the term is blank.
+    // Writes the trimmed fields and saves; false (sheet stays) when the term
+    // is blank, or when the store did not take it: the entry is as before
+    // and refusal() says why.
     bool save();
+    const std::optional<std::string>& refusal() const { return refused_; }
 
 private:
     ModelContext& context_;
     VocabularyModel::EntryPtr entry_;
+    std::optional<std::string> refused_;
 };
 
 }  // namespace talvero::pages

@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -26,10 +27,13 @@ namespace talvero::ui {
 class ToggleSwitch;
 
 // The editor sheet for one entry: Term and Preferred spelling, Cancel and Save.
+// A change the store did not take keeps the sheet open and is told by `alert`.
 class VocabularyEditor : public QDialog {
     Q_OBJECT
 public:
-    VocabularyEditor(ModelContext& context, pages::VocabularyModel::EntryPtr entry, QWidget* parent = nullptr);
+    using Alert = std::function<void(QWidget*, const QString& title, const QString& message)>;
+    VocabularyEditor(ModelContext& context, pages::VocabularyModel::EntryPtr entry, QWidget* parent = nullptr,
+                     Alert alert = {});
     ~VocabularyEditor() override;
 
     QLineEdit* termField() const { return term_; }
@@ -44,6 +48,7 @@ private:
     void updateSave();
 
     pages::VocabularyEditorModel model_;
+    Alert alert_;
     QLineEdit* term_;
     QLineEdit* replacement_;
     uikit::KitButton* cancel_;
@@ -89,6 +94,8 @@ private:
     void refresh();
     void rebuildRows();
     void openEditor(const pages::VocabularyModel::EntryPtr& entry);
+    // The last switch or removal was undone: said with `title`.
+    void tellIfRefused(const QString& title);
 
     PageServices services_;
     std::unique_ptr<pages::VocabularyModel> model_;
