@@ -262,7 +262,14 @@ std::unique_ptr<SqliteDatabase> openMemoryStore() {
 
 std::string historyNotSavedMessage(const std::string& reason) {
     return "History is not being saved: the transcript store could not be opened because " + reason +
-           " New transcripts are kept only until Talvero Vurer quits.";
+           " Nothing new is saved (a new dictation waits as a recording to transcribe again).";
+}
+
+// What every save is refused with while the store lives in memory: kept
+// there, a change would look saved and be gone at quit.
+std::string memoryRefusal(std::string reason) {
+    if (!reason.empty() && reason.back() == '.') reason.pop_back();
+    return "the transcript store could not be opened because " + reason;
 }
 
 Unwritable whyUnwritable(const std::filesystem::path& file, const std::string& failure) {
@@ -397,6 +404,8 @@ struct ModelContainer::Impl {
         }
         std::error_code status;
         if (!file.empty() && std::filesystem::exists(file, status)) context->keepErasureFor(file, reason);
+        // Refused as a file shown read-only refuses them: nothing is shown as saved.
+        context->refuseWrites(memoryRefusal(reason), detail::StoreSchema::current);
     }
 
     // The file reads but cannot be written (`failure`): its rows are shown
@@ -589,6 +598,8 @@ std::unique_ptr<ModelContainer> makeModelContainer(IntegrityCheck check) {
     } catch (const std::runtime_error&) {
         auto container = ModelContainer::inMemory();
         container->impl_->message = historyNotSavedMessage("no data folder was found for it.");
+        container->impl_->context->refuseWrites(memoryRefusal("no data folder was found for it."),
+                                                detail::StoreSchema::current);
         return container;
     }
     return ModelContainer::open(file, check);

@@ -114,6 +114,11 @@ void SqliteModelContext::deleteAllTranscripts(MainPoster toMain,
         askForNextStart(unwritableFile_, unwritableReason_, std::move(toMain), std::move(done));
         return;
     }
+    if (refusal_ && file_.empty()) {
+        // No file at all and nothing saved here: nothing to delete.
+        toMain([done = std::move(done)] { done(std::nullopt); });
+        return;
+    }
     if (refusal_) {
         askForNextStart(file_, *refusal_, std::move(toMain), std::move(done));
         return;

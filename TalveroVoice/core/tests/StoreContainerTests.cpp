@@ -6,7 +6,10 @@
 #include "ombrisonic/foundation/Environment.h"
 #include "talvero/ModelContainer.h"
 #include "talvero/ModelContext.h"
+#include "talvero/Clock.h"
 #include "talvero/StoreError.h"
+#include "talvero/TranscriptHistory.h"
+#include "talvero/UserDefaults.h"
 #include "talvero/VocabularyEntry.h"
 
 #include <gtest/gtest.h>
@@ -112,7 +115,9 @@ TEST_F(StoreContainerTest, ApplicationContainerLivesInTheDataFolder) {
     EXPECT_TRUE(std::filesystem::exists(container->storeFile()));
 }
 
-TEST_F(StoreContainerTest, FileItCannotUseGivesAWorkingMemoryStoreAndStaysByteForByte) {
+// Reads work in memory; every save is refused saying why, as a file shown
+// read-only refuses them, since nothing kept in memory outlives the quit.
+TEST_F(StoreContainerTest, FileItCannotUseGivesAMemoryStoreThatRefusesSavesAndStaysByteForByte) {
     struct Case {
         const char* name;
         std::function<void(const std::filesystem::path&)> prepare;
@@ -160,20 +165,37 @@ TEST_F(StoreContainerTest, FileItCannotUseGivesAWorkingMemoryStoreAndStaysByteFo
             {
                 auto container = ModelContainer::open(storeFile(), check);
                 // Saved before anything asks whether the file passed: the
-                // save waits for the answer and goes to memory.
+                // save waits for the answer and is refused.
                 auto& context = container->mainContext();
                 auto kept = storetest::record("kept in memory", storetest::at(10));
                 context.insert(kept);
                 context.insert(std::make_shared<VocabularyEntry>("a", "b"));
-                context.save();
+                std::string reason = testCase.reason;
+                reason.pop_back();  // its full stop
+                try {
+                    context.save();
+                    ADD_FAILURE() << "a save went to memory, to be lost at quit";
+                } catch (const talvero::StoreError& error) {
+                    EXPECT_EQ(error.code(), talvero::StoreError::Code::readOnly);
+                    EXPECT_EQ(std::string(error.what()), "the transcript store could not be opened because " + reason);
+                }
                 EXPECT_FALSE(container->isPersistent());
                 ASSERT_TRUE(container->unsavedHistoryMessage());
                 EXPECT_EQ(*container->unsavedHistoryMessage(),
                           std::string("History is not being saved: the transcript store could not be opened because ") +
-                              testCase.reason + " New transcripts are kept only until Talvero Vurer quits.");
+                              testCase.reason +
+                              " Nothing new is saved (a new dictation waits as a recording to transcribe again).");
+                // The caller takes back what was refused; the context still holds it until then.
                 EXPECT_EQ(context.transcript(kept->id.get()), kept);
-                EXPECT_EQ(context.transcriptsNewestFirst().size(), 1U);
-                EXPECT_EQ(context.vocabularyEntries().size(), 1U);
+                context.remove(*kept);
+                // A dictation is not taken for saved, nor shown as if it were (its recording waits).
+                talvero::MemoryUserDefaults defaults;
+                platform::Observable<std::optional<talvero::Uuid>> last;
+                std::optional<talvero::Uuid> live;
+                talvero::TranscriptHistory history({context, defaults, talvero::Clock::system(), {}, last, live});
+                EXPECT_FALSE(history.saveTranscriptRecord("new words", "New words.", {},
+                                                          talvero::TranscriptSource::dictation, 2));
+                EXPECT_EQ(context.transcriptCount(), 0);
             }
             EXPECT_EQ(storetest::fileBytes(storeFile()), before);
         }
@@ -241,8 +263,7 @@ TEST_F(StoreContainerTest, ADamagedFileFoundWhileReadingIsForgottenAndThePagesAr
     EXPECT_FALSE(container->isPersistent());
     EXPECT_EQ(context.transcript(shown.front()->id.get()), nullptr);
     EXPECT_EQ(context.transcriptsNewestFirst(), std::vector<talvero::ModelContext::RecordPtr>{unsaved});
-    context.save();
-    EXPECT_EQ(context.transcriptCount(), 1);
+    EXPECT_THROW(context.save(), talvero::StoreError) << "kept only in memory, it would be lost at quit";
     EXPECT_EQ(storetest::fileBytes(storeFile()), before);
 }
 
@@ -254,7 +275,7 @@ TEST_F(StoreContainerTest, MissingFolderThatCannotBeCreatedFallsBackToMemory) {
     EXPECT_FALSE(container->isPersistent());
     EXPECT_TRUE(container->unsavedHistoryMessage());
     container->mainContext().insert(storetest::record("x", storetest::at(1)));
-    EXPECT_NO_THROW(container->mainContext().save());
+    EXPECT_THROW(container->mainContext().save(), talvero::StoreError) << "kept only in memory";
 }
 
 TEST_F(StoreContainerTest, ChildKilledInTheMiddleOfASaveLeavesEveryCommittedRow) {

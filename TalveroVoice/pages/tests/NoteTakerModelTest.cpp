@@ -12,7 +12,13 @@
 
 #include "platform/audio/BufferCaptureSource.h"
 
+#include <sqlite3.h>
+
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <cstdlib>
 #include <limits>
 #include <random>
@@ -167,49 +173,76 @@ TEST_F(NoteTakerModelTest, SaveMakesAnUntitledNoteWithTrimmedNotesAndSelectsIt) 
     EXPECT_EQ(pages::noteRowTitle(*model_->recentNotes().front()), "   ");
 }
 
-// On a store that cannot be written (its folder read-only) "Save note" says
-// nothing was saved: no "Saved", no record, and the store's notes as they are.
+// On a store that cannot be written (its folder read-only), or one that
+// lives in memory because its file cannot be used (damaged, of a newer
+// version), "Save note" says nothing was saved: no "Saved", no record, and
+// the store's notes and file as they are.
 TEST_F(NoteTakerModelTest, SaveOnAStoreThatCannotBeWrittenIsNotShownAsSaved) {
-    tvtest::ScratchDir scratch;
-    const auto file = scratch / "locked" / "Vurer.store";
-    {
-        auto writable = talvero::ModelContainer::open(file);
-        writable->mainContext().insert(std::make_shared<talvero::TranscriptRecord>(talvero::TranscriptRecord::Values{
-            talvero::Uuid::random(), "raw", "Kept.", berlinTime(3, 9), 1.0, "en", "m", "note", std::string("kept"),
-            false, std::nullopt}));
-        writable->mainContext().save();
+    const auto bytesOf = [](const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    enum class Fault { readOnlyFolder, damaged, newerVersion };
+    for (const Fault fault : {Fault::readOnlyFolder, Fault::damaged, Fault::newerVersion}) {
+        SCOPED_TRACE("fault " + std::to_string(static_cast<int>(fault)));
+        tvtest::ScratchDir scratch;
+        const auto file = scratch / "locked" / "Vurer.store";
+        {
+            auto writable = talvero::ModelContainer::open(file);
+            writable->mainContext().insert(std::make_shared<talvero::TranscriptRecord>(talvero::TranscriptRecord::Values{
+                talvero::Uuid::random(), "raw", "Kept.", berlinTime(3, 9), 1.0, "en", "m", "note", std::string("kept"),
+                false, std::nullopt}));
+            writable->mainContext().save();
+        }
+        if (fault == Fault::newerVersion) {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+            EXPECT_EQ(sqlite3_exec(db, "PRAGMA user_version = 1003000", nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+        }
+        if (fault == Fault::damaged) {
+            std::FILE* out = std::fopen(file.c_str(), "r+b");
+            std::fseek(out, 0, SEEK_SET);
+            for (int i = 0; i < 100; ++i) std::fputc(0xA5, out);
+            std::fclose(out);
+        }
+        const std::string bytes = bytesOf(file);
+        if (fault == Fault::readOnlyFolder) ::chmod(file.parent_path().c_str(), 0500);
+        struct Writable {
+            std::filesystem::path folder;
+            ~Writable() { ::chmod(folder.c_str(), 0700); }
+        } restore{file.parent_path()};
+        std::optional<tvtest::ModesApply> modes;
+        if (fault == Fault::readOnlyFolder) modes.emplace();
+        std::shared_ptr<talvero::ModelContainer> container = talvero::ModelContainer::open(file);
+        ASSERT_FALSE(container->isPersistent());
+        talvero::AppEnvironment::Services services;
+        services.context = context_;
+        services.clock = clock_;
+        services.settings = std::shared_ptr<talvero::SettingsStore>(std::shared_ptr<void>(), &settings_);
+        services.permissions = std::shared_ptr<talvero::PermissionsCenter>(std::shared_ptr<void>(), &permissions_);
+        services.modelStore = std::shared_ptr<talvero::ModelStore>(std::shared_ptr<void>(), &models());
+        services.container = container;
+        auto env = talvero::AppEnvironment::make(std::move(services));
+        pages::NoteTakerModel page(env, container->mainContext(), dates(), scheduler_);
+        ASSERT_TRUE(pagestest::waitUntil([&] { return page.noteCount().has_value(); }));
+        const int shown = fault == Fault::readOnlyFolder ? 1 : 0;  // a store in memory shows none
+        EXPECT_EQ(*page.noteCount(), shown);
+        env->lastTranscriptIsNote.set(true);
+        env->lastRaw.set("um the plan");
+        env->lastCleaned.set("The plan.");
+        env->lastOutput = talvero::TranscriptionOutput{"The plan.", 0.9f, 2.0, 0.2, "parakeet-v3"};
+        env->lastOutputChanged.emit();
+        ASSERT_TRUE(page.saveEnabled());
+        EXPECT_FALSE(page.saveCurrentNote());
+        EXPECT_FALSE(page.savedConfirmation());
+        EXPECT_EQ(*page.noteCount(), shown);
+        ASSERT_EQ(page.recentNotes().size(), static_cast<std::size_t>(shown));
+        if (shown) EXPECT_EQ(page.recentNotes().front()->appName.get(), "kept");
+        queue_.drain();
+        modes.reset();
+        EXPECT_EQ(bytesOf(file), bytes);
     }
-    ::chmod(file.parent_path().c_str(), 0500);
-    struct Writable {
-        std::filesystem::path folder;
-        ~Writable() { ::chmod(folder.c_str(), 0700); }
-    } restore{file.parent_path()};
-    tvtest::ModesApply modes;
-    std::shared_ptr<talvero::ModelContainer> container = talvero::ModelContainer::open(file);
-    ASSERT_FALSE(container->isPersistent());
-    talvero::AppEnvironment::Services services;
-    services.context = context_;
-    services.clock = clock_;
-    services.settings = std::shared_ptr<talvero::SettingsStore>(std::shared_ptr<void>(), &settings_);
-    services.permissions = std::shared_ptr<talvero::PermissionsCenter>(std::shared_ptr<void>(), &permissions_);
-    services.modelStore = std::shared_ptr<talvero::ModelStore>(std::shared_ptr<void>(), &models());
-    services.container = container;
-    auto env = talvero::AppEnvironment::make(std::move(services));
-    pages::NoteTakerModel page(env, container->mainContext(), dates(), scheduler_);
-    ASSERT_TRUE(pagestest::waitUntil([&] { return page.noteCount().has_value(); }));
-    EXPECT_EQ(*page.noteCount(), 1);
-    env->lastTranscriptIsNote.set(true);
-    env->lastRaw.set("um the plan");
-    env->lastCleaned.set("The plan.");
-    env->lastOutput = talvero::TranscriptionOutput{"The plan.", 0.9f, 2.0, 0.2, "parakeet-v3"};
-    env->lastOutputChanged.emit();
-    ASSERT_TRUE(page.saveEnabled());
-    EXPECT_FALSE(page.saveCurrentNote());
-    EXPECT_FALSE(page.savedConfirmation());
-    EXPECT_EQ(*page.noteCount(), 1);
-    ASSERT_EQ(page.recentNotes().size(), 1u);
-    EXPECT_EQ(page.recentNotes().front()->appName.get(), "kept");
-    queue_.drain();
 }
 
 // A file's hour-long transcript, a dictation's or a live sentence is its own
