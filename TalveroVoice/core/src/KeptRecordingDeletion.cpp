@@ -86,10 +86,11 @@ AppEnvironment::RecordingRemovals AppEnvironment::carryOutRecordingDeletion(bool
             if (path == activeTranscriptionURL) continue;
             const bool named = retry && ask.names.count(path.filename().string()) != 0;
             if (!named && !askedToDelete(path)) continue;
+            // Asked to go: no longer the note taker's, removed or not.
+            if (path == unsavedNote) unsavedNote.reset();
             std::error_code removal;
             if (std::filesystem::remove(path, removal)) {
                 ++removals.deleted;
-                if (path == unsavedNote) unsavedNote.reset();
             } else if (removal) {
                 removals.refused.emplace_back(path, removal.value());
                 if (named) {
@@ -105,7 +106,8 @@ AppEnvironment::RecordingRemovals AppEnvironment::carryOutRecordingDeletion(bool
             left.merge(ask);
         }
     }
-    if (left.empty() != ask.empty() || left.upTo != ask.upTo || left.names != ask.names) {
+    // Noted again when it changed, or when the last note could not be written.
+    if (left.upTo != ask.upTo || left.names != ask.names || !recordingAskNoted_) {
         recordingsAskedUpTo_ = left.upTo;
         recordingsAskedByName_ = left.names;
         recordingAskNoted_ = detail::writeRecordingDeletionAsk(retryFolder(), left);

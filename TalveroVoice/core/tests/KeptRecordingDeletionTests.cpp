@@ -385,6 +385,7 @@ TEST_F(KeptRecordingDeletionTest, AnInterruptedDeleteEverythingTakesWhatWasRecor
                 talvero::ModelContainer::open(store, talvero::IntegrityCheck::whileReading));
             auto env = start(home, container);
             container->settleIntegrityCheck();
+            lines();  // read, so the terminal never fills
             everyKept(env, "the start after the kill", !refusedFirst);
             for (const auto& file : before) EXPECT_EQ(fs::exists(file), refusedFirst) << file;
             if (refusedFirst && !before.empty()) {
@@ -396,6 +397,7 @@ TEST_F(KeptRecordingDeletionTest, AnInterruptedDeleteEverythingTakesWhatWasRecor
             talvero::ModelContainer::open(store, talvero::IntegrityCheck::whileReading));
         auto env = start(home, container);
         container->settleIntegrityCheck();
+        lines();
         everyKept(env, "the start after it", true);
         for (const auto& file : before) EXPECT_FALSE(fs::exists(file)) << file;
         EXPECT_EQ(container->mainContext().transcriptCount(), 0);
