@@ -12,6 +12,7 @@
 #include "talvero/UserNotifications.h"
 #include "talvero/VocabularyEntry.h"
 
+#include "AppLog.h"
 #include "SettingCleanup.h"
 #include "UnicodeText.h"
 
@@ -115,21 +116,28 @@ void AppEnvironment::learnCorrections(const std::string& recognized, const std::
     // Terms added by this edit are not checked against its later fixes: one
     // misspelling fixed two ways gives two entries.
     std::vector<LearnedCorrection> learned;
+    std::vector<ModelContext::EntryPtr> added;
     for (const auto& correction : corrections) {
         if (known(correction.term)) continue;
+        auto entry = std::make_shared<VocabularyEntry>(
+            VocabularyEntry::Values{Uuid::random(), correction.term, correction.replacement, true, now()});
         try {
-            store.insert(std::make_shared<VocabularyEntry>(
-                VocabularyEntry::Values{Uuid::random(), correction.term, correction.replacement, true, now()}));
+            store.insert(entry);
         } catch (const StoreError&) {
             continue;
         }
+        added.push_back(std::move(entry));
         learned.push_back(correction);
     }
     if (learned.empty()) return;
     try {
         store.save();
-    } catch (const StoreError&) {
-        // The entries stay in the context for the next save.
+    } catch (const StoreError& error) {
+        // Taken back, not announced: kept only in memory they would look
+        // learned and be gone at quit.
+        for (const auto& entry : added) store.remove(*entry);
+        applog::error(std::string("vocabulary: learned words were not saved: ") + error.what());
+        return;
     }
     if (settings().notifyWhenWordLearned.get()) postWordLearnedNotification(learned.front());
 }

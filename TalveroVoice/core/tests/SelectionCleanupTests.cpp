@@ -1,5 +1,6 @@
 // The cleanup shortcut over the selection, and learned corrections, on a
 // real store.
+#include "FileSizeCap.h"
 #include "StoredEnvironmentFixture.h"
 
 namespace selection_cleanup_tests {
@@ -218,6 +219,26 @@ TEST_F(SelectionCleanupTest, NotificationAuthorizationDecidesThePost) {
         EXPECT_EQ(notifications_->added.size(), row.posted) << static_cast<int>(row.status);
         EXPECT_EQ(notifications_->requests, row.requests);
     }
+}
+
+// On a disk that is full, learned words the store did not take are neither
+// kept in memory (gone at quit) nor announced as learned.
+TEST_F(SelectionCleanupTest, WordsTheStoreDidNotTakeAreNotLearnedNorAnnounced) {
+    auto container = std::shared_ptr<talvero::ModelContainer>(
+        talvero::ModelContainer::open(scratch_ / "store" / "Vurer.store"));
+    talvero::AppEnvironment::Services stored = services();
+    stored.container = container;
+    stored.saveTranscript = nullptr;
+    stored.notifications = notifications_;
+    auto env = talvero::AppEnvironment::make(std::move(stored));
+    {
+        tvtest::FileSizeCap full(0);
+        env->learnCorrections("I met Jon and thier dog", "I met John and their dog");
+    }
+    EXPECT_TRUE(notifications_->added.empty()) << "announced as learned";
+    EXPECT_TRUE(container->mainContext().vocabularyEntries().empty()) << "kept only in memory";
+    env->learnCorrections("I met Jon", "I met John");
+    EXPECT_EQ(container->mainContext().vocabularyEntries().size(), 1u) << "learned once the disk has room";
 }
 
 TEST_F(SelectionCleanupTest, KnownTermsInAnyCaseAreSkippedAndNothingIsAnnounced) {
