@@ -21,6 +21,26 @@ bool is_decimal_token(std::string_view token) { return cardinal::pieces_pass(tok
 
 constexpr TokenFilter kFilter{.all = is_decimal_token};
 
+// "three point five point seventeen": a version, each part a number of up
+// to three digits; three parts or four.
+std::optional<std::string> version(std::string_view words) {
+    static constexpr std::string_view kPoint = " point ";
+    std::string out;
+    std::size_t parts = 0;
+    for (std::size_t start = 0;;) {
+        const std::size_t cut = words.find(kPoint, start);
+        const std::string_view part = words.substr(start, cut == std::string_view::npos ? cut : cut - start);
+        const auto value = cardinal::words_to_number(part);
+        if (!value || *value < 0 || *value > 999) return std::nullopt;
+        if (parts++ > 0) out += '.';
+        out += to_decimal(*value);
+        if (cut == std::string_view::npos) break;
+        start = cut + kPoint.size();
+    }
+    if (parts < 3 || parts > 4) return std::nullopt;
+    return out;
+}
+
 }  // namespace
 
 bool is_number_word(std::string_view word) {
@@ -43,6 +63,13 @@ std::optional<std::string> parse_point_number(std::string_view text) {
     } else if (rest.size() > 8 && starts_with(rest, "negative ")) {
         sign = "-";
         rest.remove_prefix(9);
+    }
+
+    if (sign.empty()) {
+        const std::size_t first = rest.find(" point ");
+        if (first != std::string_view::npos && rest.find(" point ", first + 1) != std::string_view::npos) {
+            return version(rest);
+        }
     }
 
     std::string whole;
