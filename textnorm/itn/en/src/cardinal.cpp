@@ -343,9 +343,10 @@ std::optional<std::string> score_side(const Words& words, std::size_t from, std:
     return to_decimal(*value);
 }
 
-// "eleven - one" is 11-1, and "won five to three" won 5-3; other spans with a
-// lone dash or "to" are no one number (the sides are read apart). Nothing when
-// the span holds neither.
+// "eleven - one" is 11-1, and "won five to three" won 5-3; "zero to six" is
+// 0 to 6, where "zero" alone would stay a word; other spans with a lone dash
+// or "to" are no one number (the sides are read apart). Nothing when the span
+// holds neither.
 std::optional<std::optional<std::string>> pair_of_numbers(std::string_view trimmed, std::string_view lowered) {
     const Words words = text::split_white_space(lowered);
     const auto dash = std::find(words.begin(), words.end(), "-");
@@ -361,9 +362,16 @@ std::optional<std::optional<std::string>> pair_of_numbers(std::string_view trimm
         if (!left || !right) return none;
         return *left + "-" + *right;
     }
-    if (!scored || to == words.end() || dash != words.end()) return none;
+    if (to == words.end() || dash != words.end()) return none;
     const auto at = static_cast<std::size_t>(to - words.begin());
     if (std::find(to + 1, words.end(), "to") != words.end()) return none;
+    if (!scored) {
+        if (words.front() != "zero" && words.back() != "zero") return none;
+        auto left = score_side(words, 0, at);
+        auto right = score_side(words, at + 1, words.size());
+        if (!left || !right) return none;
+        return *left + " to " + *right;
+    }
     auto left = score_side(words, 1, at);
     auto right = score_side(words, at + 1, words.size());
     if (!left || !right) return none;

@@ -12,6 +12,8 @@ TEST(EnDecimal, Golden) {
     tvtest::expect_golden(decimal::parse, {
         {"three point one four", "3.14"},
         {"three point five point seventeen", "3.5.17"},  // a version
+        {"Version two point twenty six", "Version 2.26"},
+        {"version ten", std::nullopt},
         {"two point ten point three point one", "2.10.3.1"},
         {"one point two point x", std::nullopt},
         {"point five", ".5"},
