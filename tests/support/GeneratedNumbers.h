@@ -221,4 +221,24 @@ inline std::string rawLeft(std::string_view text, Digits digitsRule) {
     return {};
 }
 
+// As rawLeft, and also a hyphen, en dash or slash between digits ("2-0",
+// "$2.50/hr") or a dash standing alone between words ("two - zero"): English
+// voices say scores, ranges and what an amount is per in words.
+inline std::string englishLeft(std::string_view text, Digits digitsRule) {
+    if (std::string left = rawLeft(text, digitsRule); !left.empty()) return left;
+    const auto digitAt = [&text](std::size_t i) { return i < text.size() && text[i] >= '0' && text[i] <= '9'; };
+    for (const std::string_view sign : {"-", "\u2013", "/"}) {
+        for (std::size_t at = text.find(sign); at != std::string_view::npos; at = text.find(sign, at + 1)) {
+            std::size_t before = at;
+            if (before > 0 && text[before - 1] == ' ') --before;
+            std::size_t after = at + sign.size();
+            if (after < text.size() && text[after] == ' ') ++after;
+            const bool betweenDigits = before > 0 && digitAt(before - 1) && digitAt(after);
+            const bool alone = before < at && after > at + sign.size() && sign != "/";
+            if (betweenDigits || alone) return std::string(sign);
+        }
+    }
+    return {};
+}
+
 }  // namespace tvtest::generated_numbers
