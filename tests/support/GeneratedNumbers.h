@@ -150,6 +150,8 @@ inline constexpr std::string_view kEnglishGluedSentences[] = {
     "It took #.", "A # model runs here.", "The reply came in # flat.", "We saw # today.", "# is enough.",
 };
 inline constexpr std::string_view kCapitals[] = {"B", "K", "G", "M", "D", "T"};
+// Digits glued to letters that no class reads: a voice still says them.
+inline constexpr std::string_view kGluedWords[] = {"A4", "mp3", "x86", "Win11", "B2B", "H2O", "4x4", "12b", "iPhone15"};
 inline constexpr std::string_view kEnglishPhoneSentences[] = {
     "Call # today.", "My number is # now.", "Ring # after lunch.", "Phone # for details.",
 };
@@ -198,6 +200,12 @@ inline EnglishSentence englishSentence(Random& random) {
         return {fill(pick(random, kEnglishDateSentences), date), false};
     }
     }
+}
+
+// A sentence with a word of letters and digits no class of the grammars reads
+// ("A4", "mp3"): the voices say its digits all the same.
+inline std::string englishGluedWord(Random& random) {
+    return fill(pick(random, kEnglishGluedSentences), pick(random, kGluedWords));
 }
 
 // Either kind, three signed forms to every plain one.
