@@ -116,6 +116,98 @@ inline std::string plain(Random& random) {
     }
 }
 
+// English sentences around numbers whose reading hangs on their shape or the
+// words beside them: scores of any digits with a hyphen or an en dash (spaced
+// or not, before "in", "at", "to", "on", sentence-final), versions ("3.5.17",
+// "v2.10.3"), service numbers after "call" or "dial", amounts per unit
+// ("$2.50/hr", "$3/kg"), milliseconds and numbers glued to a capital ("883ms",
+// "7B", "13B parameters", "4K", "5G"), telephone numbers in full stops and
+// dates in slashes. `digitsReadBack`: said and read back by the inverse path,
+// the sentence keeps its digits (a date's month comes back as a name).
+struct EnglishSentence {
+    std::string text;
+    bool digitsReadBack;
+};
+
+inline constexpr std::string_view kEnglishScoreSentences[] = {
+    "They won # in extra time.", "We lost # at home.", "City beat them # on Sunday.", "It ended #.",
+    "They drew # to stay top.", "We won #!", "A # win in the rain.", "Leeds led # at half time.",
+    "They lost # on penalties.", "The final was #, a shock.", "Spurs won #",
+};
+inline constexpr std::string_view kEnglishVersionSentences[] = {
+    "Update to # now.", "We run # on Linux.", "# fixed it.", "Install # today.", "It needs #.",
+    "Since # the bug is gone.",
+};
+inline constexpr std::string_view kEnglishServiceSentences[] = {
+    "Call #.", "Call # now.", "In an emergency dial #.", "Dial # at once.", "Please call # right away.",
+};
+inline constexpr std::string_view kServiceNumbers[] = {"911", "999", "112", "111", "101", "988", "311", "411"};
+inline constexpr std::string_view kEnglishPriceSentences[] = {
+    "It costs #.", "They charge # now.", "# is the rate.", "Pay # for parking.", "Rent went up to # this year.",
+};
+inline constexpr std::string_view kPerUnits[] = {"/hr", "/h", "/mo", "/yr", "/kg", "/day", "/wk", " per hour"};
+inline constexpr std::string_view kEnglishGluedSentences[] = {
+    "It took #.", "A # model runs here.", "The reply came in # flat.", "We saw # today.", "# is enough.",
+};
+inline constexpr std::string_view kCapitals[] = {"B", "K", "G", "M", "D", "T"};
+// Digits glued to letters that no class reads: a voice still says them.
+inline constexpr std::string_view kGluedWords[] = {"A4", "mp3", "x86", "Win11", "B2B", "H2O", "4x4", "12b", "iPhone15"};
+inline constexpr std::string_view kEnglishPhoneSentences[] = {
+    "Call # today.", "My number is # now.", "Ring # after lunch.", "Phone # for details.",
+};
+inline constexpr std::string_view kEnglishDateSentences[] = {
+    "On # we met.", "It was signed #.", "Since # nothing changed.", "Due # at noon.",
+};
+
+// A count from 1, below 100 mostly.
+inline int smallCount(Random& random) { return below(random, 4) == 0 ? 100 + below(random, 900) : 1 + below(random, 99); }
+
+inline std::string versionPart(Random& random) { return std::to_string(below(random, 3) == 0 ? below(random, 30) : below(random, 10)); }
+
+inline EnglishSentence englishSentence(Random& random) {
+    switch (below(random, 7)) {
+    case 0: {
+        const auto side = [&random] { return std::to_string(below(random, 4) == 0 ? 10 + below(random, 90) : below(random, 10)); };
+        const std::string dash = below(random, 3) == 0 ? "\u2013" : "-";
+        const std::string gap = below(random, 5) == 0 ? " " : "";
+        return {fill(pick(random, kEnglishScoreSentences), side() + gap + dash + gap + side()), true};
+    }
+    case 1: {
+        std::string version = versionPart(random) + "." + versionPart(random);
+        const bool named = below(random, 2) == 0;
+        if (!named || below(random, 2) == 0) version += "." + versionPart(random);
+        return {fill(pick(random, kEnglishVersionSentences), (named ? (below(random, 4) == 0 ? "V" : "v") : "") + version), true};
+    }
+    case 2: return {fill(pick(random, kEnglishServiceSentences), pick(random, kServiceNumbers)), true};
+    case 3: {
+        std::string price = pick(random, kCurrencySigns) + std::to_string(smallCount(random));
+        if (below(random, 2) == 0) price += "." + std::to_string(10 + below(random, 90));
+        return {fill(pick(random, kEnglishPriceSentences), price + pick(random, kPerUnits)), true};
+    }
+    case 4: {
+        const std::string glued = below(random, 3) == 0 ? std::to_string(smallCount(random)) + "ms"
+                                                        : std::to_string(smallCount(random)) + pick(random, kCapitals);
+        return {fill(pick(random, kEnglishGluedSentences), glued), true};
+    }
+    case 5: {
+        const std::string phone = std::to_string(200 + below(random, 800)) + "." + std::to_string(100 + below(random, 900)) +
+                                  "." + std::to_string(1000 + below(random, 9000));
+        return {fill(pick(random, kEnglishPhoneSentences), phone), true};
+    }
+    default: {
+        const std::string date = std::to_string(1 + below(random, 12)) + "/" + std::to_string(1 + below(random, 28)) + "/" +
+                                 std::to_string(1990 + below(random, 40));
+        return {fill(pick(random, kEnglishDateSentences), date), false};
+    }
+    }
+}
+
+// A sentence with a word of letters and digits no class of the grammars reads
+// ("A4", "mp3"): the voices say its digits all the same.
+inline std::string englishGluedWord(Random& random) {
+    return fill(pick(random, kEnglishGluedSentences), pick(random, kGluedWords));
+}
+
 // Either kind, three signed forms to every plain one.
 inline std::string anyNumber(Random& random) { return below(random, 4) == 0 ? plain(random) : withSign(random); }
 
@@ -133,6 +225,26 @@ inline std::string rawLeft(std::string_view text, Digits digitsRule) {
     }
     for (const std::string_view sign : kListedSigns) {
         if (text.find(sign) != std::string_view::npos) return std::string(sign);
+    }
+    return {};
+}
+
+// As rawLeft, and also a hyphen, en dash or slash between digits ("2-0",
+// "$2.50/hr") or a dash standing alone between words ("two - zero"): English
+// voices say scores, ranges and what an amount is per in words.
+inline std::string englishLeft(std::string_view text, Digits digitsRule) {
+    if (std::string left = rawLeft(text, digitsRule); !left.empty()) return left;
+    const auto digitAt = [&text](std::size_t i) { return i < text.size() && text[i] >= '0' && text[i] <= '9'; };
+    for (const std::string_view sign : {"-", "\u2013", "/"}) {
+        for (std::size_t at = text.find(sign); at != std::string_view::npos; at = text.find(sign, at + 1)) {
+            std::size_t before = at;
+            if (before > 0 && text[before - 1] == ' ') --before;
+            std::size_t after = at + sign.size();
+            if (after < text.size() && text[after] == ' ') ++after;
+            const bool betweenDigits = before > 0 && digitAt(before - 1) && digitAt(after);
+            const bool alone = before < at && after > at + sign.size() && sign != "/";
+            if (betweenDigits || alone) return std::string(sign);
+        }
     }
     return {};
 }

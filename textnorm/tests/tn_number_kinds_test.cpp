@@ -45,13 +45,29 @@ TEST(NumberKinds, English) {
         {"Use 2 ¾ cups.", "Use two and three quarters cups."},
         {"Take 2/5 of it.", "Take two fifths of it."},
         // Ranges and scores as the range class reads them.
-        {"Aim for 15-25 reps.", "Aim for fifteen - twenty five reps."},
-        {"They won 4-1 last night.", "They won four - one last night."},
+        {"Aim for 15-25 reps.", "Aim for fifteen to twenty five reps."},
+        {"They won 4-1 last night.", "They won four to one last night."},
+        {"They won 2-0.", "They won two to zero."},
+        {"We lost 10\u20137 to Leeds.", "We lost ten to seven to Leeds."},
         {"From 1990-1995 it grew.", "From nineteen ninety to nineteen ninety five it grew."},
         {"It costs $5-$10 each.", "It costs five dollars to ten dollars each."},
         {"Open 9am-5pm daily.", "Open nine AM to five PM daily."},
         {"Add 5-10 kg of sand.", "Add five to ten kilograms of sand."},
         {"In the 1980s-1990s it grew.", "In the nineteen eighties to nineteen nineties it grew."},
+        // Versions, never dates; full stops make a date with a four-digit year.
+        {"Update to 3.5.17 now.", "Update to three point five point seventeen now."},
+        {"Install v2.10.3 today.", "Install version two point ten point three today."},
+        {"On 25.12.2020 we met.", "On the twenty fifth of december twenty twenty we met."},
+        // Service numbers after "call", "dial"... are dialled; other counts are not.
+        {"Call 911 now.", "Call nine one one now."},
+        {"In an emergency dial 999.", "In an emergency dial nine nine nine."},
+        {"Call 100 people.", "Call one hundred people."},
+        // Amounts per unit, milliseconds, and a number glued to a capital.
+        {"It costs $2.50/hr.", "It costs two dollars fifty cents per hour."},
+        {"Apples are $3/kg today.", "Apples are three dollars per kilogram today."},
+        {"It took 883ms.", "It took eight hundred and eighty three milliseconds."},
+        {"A 7B model has 13B parameters.", "A seven B model has thirteen B parameters."},
+        {"A 4K screen on 5G.", "A four K screen on five G."},
         // Signs and units; the sentence's full stop after an amount stays.
         {"It fell to -12°C overnight.", "It fell to minus twelve degrees Celsius overnight."},
         {"It costs $500.", "It costs five hundred dollars."},

@@ -1,4 +1,5 @@
-// Generated sentences, per language: numbers in the shapes below (scores
+// Generated sentences, per language: numbers in the shapes below and in
+// GeneratedNumbers.h's English shapes (scores
 // before "in", inches glued, ratios, "N0s" among words about time and
 // decades, days of two months, Chinese mobile numbers, digit runs with leading
 // zeros) placed in sentence templates with
@@ -277,6 +278,103 @@ TEST(NumberProperties, BothPathsReadEveryGeneratedNumberAlikeAndInFull) {
             if (!ok) ++failures;
         }
         std::printf("%s: %lu sentences from seed %lu\n", language.code, count, seed);
+    }
+}
+
+// English numbers whose reading hangs on their shape or the words beside them
+// (tests/support/GeneratedNumbers.h): both paths alike, nothing left as
+// digits, a sign or a bare dash, and the inverse path reads the spoken
+// sentence back to its digits.
+TEST(NumberProperties, EnglishShapesReadAlikeAndBack) {
+    namespace gn = tvtest::generated_numbers;
+    const unsigned long seed = first_seed();
+    const unsigned long count = sentence_count();
+    gn::Random random(static_cast<gn::Random::result_type>(seed));
+    unsigned long failures = 0;
+    for (unsigned long i = 0; i < count && failures < 8; ++i) {
+        const gn::EnglishSentence sentence = gn::englishSentence(random);
+        const std::string& input = sentence.text;
+        const std::string rules = take(ruvo_tn_normalize_sentence_lang(input.c_str(), "en"));
+        const std::string grammar = take(ruvo_tn_fst(input.c_str(), "en"));
+        const std::string back = take(ruvo_normalize_sentence_lang(rules.c_str(), "en"));
+        const std::string where = "seed " + std::to_string(seed) + " #" + std::to_string(i) + ": " + input;
+        bool ok = rules == grammar;
+        EXPECT_EQ(rules, grammar) << where;
+        std::string left = gn::rawLeft(rules, gn::Digits::spoken);
+        for (const std::string_view dash : {" - ", " \u2013 "}) {
+            if (left.empty() && rules.find(dash) != std::string::npos) left = std::string(dash);
+        }
+        ok &= left.empty();
+        EXPECT_EQ(left, "") << where << " -> " << rules;
+        if (sentence.digitsReadBack) {
+            ok &= digits_of(back) == digits_of(input);
+            EXPECT_EQ(digits_of(back), digits_of(input)) << where << " -> " << rules << " -> " << back;
+        }
+        if (!ok) ++failures;
+    }
+    std::printf("en: %lu shaped sentences from seed %lu\n", count, seed);
+}
+
+std::string english_words(int n) {
+    static constexpr std::string_view kOnes[] = {"zero",    "one",     "two",       "three",    "four",
+                                                 "five",    "six",     "seven",     "eight",    "nine",
+                                                 "ten",     "eleven",  "twelve",    "thirteen", "fourteen",
+                                                 "fifteen", "sixteen", "seventeen", "eighteen", "nineteen"};
+    static constexpr std::string_view kTens[] = {"", "", "twenty", "thirty", "forty", "fifty"};
+    if (n < 20) return std::string(kOnes[n]);
+    return std::string(kTens[n / 10]) + (n % 10 == 0 ? "" : " " + std::string(kOnes[n % 10]));
+}
+
+std::string two_digits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+
+// Dictated "N to M" and "second" read by the words around them: after "at",
+// "until"... a clock time; after "won", "lost"... a score; after other words
+// two numbers; "one second" and "a second" a span of time, "the second" the
+// ordinal.
+TEST(NumberProperties, InversePathReadsToAndSecondByTheWordsAround) {
+    static constexpr std::string_view kTimeLeads[] = {"at", "by", "until", "till", "before", "around", "about"};
+    static constexpr std::string_view kScoreLeads[] = {"won", "lost", "drew", "beat", "led", "trailed", "finished"};
+    static constexpr std::string_view kOtherLeads[] = {"it was", "from", "maybe", "count", "roughly"};
+    static constexpr std::string_view kBefore[] = {"", "We ", "They ", "I said we ", "Then they "};
+    static constexpr std::string_view kAfter[] = {"", ".", " today.", " in the end", " at home.", " again"};
+    static constexpr std::string_view kDurations[] = {"wait one second", "give me a second", "just a second",
+                                                      "one second later", "hold on a second", "for a second"};
+    const unsigned long seed = first_seed();
+    const unsigned long count = sentence_count();
+    Random random(static_cast<Random::result_type>(seed));
+    unsigned long failures = 0;
+    for (unsigned long i = 0; i < count && failures < 8; ++i) {
+        const int kind = below(random, 5);
+        // A lone "zero" stays a word outside a score.
+        const int a = kind == 0 ? 1 + below(random, 29) : (kind == 1 ? 0 : 1) + below(random, 20);
+        const int b = kind == 0 ? 1 + below(random, 12) : (kind == 1 ? 0 : 1) + below(random, 20);
+        const std::string pair = english_words(a) + " to " + english_words(b);
+        std::string input = pick(random, kBefore);
+        std::string expected;
+        switch (kind) {
+        case 0:
+            input += pick(random, kTimeLeads) + " " + pair;
+            expected = two_digits(b == 1 ? 12 : b - 1) + ":" + two_digits(60 - a);
+            break;
+        case 1:
+            input += pick(random, kScoreLeads) + " " + pair;
+            expected = std::to_string(a) + "-" + std::to_string(b);
+            break;
+        case 2:
+            input += pick(random, kOtherLeads) + " " + pair;
+            expected = std::to_string(a) + " to " + std::to_string(b);
+            break;
+        case 3: input += pick(random, kDurations); break;
+        default: input += "the second time"; break;
+        }
+        input += pick(random, kAfter);
+        const std::string back = take(ruvo_normalize_sentence_lang(input.c_str(), "en"));
+        bool ok = true;
+        if (kind <= 2) ok = back.find(expected) != std::string::npos && (kind == 0 || back.find(':') == std::string::npos);
+        if (kind == 3) ok = back.find("2nd") == std::string::npos;
+        if (kind == 4) ok = back.find("the 2nd time") != std::string::npos;
+        EXPECT_TRUE(ok) << "seed " << seed << " #" << i << ": " << input << " -> " << back << " (want " << expected << ")";
+        if (!ok) ++failures;
     }
 }
 

@@ -47,6 +47,8 @@ constexpr float kEnTelephoneAfterWordCost = 0.60f;
 constexpr float kEnOrdinalCost = 0.62f;
 constexpr float kEnDecimalCost = 0.63f;
 constexpr float kEnCardinalCost = 0.65f;
+// Below the cardinal, as the rule path's serial: "7B", "4K", "5G".
+constexpr float kEnSerialCost = 0.66f;
 // A plain word, as the classifier prices one.
 constexpr float kEnWordCost = 1.0f;
 // Above a punctuation mark (0.15 in the classifier).
@@ -222,7 +224,25 @@ struct English {
         Fst sign = minusSign();
         Fst negative = concat({&sign, &positive});
         Fst all = unite({&positive, &negative});
-        return classToken("decimal", all, kEnDecimalCost);
+        // "3.5.17", "v2.10.3": a version, as the rule path's decimal reads one.
+        Fst digitByte = byteClass(bytesOf(kDigits), true);
+        Fst leadByte = byteClass(bytesOf("123456789"), true);
+        Fst moreDigits = repeat(digitByte, 0, 2);
+        Fst counted = concat({&leadByte, &moreDigits});
+        Fst zeroByte = byteClass(bytesOf("0"), true);
+        Fst partShape = unite({&counted, &zeroByte});
+        Fst part = restrictInput(partShape, plainNumber());
+        Fst point = rewrite(".", " " + lookupValue(rules.map("number_words"), ".") + " ");
+        Fst next = concat({&point, &part});
+        Fst two = concat({&part, &next});
+        Fst three = concat({&part, &next, &next});
+        Fst lowerV = rewrite("v", "version ");
+        Fst upperV = rewrite("V", "version ");
+        Fst v = unite({&lowerV, &upperV});
+        Fst twoOrThree = unite({&two, &three});
+        Fst named = concat({&v, &twoOrThree});
+        Fst versions = compact(unite({&three, &named}));
+        return uniteAll({classToken("decimal", all, kEnDecimalCost), classToken("decimal", versions, kEnDecimalCost)});
     }
 
     // Cardinal words with "and" of a plain or comma-grouped number.
@@ -399,7 +419,35 @@ struct English {
         // The opening and the sign's field are written after the sign's first
         // byte: written ahead, they were followed at every word of every text.
         Fst opened = openAfterFirstByte(open, all);
-        return concat({&opened, &close});
+        // "$15/hr", "$3/kg": what the amount is per, as a word after it.
+        Fst per = nameToken(stringMap(rules.map("money_period")));
+        Fst perAfter = optional(per);
+        return concat({&opened, &close, &perAfter});
+    }
+
+    // "7B", "13B", "4K", "5G": a number glued to one capital letter, as the
+    // rule path's serial says it: two digits at most or a round number (up to
+    // seven digits) as a number, other runs digit by digit, then the letter.
+    Fst numberAndCapital() const {
+        Fst digitByte = byteClass(bytesOf(kDigits), true);
+        Fst leadByte = byteClass(bytesOf("123456789"), true);
+        Fst zeroByte = byteClass(bytesOf("0"), true);
+        Fst secondDigit = repeat(digitByte, 0, 1);
+        Fst shortRun = concat({&leadByte, &secondDigit});
+        Fst zeros = repeat(zeroByte, 2, 6);
+        Fst round = concat({&leadByte, &zeros});
+        Fst asNumber = unite({&shortRun, &round});
+        Fst said = restrictInput(asNumber, plainNumber());
+        Fst manyZeros = concat({&zeros, &zeros, &zeroByte});  // more than six zeros
+        Fst moreZeros = star(zeroByte);
+        Fst longRound = concat({&leadByte, &manyZeros, &moreZeros});
+        Fst notSpelled = unite({&asNumber, &longRound});
+        Fst spelledRun = restrictInputExcept(notSpelled, spelled(1));
+        Fst number = unite({&said, &spelledRun});
+        Fst space = insert(" ");
+        Fst capital = byteClass(bytesOf("ABCDEFGHIJKLMNOPQRSTUVWXYZ"), true);
+        Fst body = concat({&number, &space, &capital});
+        return classToken("cardinal", compact(body), kEnSerialCost);
     }
 
     Fst ordinal() const { return classToken("ordinal", stringMap(rules.map("ordinal")), kEnOrdinalCost); }
@@ -532,8 +580,14 @@ struct English {
         Fst year2 = stringMap(rules.map("year2"));
         Fst years = unite({&year4, &year2});
         Fst space = insert(" ");
-        Fst monthDay = stringMap(rules.map("date_md"));
-        Fst numeric = concat({&monthDay, &space, &years});
+        // Full stops make a date only with a four-digit year: "3.5.17" is a version.
+        const Pairs monthDays = rules.map("date_md");
+        Fst monthDay = stringMap(filterRows(monthDays, [](const std::string& in) { return in.back() != '.'; }));
+        Fst dottedMonthDay = stringMap(filterRows(monthDays, [](const std::string& in) { return in.back() == '.'; }));
+        Fst anyYear = concat({&monthDay, &space, &years});
+        Fst dottedSpace = insert(" ");
+        Fst longYear = concat({&dottedMonthDay, &dottedSpace, &year4});
+        Fst numeric = unite({&anyYear, &longYear});
         Fst bare = stringMap(rules.map("year_bare"));
         // "January 5", "January 5, 2024", "January 5 2024".
         Fst named = stringMap(rules.map("date_month_day"));
@@ -580,7 +634,10 @@ struct English {
         Fst alone = restrictInputExcept(thousandsGroupedDigits(), shaped);
         Fst phone = classToken("telephone", compact(alone), kEnTelephoneCost);
         Fst announcedNumber = classToken("telephone", compact(shaped), kEnTelephoneAfterWordCost);
-        Fst announced = announcedTelephone(rules, announcedNumber, kEnWordCost);
+        // Service numbers ("911") are digits too after such a word.
+        Fst service = classToken("telephone", stringMap(rules.map("service_number")), kEnTelephoneAfterWordCost);
+        Fst announcedNumbers = unite({&announcedNumber, &service});
+        Fst announced = announcedTelephone(rules, announcedNumbers, kEnWordCost);
         return unite({&phone, &announced});
     }
 
@@ -758,9 +815,9 @@ struct English {
     // Ranges as the rule path reads them, the dash said "to": two amounts
     // ("$5-$10"), two times ("9am-5pm"), a number before a measure ("5-10 kg"),
     // two decades, a year from 1000 to 2999 and a year or a number of up to
-    // three digits ("1990-95"); two other numbers keep the dash between their
-    // words ("15-25" is "fifteen - twenty five"), unless their digits make a
-    // telephone number ("555-1234").
+    // three digits ("1990-95"); two other numbers too, a range or a score
+    // ("15-25", "2-0"), unless their digits make a telephone number
+    // ("555-1234"). An en dash ("2–0") reads as the hyphen does.
     Fst range() const {
         const Pairs words = rules.map("range_words");
         const std::string to = lookupValue(words, "to");
@@ -773,7 +830,12 @@ struct English {
         Fst signedShort = concat({&signBytes, &shortText});
         Fst gapBefore = inputOnly(star(byteClass(bytesOf(kWhitespace), false)));
         Fst gapAfter = inputOnly(star(byteClass(bytesOf(kWhitespace), false)));
-        Fst dashRead = rewrite("-", to);
+        const auto dashAs = [](const std::string& out) {
+            Fst hyphen = rewrite("-", out);
+            Fst enDash = rewrite("\u2013", out);
+            return unite({&hyphen, &enDash});
+        };
+        Fst dashRead = dashAs(to);
         Fst dashWord = concat({&dashRead, &gapAfter});
         Fst toToken = nameToken(dashWord);
         Fst toBetween = concat({&gapBefore, &toToken});
@@ -790,7 +852,7 @@ struct English {
         Fst numberMeasure = compact(concat({&number, &toBetween, &measured}));
 
         // One token for the rest: its words with " to " or " - " between.
-        Fst dashTo = rewrite("-", " " + to + " ");
+        Fst dashTo = dashAs(" " + to + " ");
         Fst spaces1 = inputOnly(star(byteClass(bytesOf(kWhitespace), false)));
         Fst spaces2 = inputOnly(star(byteClass(bytesOf(kWhitespace), false)));
         Fst joinTo = concat({&spaces1, &dashTo, &spaces2});
@@ -802,13 +864,13 @@ struct English {
         Fst fewDigitsSaid = restrictInput(fewDigits, cardinalWords());
         Fst yearOrNumber = unite({&year, &fewDigitsSaid});
         Fst years = compact(concat({&year, &joinTo, &yearOrNumber}));
-        Fst dashKept = rewrite("-", " " + lookupValue(words, "-") + " ");
+        Fst dashKept = dashAs(" " + lookupValue(words, "-") + " ");
         Fst joinKept = concat({&spaces1, &dashKept, &spaces2});
         Fst numbers = concat({&shortNumber, &joinKept, &shortNumber});
         // Not a year and digits (read above), nor seven digits or more (a telephone number).
         Fst fourDigits = repeat(digitByte, 4, 4);
         Fst anyDigits = plus(digitByte);
-        Fst dashOrSpace = star(byteClass(bytesOf(" -"), true));
+        Fst dashOrSpace = star(byteClass(bytesOf(" -\u2013"), true));
         Fst yearFirst = concat({&fourDigits, &dashOrSpace, &anyDigits});
         Fst other = star(byteClass(bytesExcept(kDigits), true));
         Fst digitAfterOthers = concat({&other, &digitByte});
@@ -830,7 +892,7 @@ std::vector<Fst> englishClasses(const LanguageRules& rules) {
                              en.secondsAfterTimeWord(), en.duration(),
                              en.measure(),   en.date(),     en.ratio(),    en.time(),     en.ipAddress(), en.electronic(),
                              en.fraction(),  en.range(),    en.telephone(), en.ordinal(), en.decimal(),
-                             en.cardinal()};
+                             en.cardinal(), en.numberAndCapital()};
     return classes;
 }
 

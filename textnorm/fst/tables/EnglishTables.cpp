@@ -118,6 +118,13 @@ void money(const std::filesystem::path& dir) {
                       std::string(c.minor_singular), std::string(c.minor_plural)});
     }
     currency.write();
+    TableFile periods(dir / "money_period.tsv", "what an amount is per, after its slash -> words");
+    for (const auto& period : en::money::PERIODS) {
+        const std::string written = "$1/" + std::string(period.written);
+        const std::string one = must(en::money::parse("$1"), "$1");
+        periods.add({"/" + std::string(period.written), strip(must(en::money::parse(written), written), one + " ", "")});
+    }
+    periods.write();
 }
 
 void times(const std::filesystem::path& dir) {
@@ -387,6 +394,17 @@ void ranges(const std::filesystem::path& dir) {
     words.write();
 }
 
+// Service numbers after a word that announces a number ("call 911"), as the
+// rule path says them there.
+void serviceNumbers(const std::filesystem::path& dir) {
+    TableFile table(dir / "service_number.tsv", "service number after \"call\", \"dial\"... -> its digits");
+    for (const std::string_view number : en::telephone::SERVICE_NUMBERS) {
+        const std::string written = "call " + std::string(number);
+        table.add({std::string(number), strip(must(en::telephone::parse_after_word(written), written), "call", "")});
+    }
+    table.write();
+}
+
 void englishTables(const std::filesystem::path& dir) {
     numbers(dir);
     money(dir);
@@ -398,6 +416,7 @@ void englishTables(const std::filesystem::path& dir) {
     romans(dir);
     electronic(dir);
     writePhoneWordTable(dir, en::telephone::PHONE_WORDS);
+    serviceNumbers(dir);
     ranges(dir);
 }
 

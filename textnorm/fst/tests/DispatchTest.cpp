@@ -32,9 +32,10 @@ TEST(Dispatch, EachLanguageRunsItsOwnGrammars) {
         {"hi", "मेरे पास ५ सेब हैं", "मेरे पास paanch सेब हैं"},
         {"zh", "我有12个苹果", "我有 shi er 个苹果"},
         {"ja", "りんごが 3 個", "りんごが san 個"},
-        // Words that hold digits stay words: in Chinese and Japanese a number glued to
-        // Latin letters, while one glued to CJK characters is read.
-        {"en", "Room 12B costs 250", "Room 12B costs two hundred and fifty"},
+        // English reads a number glued to one capital as the rule path does; other
+        // words that hold digits stay words: in Chinese and Japanese a number glued
+        // to Latin letters, while one glued to CJK characters is read.
+        {"en", "Room 12B costs 250", "Room twelve B costs two hundred and fifty"},
         {"zh", "第250号", "di er bai wu shi 号"},
         {"ja", "A4の紙", "A4の紙"},
     };

@@ -24,7 +24,7 @@ TEST(PunctuationSpacing, HyphenInsideSpokenWordsIsNotInputPunctuation) {
         {"fr", "J'ai 42 ans - 3 de plus", "J'ai quarante-deux ans - trois de plus"},
         {"fr", "Porte-monnaie: 42 euros.", "Porte-monnaie: quarante-deux euros."},
         {"de", "Es sind -42 Grad", "Es sind minus zweiundvierzig Grad"},
-        {"en", "It was -42 , then 21 - 7", "It was minus forty two , then twenty one - seven"},
+        {"en", "It was -42 , then 21 - 7", "It was minus forty two , then twenty one to seven"},
         // Real punctuation around tokens keeps the input's spacing.
         {"fr", "(42) ans !", "(quarante-deux) ans !"},
         {"fr", "le 42 -- ou 43 ?", "le quarante-deux -- ou quarante-trois ?"},

@@ -15,9 +15,10 @@ struct SymbolPatterns {
     // two to four parts.
     std::unique_ptr<icu::RegexPattern> namedVersion = detail::compilePattern(
         uR"((?<![A-Za-z0-9.])(?:((?:[Vv]ersion|[Rr]elease|[Uu]pdate|[Bb]uild|[Ff]irmware|[Pp]atch)\s+)[Vv]?|([Vv]))([0-9]+(?:\.[0-9]+){1,3})(?![0-9]|\.[0-9]))");
-    // Three or four parts alone ("4.2.1"): no decimal, no date of this form.
+    // Three or four parts alone ("4.2.1"), each of three digits at most: no
+    // decimal, no date of this form, no telephone number ("555.123.4567").
     std::unique_ptr<icu::RegexPattern> bareVersion =
-        detail::compilePattern(uR"((?<![A-Za-z0-9.,])([0-9]+(?:\.[0-9]+){2,3})(?![0-9]|\.[0-9]))");
+        detail::compilePattern(uR"((?<![A-Za-z0-9.,])([0-9]{1,3}(?:\.[0-9]{1,3}){2,3})(?![0-9]|\.[0-9]))");
     // A whole number glued to a vulgar fraction, or one alone.
     std::unique_ptr<icu::RegexPattern> fraction = detail::compilePattern(
         uR"((?<![0-9.,])(?:([0-9]+)\s?)?([\u00BC-\u00BE\u2150-\u215E])(?![0-9]))");

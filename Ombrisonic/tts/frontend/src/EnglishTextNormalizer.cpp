@@ -37,6 +37,10 @@ struct EnglishPatterns {
         compilePattern(uR"((?<![A-Za-z0-9.,:])([0-9]{4})(?![A-Za-z0-9])(?![.,:][0-9]))");
     std::unique_ptr<icu::RegexPattern> cardinal =
         compilePattern(uR"((?<![A-Za-z0-9.,:])([0-9]+)(?![A-Za-z0-9])(?![.,:][0-9]))");
+    // Digits still glued to letters ("A4", "12b", "mp3"), which no rule above
+    // read: said apart from them, so none reaches the phonemizer.
+    std::unique_ptr<icu::RegexPattern> gluedDigits =
+        compilePattern(uR"((?<=[A-Za-z])([0-9]+)(?=[A-Za-z])|(?<=[A-Za-z])([0-9]+)(?![0-9]|[.,:][0-9])|(?<![0-9.,:])([0-9]+)(?=[A-Za-z]))");
 };
 
 const EnglishPatterns& englishPatterns() {
@@ -129,6 +133,16 @@ std::optional<std::string> expandYear(const Groups& g) {
 
 std::optional<std::string> expandCardinal(const Groups& g) { return spokenUnlessNumeric(sayAs(g[1], "cardinal")); }
 
+// A leading zero or a run of five digits or more said digit by digit, as a serial's.
+// A space on each side a letter touches.
+std::optional<std::string> expandGluedDigits(const Groups& g) {
+    const std::string& digits = !g[1].empty() ? g[1] : !g[2].empty() ? g[2] : g[3];
+    const bool spelled = digits.size() > 4 || (digits.size() > 1 && digits.front() == '0');
+    const auto words = spokenUnlessNumeric(sayAs(digits, spelled ? "digits" : "cardinal"));
+    if (!words) return std::nullopt;
+    return (g[3].empty() ? " " : "") + *words + (g[2].empty() ? " " : "");
+}
+
 icu::UnicodeString applyFallbackRules(const icu::UnicodeString& text) {
     const auto& p = englishPatterns();
     auto out = detail::replaceMatches(*p.time, text, expandTime);
@@ -137,7 +151,8 @@ icu::UnicodeString applyFallbackRules(const icu::UnicodeString& text) {
     out = detail::replaceMatches(*p.ordinal, out, expandOrdinal);
     out = detail::replaceMatches(*p.leadingZero, out, expandLeadingZeroNumber);
     out = detail::replaceMatches(*p.year, out, expandYear);
-    return detail::replaceMatches(*p.cardinal, out, expandCardinal);
+    out = detail::replaceMatches(*p.cardinal, out, expandCardinal);
+    return detail::replaceMatches(*p.gluedDigits, out, expandGluedDigits);
 }
 
 }  // namespace

@@ -119,10 +119,11 @@ std::optional<std::string> rewriteRange(std::u32string_view core) {
     const auto a = core.substr(0, dash);
     const auto b = core.substr(dash + 1);
     const auto joined = [&] { return utf8(a) + " to " + utf8(b); };
+    // Two numbers of up to three digits are a range or a score ("15-25", "2-0").
     const auto small = [](std::u32string_view s) {
-        return s.size() >= 2 && s.size() <= 3 && allDigits(s) && s.front() != U'0';
+        return !s.empty() && s.size() <= 3 && allDigits(s) && (s.size() == 1 || s.front() != U'0');
     };
-    if (small(a) && small(b) && *readInteger(a) < *readInteger(b)) return joined();
+    if (small(a) && small(b)) return joined();
     const auto yearLike = [](std::u32string_view s) {
         return s.size() == 4 && allDigits(s) && (s[0] == U'1' || (s[0] == U'2' && s[1] == U'0'));
     };
@@ -132,6 +133,28 @@ std::optional<std::string> rewriteRange(std::u32string_view core) {
         return std::nullopt;
     }
     if (b.size() == 4 && yearLike(a) && yearLike(b) && a < b) return joined();
+    return std::nullopt;
+}
+
+// "2/25/2015" (month first) or "25/2/2015" (a day past twelve first): the
+// month named, the day and year left for the model.
+std::optional<std::string> rewriteSlashedDate(std::u32string_view core) {
+    static constexpr std::array<const char*, 12> kMonths{"January", "February", "March",     "April",   "May",      "June",
+                                                        "July",    "August",   "September", "October", "November", "December"};
+    const auto first = core.find(U'/');
+    const auto second = first == std::u32string_view::npos ? first : core.find(U'/', first + 1);
+    if (second == std::u32string_view::npos) return std::nullopt;
+    const auto a = core.substr(0, first);
+    const auto b = core.substr(first + 1, second - first - 1);
+    const auto year = core.substr(second + 1);
+    if (a.empty() || b.empty() || a.size() > 2 || b.size() > 2 || year.size() != 4 || !allDigits(a) || !allDigits(b) ||
+        !allDigits(year)) {
+        return std::nullopt;
+    }
+    const auto x = *readInteger(a);
+    const auto y = *readInteger(b);
+    if (x >= 1 && x <= 12 && y >= 1 && y <= 31) return std::string(kMonths[x - 1]) + " " + std::to_string(y) + " " + utf8(year);
+    if (y >= 1 && y <= 12 && x >= 13 && x <= 31) return std::to_string(x) + " " + kMonths[y - 1] + " " + utf8(year);
     return std::nullopt;
 }
 
@@ -226,6 +249,7 @@ std::optional<std::string> rewriteNumber(std::u32string_view word) {
     const auto [core, trailing] = splitTrailingPunctuation(word);
     if (core.size() >= 2 && core.front() == U'0' && allDigits(core)) return spellCharacters(core) + utf8(trailing);
     if (auto range = rewriteRange(core)) return *range + utf8(trailing);
+    if (auto date = rewriteSlashedDate(core)) return *date + utf8(trailing);
     if (auto number = formatNumber(word)) return number->first + utf8(number->second);
     const auto dash = word.find(U'-');
     if (dash != std::u32string_view::npos && dash + 1 < word.size() && isAlphabeticScalar(word[dash + 1])) {
@@ -236,8 +260,28 @@ std::optional<std::string> rewriteNumber(std::u32string_view word) {
     return std::nullopt;
 }
 
+// What an amount is per after its slash ("$2.50/hr", "\u20AC3/kg").
+std::optional<std::string_view> perWord(std::u32string_view unit) {
+    static constexpr std::array<std::pair<std::u32string_view, std::string_view>, 18> kUnits{{
+        {U"hr", "hour"},   {U"h", "hour"},    {U"hour", "hour"}, {U"mo", "month"}, {U"month", "month"}, {U"yr", "year"},
+        {U"year", "year"}, {U"wk", "week"},   {U"week", "week"}, {U"d", "day"},    {U"day", "day"},     {U"kg", "kilogram"},
+        {U"g", "gram"},    {U"lb", "pound"},  {U"oz", "ounce"},  {U"km", "kilometer"}, {U"mi", "mile"}, {U"ft", "foot"},
+    }};
+    for (const auto& [written, word] : kUnits) {
+        if (written == unit) return word;
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> rewriteMoney(std::u32string_view word) {
     const auto [core, trailing] = splitTrailingPunctuation(word);
+    if (const auto slash = core.find(U'/'); slash != std::u32string_view::npos && slash > 0) {
+        const auto per = perWord(core.substr(slash + 1));
+        if (!per) return std::nullopt;
+        auto amount = rewriteMoney(core.substr(0, slash));
+        if (!amount) return std::nullopt;
+        return *amount + " per " + std::string(*per) + utf8(trailing);
+    }
     if (core.size() >= 2 && core[0] == U'-' && currencyOf(core[1]) != nullptr) {
         std::u32string swapped;
         swapped += core[1];

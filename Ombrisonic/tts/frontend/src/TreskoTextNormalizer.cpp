@@ -239,6 +239,18 @@ std::size_t normalizeStep(const std::u32string& s, std::size_t i, std::optional<
         out.appendScalar(*ascii);
         return 1;
     }
+    // An en dash between digits, spaced or not, is a score's or a range's
+    // ("2\u20130", "88 \u2013 7"), read as its hyphen.
+    if (e == 0x2013) {
+        const std::u32string& written = out.scalars;
+        const std::size_t back = !written.empty() && written.back() == U' ' ? 1 : 0;
+        const std::size_t ahead = i + 1 < s.size() && s[i + 1] == U' ' ? 2 : 1;
+        if (written.size() > back && isAsciiDigit(written[written.size() - 1 - back]) && i + ahead < s.size() &&
+            isAsciiDigit(s[i + ahead])) {
+            out.appendScalar(U'-');
+            return 1;
+        }
+    }
     if (e == 0x00BA || e == 0x00B0) {
         if (const auto letter = numberLetterAtEnd(out.scalars)) {
             if (out.scalars.back() == U'.') out.scalars.pop_back();

@@ -81,6 +81,20 @@ std::string rewrite(std::u32string_view scalars) {
                 continue;
             }
         }
+        // "2 - 0", "88 \u2013 7": a spaced score or range, as the glued one is read.
+        if (i + 2 < words.size() && (words[i + 1] == U"-" || words[i + 1] == U"\u2013")) {
+            std::u32string glued(words[i]);
+            glued += U'-';
+            glued += words[i + 2];
+            const auto [core, trailing] = splitTrailingPunctuation(glued);
+            if (core.find(U'-') == words[i].size()) {
+                if (auto range = rewriteNumber(glued); range && range->find(" to ") != std::string::npos) {
+                    output.push_back(std::move(*range));
+                    i += 3;
+                    continue;
+                }
+            }
+        }
         if (auto phone = rewritePhoneGroups(words, i)) {
             output.push_back(std::move(phone->first));
             i += phone->second;

@@ -70,11 +70,12 @@ TEST(EnglishTextNormalizerTest, FallbackRules) {
         {"the 1990s", "the nineteen nineties"},
         {"2000s", "two thousands"},
         {"the '80s", "the eighties"},
-        {"1995s", "1995s"},
+        {"1995s", "one thousand nine hundred ninety five s"},  // no decade; its digits said apart
         {"pi is 3.14", "pi is three point one four"},
         {"21st", "twenty first"},
         {"the 2nd and 13th", "the second and thirteenth"},
-        {"2st", "2st"},
+        {"2st", "two st"},  // no ordinal
+        {"Use A4 or mp3, x86b", "Use A four or mp three, x eighty six b"},
         {"007", "zero zero seven"},
         {"in 1905", "in nineteen oh five"},
         {"2100", "two thousand one hundred"},

@@ -1,4 +1,5 @@
-// The voices' text steps on generated sentences: scores before "in", inches
+// The voices' text steps on generated sentences: the English shapes of
+// GeneratedNumbers.h, scores before "in", inches
 // glued to their number, ratios and "N0s" among words about time and decades,
 // and numbers written with signs (temperatures, currencies before and after,
 // percentages, unit symbols, addresses with ports, handles, hashtags,
@@ -112,6 +113,35 @@ TEST(VoiceNumberProperties, TreskoLeavesNoSign) {
 // Kokoro's Spanish and French text steps: signs in words, then the grammar.
 std::string grammarStep(std::string_view text, RuvoTextNormalizer::Language language) {
     return GrammarSymbolWords::normalize(text, language);
+}
+
+// The English shapes whose reading hangs on their form or the words beside
+// them (scores, versions, service numbers, amounts per unit, milliseconds,
+// model sizes, dotted telephone numbers, slashed dates), and words of letters
+// and digits no class reads ("A4", "mp3"): no digit, listed sign, dash or
+// slash between digits, or bare dash left.
+void expectEnglishShapesSaid(const std::function<std::string(std::string_view)>& textStep, Digits digits) {
+    const unsigned long seed = tvtest::generated_numbers::seed();
+    const unsigned long count = tvtest::generated_numbers::count();
+    Random random(static_cast<Random::result_type>(seed));
+    int failures = 0;
+    for (unsigned long i = 0; i < count && failures < 12; ++i) {
+        const std::string input = i % 4 == 3 ? tvtest::generated_numbers::englishGluedWord(random)
+                                             : tvtest::generated_numbers::englishSentence(random).text;
+        const std::string spoken = textStep(input);
+        const std::string left = tvtest::generated_numbers::englishLeft(spoken, digits);
+        EXPECT_EQ(left, "") << "seed " << seed << " #" << i << ": " << input << " -> " << spoken;
+        if (!left.empty()) ++failures;
+    }
+}
+
+TEST(VoiceNumberProperties, EnglishFrontEndSaysEveryEnglishShape) {
+    expectEnglishShapesSaid([](std::string_view text) { return EnglishTextNormalizer::normalize(text); }, Digits::spoken);
+}
+
+TEST(VoiceNumberProperties, TreskoSaysEveryEnglishShape) {
+    expectEnglishShapesSaid([](std::string_view text) { return TreskoTextNormalizer::normalize(text); },
+                            Digits::readByModel);
 }
 
 TEST(VoiceNumberProperties, SpanishGrammarLeavesNoDigitOrSign) {

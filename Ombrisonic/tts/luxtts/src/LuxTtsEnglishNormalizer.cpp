@@ -114,12 +114,14 @@ struct LuxTtsPatterns {
     // "$3.2M", "$5 billion": an amount with its scale.
     std::unique_ptr<icu::RegexPattern> scaledDollars = compile(
         "\\$([0-9]+(?:\\.[0-9]+)?)\\s?([KkMmBbTt]|thousand|million|billion|trillion)(?![A-Za-z0-9])");
-    // "2h 30m", "1h30m": hours and minutes; then "45s", "10 min", "90 sec", "3h"
+    // "2h 30m", "1h30m": hours and minutes; then "45s", "10 min", "90 sec", "3h", "883ms"
     // (three digits at most: "1995s" is no span of time).
     std::unique_ptr<icu::RegexPattern> hoursMinutes =
         compile("(?<![A-Za-z0-9.,])([0-9]+)\\s?h\\s?([0-9]+)\\s?m(?:in)?(?![A-Za-z0-9])");
     std::unique_ptr<icu::RegexPattern> timeUnits = compile(
-        "(?<![A-Za-z0-9.,])([0-9]{1,3})\\s?(s|secs?|mins?|h|hrs?)(?![A-Za-z0-9])");
+        "(?<![A-Za-z0-9.,])([0-9]{1,3})\\s?(ms|s|secs?|mins?|h|hrs?)(?![A-Za-z0-9])");
+    // "1500ms": milliseconds of any count.
+    std::unique_ptr<icu::RegexPattern> milliseconds = compile("(?<![A-Za-z0-9.,])([0-9]+)\\s?ms(?![A-Za-z0-9])");
 
     LuxTtsPatterns() {
         // Case-insensitive for ASCII letters only: each letter as a class of its two cases.
@@ -302,7 +304,10 @@ std::string decimalWords(std::string_view number) {
 
 // A unit of time after its number, singular after one.
 std::string timeUnit(std::string_view count, std::string_view symbol) {
-    const std::string_view unit = symbol.starts_with('s') ? "second" : symbol.starts_with('m') ? "minute" : "hour";
+    const std::string_view unit = symbol == "ms"              ? "millisecond"
+                                  : symbol.starts_with('s') ? "second"
+                                  : symbol.starts_with('m') ? "minute"
+                                                            : "hour";
     return " " + std::string(count) + " " + std::string(unit) + (count == "1" ? " " : "s ");
 }
 
@@ -326,6 +331,11 @@ std::string normalize(std::string_view text) {
     // currencies before the number passes would read their digits as counts.
     out = EnglishSymbolWords::speak(out);
     out = luxtts_forms::telephoneNumbers(out);
+    // Dates before the fraction pass, scores before the minus pass reads their
+    // dash, and what an amount is per before the currency passes.
+    out = luxtts_forms::slashedDates(out);
+    out = luxtts_forms::scores(out);
+    out = luxtts_forms::perUnits(out);
     out = replaceMatches(*p.ports, out, [](const std::vector<std::string>& g) {
         std::string said = " " + g[1] + " colon";
         for (const char digit : g[2]) said += " " + std::string(kOnes[static_cast<std::size_t>(digit - '0')]);
@@ -358,6 +368,7 @@ std::string normalize(std::string_view text) {
         return words.empty() ? g[0] : words;
     });
     out = replaceMatches(*p.timeUnits, out, [](const std::vector<std::string>& g) { return timeUnit(g[1], g[2]); });
+    out = replaceMatches(*p.milliseconds, out, [](const std::vector<std::string>& g) { return timeUnit(g[1], "ms"); });
     out = luxtts_forms::currencies(out);
     out = luxtts_forms::measures(out);
     out = replaceCharacterInMatches(*p.thousands, out, ',', "");

@@ -33,12 +33,33 @@ struct FormPatterns {
     std::unique_ptr<icu::RegexPattern> euro = compile("\\u20AC([0-9][0-9,]*)(?:\\.([0-9]{1,2}))?(?![0-9])");
     std::unique_ptr<icu::RegexPattern> yen = compile("[\\u00A5\\uFFE5]([0-9][0-9,]*)(?![0-9])");
     std::unique_ptr<icu::RegexPattern> poundsAndPence = compile("\\u00A3([0-9][0-9,]*)\\.([0-9]{1,2})(?![0-9])");
+    // "Call 911", "dial 999": emergency and short service numbers are dialled.
+    std::unique_ptr<icu::RegexPattern> serviceNumber = compile(
+        "\\b((?:[Cc]all|[Dd]ial|[Pp]hone|[Rr]ing)\\s+)(911|999|112|111|101|000|211|311|411|511|611|711|811|988)(?![0-9])");
+    // "2/25/2015" (month first) or "25/2/2015" (a day past twelve first).
+    std::unique_ptr<icu::RegexPattern> slashedDate =
+        compile("(?<![0-9/.,])([0-9]{1,2})/([0-9]{1,2})/([0-9]{4})(?![0-9]|/[0-9])");
+    // "2-0", "11 \u2013 1", "15-25": a score or a range.
+    std::unique_ptr<icu::RegexPattern> score =
+        compile("(?<![0-9A-Za-z.,:/\\-])([0-9]{1,3}) ?[-\\u2013] ?([0-9]{1,3})(?![0-9]|[.,:/\\-\\u2013][0-9])");
+    // "$2.50/hr", "\u20AC3/kg": what an amount is per.
+    std::unique_ptr<icu::RegexPattern> perUnit =
+        compile("(?<=[0-9]) ?/ ?(hr|h|hour|mo|month|yr|year|wk|week|d|day|kg|g|lb|oz|km|mi|ft|l)(?![A-Za-z0-9])");
 };
 
 const FormPatterns& formPatterns() {
     static const FormPatterns patterns;
     return patterns;
 }
+
+constexpr std::array<std::string_view, 12> kMonths{"January", "February", "March",     "April",   "May",      "June",
+                                                  "July",    "August",   "September", "October", "November", "December"};
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 18> kPerUnits{{
+    {"hr", "hour"},   {"h", "hour"},    {"hour", "hour"}, {"mo", "month"}, {"month", "month"}, {"yr", "year"},
+    {"year", "year"}, {"wk", "week"},   {"week", "week"}, {"d", "day"},    {"day", "day"},     {"kg", "kilogram"},
+    {"g", "gram"},    {"lb", "pound"},  {"oz", "ounce"},  {"km", "kilometer"}, {"mi", "mile"}, {"ft", "foot"},
+}};
 
 struct Unit {
     std::string_view symbol;
@@ -104,7 +125,10 @@ std::string streets(std::string_view text) {
 
 std::string telephoneNumbers(std::string_view text) {
     const auto& p = formPatterns();
-    const std::string zeroLed = replaceMatches(*p.zeroLedTelephone, text, [](const std::vector<std::string>& g) {
+    const std::string service = replaceMatches(*p.serviceNumber, text, [](const std::vector<std::string>& g) {
+        return g[1] + digitWords(g[2]);
+    });
+    const std::string zeroLed = replaceMatches(*p.zeroLedTelephone, service, [](const std::vector<std::string>& g) {
         std::string out = " " + digitWords(g[1].empty() ? g[2] : g[1]) + ", " + digitWords(g[3]);
         if (!g[4].empty()) out += ", " + digitWords(g[4]);
         return out + " ";
@@ -147,6 +171,36 @@ std::string currencies(std::string_view text) {
     out = replaceMatches(*p.yen, out, [](const std::vector<std::string>& g) { return " " + g[1] + " yen "; });
     return replaceMatches(*p.poundsAndPence, out, [](const std::vector<std::string>& g) {
         return amountWords(g[1], g[2], "pound", "pounds", "penny", "pence");
+    });
+}
+
+std::string slashedDates(std::string_view text) {
+    return replaceMatches(*formPatterns().slashedDate, text, [](const std::vector<std::string>& g) {
+        const int first = std::stoi(g[1]);
+        const int second = std::stoi(g[2]);
+        const bool monthFirst = first >= 1 && first <= 12 && second >= 1 && second <= 31;
+        const bool dayFirst = second >= 1 && second <= 12 && first >= 13 && first <= 31;
+        if (!monthFirst && !dayFirst) return g[0];
+        const int month = monthFirst ? first : second;
+        const int day = monthFirst ? second : first;
+        const std::string dayWords = LuxTtsEnglishNormalizer::ordinalWords(LuxTtsEnglishNormalizer::numberWords(day));
+        const std::string year = LuxTtsEnglishNormalizer::spokenNumber(std::stoi(g[3]));
+        if (monthFirst) return " " + std::string(kMonths[static_cast<std::size_t>(month - 1)]) + " " + dayWords + year;
+        return " the " + dayWords + " of " + std::string(kMonths[static_cast<std::size_t>(month - 1)]) + year;
+    });
+}
+
+std::string scores(std::string_view text) {
+    return replaceMatches(*formPatterns().score, text,
+                          [](const std::vector<std::string>& g) { return g[1] + " to " + g[2]; });
+}
+
+std::string perUnits(std::string_view text) {
+    return replaceMatches(*formPatterns().perUnit, text, [](const std::vector<std::string>& g) {
+        for (const auto& [written, word] : kPerUnits) {
+            if (written == g[1]) return " per " + std::string(word);
+        }
+        return g[0];
     });
 }
 

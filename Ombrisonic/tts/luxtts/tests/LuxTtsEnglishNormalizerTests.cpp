@@ -143,6 +143,18 @@ TEST(LuxTtsEnglishNormalizerTest, SymbolsSignsAndUnitsAreSaid) {
         {"He lives at 221 Baker St. in London.", "He lives at two hundred twenty-one Baker street. in London."},
         {"Meet on Main St, then go.", "Meet on Main street, then go."},
         {"Visit St. Louis soon.", "Visit saint. Louis soon."},
+        // Telephone numbers in full stops, slashed dates, scores, amounts per
+        // unit, service numbers and milliseconds.
+        {"Call 555.123.4567 today.", "Call five five five, one two three, four five six seven today."},
+        {"On 2/25/2015 we met.", "On February twenty-fifth twenty fifteen we met."},
+        {"On 25/12/2015 we met.", "On the twenty-fifth of December twenty fifteen we met."},
+        {"They won 2-0.", "They won two to zero ."},
+        {"We lost 10\u20137 to Leeds.", "We lost ten to seven to Leeds."},
+        {"It costs $2.50/hr.", "It costs two dollars, fifty cents per hour."},
+        {"Apples are \u20AC3/kg.", "Apples are three euros per kilogram."},
+        {"Call 911 now.", "Call nine one one now."},
+        {"It took 883ms.", "It took eight hundred eighty-three milliseconds ."},
+        {"Take 2/5 of it.", "Take two fifths of it."},
     };
     for (const auto& [input, spoken] : rows) EXPECT_EQ(squeezed(prepared(input)), spoken) << input;
 }
@@ -196,9 +208,12 @@ TEST(LuxTtsEnglishNormalizerTest, GeneratedNumbersLeaveNoDigitOrSign) {
     gn::Random random(static_cast<gn::Random::result_type>(seed));
     int failures = 0;
     for (unsigned long i = 0; i < gn::count() && failures < 12; ++i) {
-        const std::string input = gn::fill(gn::pick(random, kTemplates), gn::anyNumber(random));
+        // Every third sentence one of the English shapes whose reading hangs on
+        // its form or the words beside it.
+        const std::string input = i % 3 == 2 ? gn::englishSentence(random).text
+                                             : gn::fill(gn::pick(random, kTemplates), gn::anyNumber(random));
         const std::string spoken = prepared(input);
-        const std::string left = gn::rawLeft(spoken, gn::Digits::spoken);
+        const std::string left = gn::englishLeft(spoken, gn::Digits::spoken);
         EXPECT_EQ(left, "") << "seed " << seed << " #" << i << ": " << input << " -> " << spoken;
         if (!left.empty()) ++failures;
     }

@@ -5,6 +5,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <array>
 #include <unordered_set>
 
 namespace textnorm::itn::en::cardinal {
@@ -314,9 +315,69 @@ bool pieces_pass(std::string_view token, bool (*word_ok)(std::string_view)) {
 
 namespace {
 
-bool is_number_token(std::string_view token) { return pieces_pass(token, is_number_word); }
+// Words before "five to three" that make it a score, written "5-3".
+constexpr std::array<std::string_view, 16> kScoreWords = {
+    "won", "win",     "wins",  "lost",  "lose", "loses", "drew",  "beat",
+    "led", "trailed", "ended", "finished", "tied", "scored", "trail", "lead"};
+
+bool is_score_word(std::string_view word) {
+    return std::find(kScoreWords.begin(), kScoreWords.end(), word) != kScoreWords.end();
+}
+
+bool is_number_token(std::string_view token) {
+    return pieces_pass(token, is_number_word) || token == "to" || is_score_word(token);
+}
 
 constexpr TokenFilter kFilter{.all = is_number_token};
+
+// 0 to 999 said in words, one side of a score.
+std::optional<std::string> score_side(const Words& words, std::size_t from, std::size_t to) {
+    if (from >= to) return std::nullopt;
+    std::string joined;
+    for (std::size_t i = from; i < to; ++i) {
+        if (i > from) joined += ' ';
+        joined += words[i];
+    }
+    const auto value = words_to_number(joined);
+    if (!value || *value < 0 || *value > 999) return std::nullopt;
+    return to_decimal(*value);
+}
+
+// "eleven - one" is 11-1, and "won five to three" won 5-3; "zero to six" is
+// 0 to 6, where "zero" alone would stay a word; other spans with a lone dash
+// or "to" are no one number (the sides are read apart). Nothing when the span
+// holds neither.
+std::optional<std::optional<std::string>> pair_of_numbers(std::string_view trimmed, std::string_view lowered) {
+    const Words words = text::split_white_space(lowered);
+    const auto dash = std::find(words.begin(), words.end(), "-");
+    const auto to = std::find(words.begin(), words.end(), "to");
+    const bool scored = !words.empty() && is_score_word(words.front());
+    if (dash == words.end() && to == words.end() && !scored) return std::nullopt;
+    const std::optional<std::string> none;
+    if (dash != words.end() && to == words.end() && !scored) {
+        const auto at = static_cast<std::size_t>(dash - words.begin());
+        if (std::find(dash + 1, words.end(), "-") != words.end()) return none;
+        auto left = score_side(words, 0, at);
+        auto right = score_side(words, at + 1, words.size());
+        if (!left || !right) return none;
+        return *left + "-" + *right;
+    }
+    if (to == words.end() || dash != words.end()) return none;
+    const auto at = static_cast<std::size_t>(to - words.begin());
+    if (std::find(to + 1, words.end(), "to") != words.end()) return none;
+    if (!scored) {
+        if (words.front() != "zero" && words.back() != "zero") return none;
+        auto left = score_side(words, 0, at);
+        auto right = score_side(words, at + 1, words.size());
+        if (!left || !right) return none;
+        return *left + " to " + *right;
+    }
+    auto left = score_side(words, 1, at);
+    auto right = score_side(words, at + 1, words.size());
+    if (!left || !right) return none;
+    const Words spoken = text::split_white_space(trimmed);
+    return std::string(spoken.front()) + ' ' + *left + "-" + *right;
+}
 
 // Digit words said one by one from a zero ("oh one six one", "zero zero
 // seven"): a code or a number dialled, whose leading zeros are part of it.
@@ -359,11 +420,15 @@ std::optional<std::string> parse_with(std::string_view text, Reader reader) {
 
 std::optional<std::string> parse(const SpanText& span) {
     if (!span.passes(kFilter)) return std::nullopt;
-    return parse_lowered(text::trim(span.text()), text::trim(span.lower()), words_to_number);
+    const std::string_view trimmed = text::trim(span.text());
+    const std::string_view lowered = text::trim(span.lower());
+    if (auto pair = pair_of_numbers(trimmed, lowered)) return *pair;
+    return parse_lowered(trimmed, lowered, words_to_number);
 }
 
 std::optional<std::string> parse_aviation(const SpanText& span) {
     if (!span.passes(kFilter)) return std::nullopt;
+    if (auto pair = pair_of_numbers(text::trim(span.text()), text::trim(span.lower()))) return *pair;
     return parse_lowered(text::trim(span.text()), text::trim(span.lower()), words_to_number_aviation);
 }
 

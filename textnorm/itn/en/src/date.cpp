@@ -264,6 +264,9 @@ std::optional<std::string> parse(const SpanText& span) {
     if (!span.passes(kFilter)) return std::nullopt;
     const std::string_view o = text::trim(span.text());
     const std::string_view t = text::trim(span.lower());
+    // Numbers either side of a dash are a score or a range ("eleven - one"),
+    // never one year.
+    if (t.find(" - ") != std::string_view::npos) return std::nullopt;
 
     if (auto written = quarter(t)) return written;
     if (auto written = era(t)) return written;

@@ -17,9 +17,31 @@ bool ends_with(std::string_view s, std::string_view suffix) {
     return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
 }
 
-bool is_decimal_token(std::string_view token) { return cardinal::pieces_pass(token, is_number_word); }
+bool is_decimal_token(std::string_view token) {
+    return cardinal::pieces_pass(token, is_number_word) || token == "version";
+}
 
 constexpr TokenFilter kFilter{.all = is_decimal_token};
+
+// "three point five point seventeen": a version, each part a number of up
+// to three digits; `fewest` parts to four.
+std::optional<std::string> version(std::string_view words, std::size_t fewest) {
+    static constexpr std::string_view kPoint = " point ";
+    std::string out;
+    std::size_t parts = 0;
+    for (std::size_t start = 0;;) {
+        const std::size_t cut = words.find(kPoint, start);
+        const std::string_view part = words.substr(start, cut == std::string_view::npos ? cut : cut - start);
+        const auto value = cardinal::words_to_number(part);
+        if (!value || *value < 0 || *value > 999) return std::nullopt;
+        if (parts++ > 0) out += '.';
+        out += to_decimal(*value);
+        if (cut == std::string_view::npos) break;
+        start = cut + kPoint.size();
+    }
+    if (parts < fewest || parts > 4) return std::nullopt;
+    return out;
+}
 
 }  // namespace
 
@@ -43,6 +65,13 @@ std::optional<std::string> parse_point_number(std::string_view text) {
     } else if (rest.size() > 8 && starts_with(rest, "negative ")) {
         sign = "-";
         rest.remove_prefix(9);
+    }
+
+    if (sign.empty()) {
+        const std::size_t first = rest.find(" point ");
+        if (first != std::string_view::npos && rest.find(" point ", first + 1) != std::string_view::npos) {
+            return version(rest, 3);
+        }
     }
 
     std::string whole;
@@ -76,6 +105,14 @@ std::optional<std::string> parse(const SpanText& span) {
     if (!span.passes(kFilter)) return std::nullopt;
     const std::string_view trimmed = text::trim(span.text());
     const std::string_view lowered = text::trim(span.lower());
+    // After "version" two parts are a version too: "version two point twenty
+    // six" is 2.26, where a decimal would spell the digits after the point.
+    static constexpr std::string_view kVersion = "version ";
+    if (lowered.starts_with(kVersion)) {
+        const auto parts = version(lowered.substr(kVersion.size()), 2);
+        if (!parts) return std::nullopt;
+        return std::string(trimmed.substr(0, kVersion.size())) + *parts;
+    }
     for (const std::string_view scale : scale_words) {
         if (!ends_with(lowered, scale)) continue;
         const std::string_view words = text::trim(lowered.substr(0, lowered.size() - scale.size()));

@@ -151,6 +151,35 @@ std::optional<std::string> dollars_then_cents(std::string_view t) {
     return '$' + to_decimal(*dollars) + '.' + cents_text(*cents);
 }
 
+// "seven euros fifty cents", "two pounds ten pence": the sign, the whole
+// units and two places, as dollars and cents are written.
+std::optional<std::string> euros_or_pounds_and_minor(std::string_view t) {
+    struct Unit {
+        std::string_view major;
+        std::string_view minor;
+        std::string_view sign;
+    };
+    static constexpr std::array<Unit, 8> kUnits{{{" euros ", " cents", "\u20AC"},
+                                                 {" euro ", " cents", "\u20AC"},
+                                                 {" euros ", " cent", "\u20AC"},
+                                                 {" euro ", " cent", "\u20AC"},
+                                                 {" pounds ", " pence", "\u00A3"},
+                                                 {" pound ", " pence", "\u00A3"},
+                                                 {" pounds ", " penny", "\u00A3"},
+                                                 {" pound ", " penny", "\u00A3"}}};
+    for (const Unit& unit : kUnits) {
+        const std::size_t pos = t.find(unit.major);
+        if (pos == std::string_view::npos || !t.ends_with(unit.minor)) continue;
+        const std::string_view rest = t.substr(pos + unit.major.size());
+        if (rest.size() <= unit.minor.size()) continue;
+        const auto minor = affix::in_range(read(rest.substr(0, rest.size() - unit.minor.size())), 1, 99);
+        const auto whole = read(t.substr(0, pos));
+        if (!minor || !whole) return std::nullopt;
+        return std::string(unit.sign) + to_decimal(*whole) + '.' + cents_text(*minor);
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> plain_dollars(std::string_view t) {
     if (t == "one dollar") return "$1";
     std::optional<Int128> amount;
@@ -175,8 +204,8 @@ std::optional<std::string> cents_alone(std::string_view t) {
 
 // Every amount names its currency with one of these words.
 bool is_currency_token(std::string_view token) {
-    static constexpr std::array<std::string_view, 7> kWords = {"dollar", "dollars", "cent", "cents",
-                                                               "won",    "yen",     "yuan"};
+    static constexpr std::array<std::string_view, 13> kWords = {
+        "dollar", "dollars", "cent", "cents", "won", "yen", "yuan", "euro", "euros", "pound", "pounds", "pence", "penny"};
     for (const auto w : kWords) {
         if (token == w) return true;
     }
@@ -250,6 +279,7 @@ std::optional<std::string> parse(const SpanText& span) {
     if (connected.step == Step::next) {
         if (auto written = dollars_then_cents(t)) return written;
     }
+    if (auto written = euros_or_pounds_and_minor(t)) return written;
     if (auto written = plain_dollars(t)) return written;
     return cents_alone(t);
 }

@@ -21,8 +21,11 @@ std::optional<std::int64_t> find_in(const std::unordered_map<std::string_view, s
 
 std::string with_suffix(std::int64_t n) { return std::to_string(n) + std::string(suffix_of(n)); }
 
-// Every word is a number word but the last, an ordinal word.
-bool is_ordinal_token(std::string_view token) { return cardinal::pieces_pass(token, is_number_word); }
+// Every word is a number word but the last, an ordinal word; "the" may open
+// the span ("the second").
+bool is_ordinal_token(std::string_view token) {
+    return cardinal::pieces_pass(token, is_number_word) || token == "the";
+}
 
 constexpr TokenFilter kFilter{.all = is_ordinal_token};
 
@@ -86,6 +89,14 @@ std::optional<std::string> parse(const SpanText& span) {
     std::replace(lowered.begin(), lowered.end(), '-', ' ');
     const std::vector<std::string_view> words = text::split_white_space(lowered);
     if (words.empty()) return std::nullopt;
+
+    // "second" alone is most often the unit of time ("one second", "a
+    // second"); after "the" it is the ordinal, the article kept as written.
+    if (words.front() == "the") {
+        if (words.size() != 2 || words[1] != "second") return std::nullopt;
+        return std::string(text::trim(span.text()).substr(0, 3)) + " 2nd";
+    }
+    if (words.size() == 1 && words.front() == "second") return std::nullopt;
 
     const std::string_view last = words.back();
     bool is_scale = false;

@@ -142,21 +142,37 @@ struct Found {
 
 std::int64_t hour_before(std::int64_t h) { return h == 1 ? 12 : h - 1; }
 
+// Words that set a time, before "five to three": "at five to three" is a
+// time, "won five to three" a score and "five to ten people" a count.
+constexpr std::array<std::string_view, 9> kTimeLeads = {"at",     "by",    "until", "till", "before",
+                                                        "after",  "around", "about", "since"};
+
 std::optional<std::string> minutes_to(std::string_view r, std::string_view s, const Found& found) {
     if (r.find(" to ") == std::string_view::npos) return std::nullopt;  // one piece only
     const auto pieces = split_to(r);
     if (pieces.size() != 2) return std::nullopt;
     std::string_view minute_words = pieces[0];
+    std::string_view lead;
+    if (const std::size_t space = minute_words.find(' '); space != std::string_view::npos &&
+                                                          index_of(kTimeLeads, minute_words.substr(0, space))) {
+        lead = s.substr(0, space);  // as the speaker wrote it
+        minute_words = text::trim(minute_words.substr(space + 1));
+    }
+    const std::size_t before_units = minute_words.size();
     for (const auto unit : {" min", " mins", " minute", " minutes"}) {
         minute_words = strip_suffix_all(minute_words, unit);
     }
+    const bool said_minutes = minute_words.size() != before_units;
     const auto h = in_range(read(pieces[1]), 1, 24);
     if (!h) return std::nullopt;
     const std::int64_t hour = hour_before(*h);
     if (const auto m = read(minute_words)) {
         if (*m < 1 || *m > 59) return std::nullopt;
-        return found.format(hour, 60 - static_cast<std::int64_t>(*m));
+        if (lead.empty() && !said_minutes && !found.any()) return std::nullopt;
+        const std::string written = found.format(hour, 60 - static_cast<std::int64_t>(*m));
+        return lead.empty() ? written : std::string(lead) + ' ' + written;
     }
+    if (!lead.empty()) return std::nullopt;
     if (!found.any()) return std::nullopt;
     const auto words = text::split_white_space(minute_words);
     if (words.size() < 2) return std::nullopt;
@@ -202,7 +218,10 @@ bool is_time_word(std::string_view word) {
         "quarter", "past", "half",  "to",  "o",   "'",   "clock", "oclock",    "min",       "mins",    "minute",
         "minutes", "g",    "m",     "t",   "e",   "s",   "p",     "c",         "gmt",       "est",     "pst",
         "cst",     "mst",  "a",     "am",  "pm",  "in",  "the",   "afternoon", "evening"};
-    if (cardinal::is_number_word(word) || word == "morning" || index_of(kWords, word).has_value()) return true;
+    if (cardinal::is_number_word(word) || word == "morning" || index_of(kWords, word).has_value() ||
+        index_of(kTimeLeads, word).has_value()) {
+        return true;
+    }
     // A zone is read off the end of the text, so it may be glued to the word
     // before it ("fivegmt", and the first letter of "e s t" in "fivee s t").
     static constexpr std::array<std::string_view, 10> kZoneEnds = {"gmt", "est", "pst", "cst", "mst",

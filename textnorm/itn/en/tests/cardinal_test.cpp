@@ -199,3 +199,25 @@ TEST(EnCardinalConverter, AviationGolden) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two numbers around a lone dash, or around "to" after a word about a result:
+// a score or a range, each side read on its own.
+TEST(EnCardinal, PairsOfNumbers) {
+    tvtest::expect_golden(cardinal::parse, {
+        {"eleven - one", "11-1"},
+        {"twenty - zero", "20-0"},
+        {"won five to three", "won 5-3"},
+        {"Lost two to zero", "Lost 2-0"},
+        {"drew eleven to eleven", "drew 11-11"},
+        {"zero to sixty", "0 to 60"},
+        {"five to three", std::nullopt},  // the sides are read apart
+        {"won five", std::nullopt},
+        {"won five to three to two", std::nullopt},
+        {"eleven - one - two", std::nullopt},
+        {"eleven -", std::nullopt},
+    });
+}
+
+}  // namespace

@@ -11,6 +11,11 @@ namespace decimal = textnorm::itn::en::decimal;
 TEST(EnDecimal, Golden) {
     tvtest::expect_golden(decimal::parse, {
         {"three point one four", "3.14"},
+        {"three point five point seventeen", "3.5.17"},  // a version
+        {"Version two point twenty six", "Version 2.26"},
+        {"version ten", std::nullopt},
+        {"two point ten point three point one", "2.10.3.1"},
+        {"one point two point x", std::nullopt},
         {"point five", ".5"},
         {"minus two point five", "-2.5"},
         {"one point five", "1.5"},
@@ -22,7 +27,7 @@ TEST(EnDecimal, Golden) {
         {"one point twenty five", "1.205"},
         {"  One Point Five  ", "1.5"},
         {"one point", std::nullopt},
-        {"one point five point two", std::nullopt},
+        {"one point five point two", "1.5.2"},
         {"one point five apples", std::nullopt},
         {"apples point five", std::nullopt},
         {"minus five", std::nullopt},

@@ -61,6 +61,10 @@ TEST(EnMoney, GoldenTable) {
         {"cents", std::nullopt},
         {"five", std::nullopt},
         {"five euros", std::nullopt},
+        {"seven hundred and ninety euros fifty four cents", "\u20AC790.54"},
+        {"one euro five cents", "\u20AC1.05"},
+        {"two pounds ten pence", "\u00A32.10"},
+        {"two pounds pence", std::nullopt},
         {"", std::nullopt},
     };
     for (const auto& c : cases) {

@@ -12,7 +12,10 @@ TEST(EnOrdinal, Golden) {
     tvtest::expect_golden(ordinal::parse, {
         {"first", "1st"},
         {"First", "1st"},
-        {"second", "2nd"},
+        {"second", std::nullopt},  // the unit of time as often: "one second"
+        {"the second", "the 2nd"},
+        {"The second", "The 2nd"},
+        {"the second time", std::nullopt},
         {"third", "3rd"},
         {"eleventh", "11th"},
         {"twelfth", "12th"},

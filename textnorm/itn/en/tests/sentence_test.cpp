@@ -54,9 +54,11 @@ TEST(EnSentence, Options) {
     // the expression entry tries the aviation reader before its own chain
     EXPECT_EQ(take(ruvo_normalize_with_options("seven forty seven", 1, 0)), "747");
     EXPECT_EQ(take(ruvo_normalize_with_options("one hundred and five", 1, 0)), "105");
-    // a lone "second" stays a word with the option, and only then
+    // a lone "second" stays a word, with the option or without it; after
+    // "the" it is the ordinal, unless the option keeps small numbers as words
     EXPECT_EQ(take(ruvo_normalize_sentence_with_options("second", 0, 16, 1)), "second");
-    EXPECT_EQ(take(ruvo_normalize_sentence_with_options("second", 0, 16, 0)), "2nd");
+    EXPECT_EQ(take(ruvo_normalize_sentence_with_options("second", 0, 16, 0)), "second");
+    EXPECT_EQ(take(ruvo_normalize_sentence_with_options("the second time", 0, 16, 0)), "the 2nd time");
 }
 
 TEST(EnExpression, WordAndNumberForms) {

@@ -39,7 +39,10 @@ TEST(EnTime, GoldenTable) {
         {"quarter past twenty five", "25:15"},
         {"half past nine p m", "09:30 p.m."},
         {"half past ten", "10:30"},
-        {"ten to five", "04:50"},
+        {"ten to five", std::nullopt},  // a count or a score until a word makes it a time
+        {"at ten to five", "at 04:50"},
+        {"Until ten to five", "Until 04:50"},
+        {"won five to three", std::nullopt},
         {"ten to five in the evening", "04:50 p.m."},
         {"five minutes to one", "12:55"},
         {"twenty minutes to ten", "09:40"},
@@ -68,7 +71,7 @@ TEST(EnTime, GoldenTable) {
 
 TEST(EnTime, SmallNumbersFlagKeepsBareMinutesTo) {
     EXPECT_EQ(en_time::parse_with_options("ten to five", true), std::nullopt);
-    EXPECT_EQ(en_time::parse_with_options("ten to five", false), "04:50");
+    EXPECT_EQ(en_time::parse_with_options("at ten to five", false), "at 04:50");
     EXPECT_EQ(en_time::parse_with_options("ten to five p m", true), "04:50 p.m.");
     EXPECT_EQ(en_time::parse_with_options("seven thirty", true), "07:30");
 }

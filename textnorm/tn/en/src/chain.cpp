@@ -107,10 +107,12 @@ std::size_t measure_reach(const SpanTokens& tokens, std::size_t start, std::size
     return tokens.after_words(start, per ? 7 : 4, last);
 }
 
-// A number of one word, then maybe a scale word.
+// A number of one word, then maybe a scale word; a version may open with "v".
 std::size_t decimal_reach(const SpanTokens& tokens, std::size_t start, std::size_t last) {
-    const char c = tokens.text(start).front();
-    const bool number = is_ascii_digit(c) || c == '-' || c == '.';
+    const std::string_view first = tokens.text(start);
+    const char c = first.front();
+    const bool named = (c == 'v' || c == 'V') && first.size() > 1 && is_ascii_digit(first[1]);
+    const bool number = is_ascii_digit(c) || c == '-' || c == '.' || named;
     return number ? two_words(tokens, start, last) : start;
 }
 
@@ -167,7 +169,7 @@ std::size_t time_reach(const SpanTokens& tokens, std::size_t start, std::size_t 
     return tokens.after_words(clock, 2, last);
 }
 
-// Two sides around "-", "+" or "x": money (any length), two times of seven
+// Two sides around "-" (or an en dash), "+" or "x": money (any length), two times of seven
 // words, a number and a measure; or "mid-" and a date.
 std::size_t range_reach(const SpanTokens& tokens, std::size_t start, std::size_t last) {
     if (starts_with_sign(tokens, start)) return last;
@@ -181,9 +183,13 @@ std::size_t range_reach(const SpanTokens& tokens, std::size_t start, std::size_t
     const std::size_t three = tokens.after_words(start, 3, last);
     const std::size_t eight = tokens.after_words(start, 8, last);
     std::size_t dash = start;
-    while (dash < eight && tokens.text(dash).find('-') == std::string_view::npos) ++dash;
+    const auto holds_dash = [&tokens](std::size_t i) {
+        const std::string_view token = tokens.text(i);
+        return token.find('-') != std::string_view::npos || token.find("\u2013") != std::string_view::npos;
+    };
+    while (dash < eight && !holds_dash(dash)) ++dash;
     if (dash == eight) return three;
-    if (tokens.text(dash) != "-") return std::max(three, tokens.after_words(dash, 8, last));
+    if (tokens.text(dash) != "-" && tokens.text(dash) != "\u2013") return std::max(three, tokens.after_words(dash, 8, last));
     const std::size_t right = dash + 1;
     if (right == last) return last;
     return std::max({three, time_reach(tokens, right, last), measure_reach(tokens, right, last),

@@ -122,6 +122,9 @@ std::optional<std::string> read_numeric(std::string_view t) {
     const auto fields = numeric_fields(t);
     if (!fields) return std::nullopt;
     const auto [a, b, c] = *fields;
+    // Full stops between numbers make a date only with a four-digit year
+    // ("25.12.2020"); "3.5.17" is a version.
+    if (t[a.size()] == '.' && a.size() != 4 && c.size() != 4) return std::nullopt;
     if (const auto month = parse_month(a)) {
         const auto day = parse_day(b);
         const auto year = verbalize_year_field(c);

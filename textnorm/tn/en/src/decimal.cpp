@@ -5,6 +5,7 @@
 #include "textnorm/tn/integer_text.h"
 #include "trim_end.h"
 
+#include <algorithm>
 #include <array>
 
 namespace textnorm::tn::en::decimal {
@@ -47,11 +48,34 @@ std::optional<std::string> number(std::string_view s, bool has_scale) {
     return *words + " point " + spelled;
 }
 
+// "3.5.17", "v2.10.3": a version, each part a number of up to three digits
+// without a leading zero, said with "point" between; three parts alone (two
+// are a decimal, four an address), two or three after a "v", said "version".
+std::optional<std::string> version(std::string_view s) {
+    const bool named = s.size() > 1 && (s.front() == 'v' || s.front() == 'V');
+    if (named) s.remove_prefix(1);
+    std::string out = named ? "version" : "";
+    std::size_t parts = 0;
+    for (std::size_t start = 0; start <= s.size(); ++parts) {
+        const std::size_t end = std::min(s.find('.', start), s.size());
+        const std::string_view part = s.substr(start, end - start);
+        if (part.empty() || part.size() > 3 || !all_ascii_digits(part) || (part.size() > 1 && part.front() == '0')) {
+            return std::nullopt;
+        }
+        if (!out.empty()) out += parts == 0 ? " " : " point ";
+        out += number_to_words(*parse_i64(part));
+        start = end + 1;
+    }
+    if (parts == 3 || (named && parts == 2)) return out;
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::string> parse(std::string_view span) {
     const std::string_view s = text::trim(span);
     if (s.empty()) return std::nullopt;
+    if (s.find('.') != s.rfind('.') || s.front() == 'v' || s.front() == 'V') return version(s);
     std::string_view digits = s;
     std::string_view scale;
     for (const auto word : kScaleWords) {

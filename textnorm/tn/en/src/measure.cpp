@@ -42,6 +42,7 @@ constexpr UnitRow kUnits[] = {
     {"mbps", {"megabit per second", "megabits per second"}},
     {"gbps", {"gigabit per second", "gigabits per second"}},
     {"kbps", {"kilobit per second", "kilobits per second"}},
+    {"ms", {"millisecond", "milliseconds"}},
     {"s", {"second", "seconds"}},
     {"sec", {"second", "seconds"}},
     {"min", {"minute", "minutes"}},
@@ -73,7 +74,7 @@ constexpr UnitRow kUnits[] = {
     {"atm", {"atmosphere", "atmospheres"}},
     {"%", {"percent", "percent"}},
 };
-static_assert(std::size(kUnits) == 57);
+static_assert(std::size(kUnits) == 58);
 
 struct AreaUnit {
     std::string_view text;

@@ -25,19 +25,12 @@ constexpr std::array<Currency, 6> kCurrencyRows{{
 
 constexpr std::array<std::string_view, 4> kScaleWords = {"trillion", "billion", "million", "thousand"};
 
-struct Period {
-    std::string_view written;
-    std::string_view word;
-};
-
-constexpr std::array<Period, 7> kPeriods{{
-    {"d", "day"},
-    {"mo", "month"},
-    {"wk", "week"},
-    {"yr", "year"},
-    {"hr", "hour"},
-    {"sec", "second"},
-    {"min", "minute"},
+constexpr std::array<Period, 23> kPeriods{{
+    {"d", "day"},     {"day", "day"},     {"mo", "month"},  {"month", "month"}, {"wk", "week"},
+    {"week", "week"}, {"yr", "year"},     {"year", "year"}, {"hr", "hour"},     {"h", "hour"},
+    {"hour", "hour"}, {"sec", "second"},  {"min", "minute"}, {"kg", "kilogram"}, {"g", "gram"},
+    {"lb", "pound"},  {"oz", "ounce"},    {"l", "liter"},   {"gal", "gallon"},  {"km", "kilometer"},
+    {"mi", "mile"},   {"ft", "foot"},     {"person", "person"},
 }};
 
 bool qualifies(std::string_view number) {
@@ -163,6 +156,7 @@ std::optional<std::string> amount(std::string_view s) {
 }  // namespace
 
 const std::span<const Currency> CURRENCIES{kCurrencyRows};
+const std::span<const Period> PERIODS{kPeriods};
 
 std::string amount_to_words(std::int64_t n) {
     if (n <= 0) return number_to_words(n);

@@ -15,6 +15,8 @@ namespace textnorm::tn::en::range {
 
 namespace {
 
+constexpr std::string_view kEnDash = "\u2013";
+
 constexpr std::array<char32_t, 5> kCurrencySigns = {U'$', U'\u00A3', U'\u00A5', U'\u20A9', U'\u20AC'};
 
 bool starts_with_currency(std::string_view s) {
@@ -77,7 +79,9 @@ std::optional<std::string> dash_range(std::string_view whole, const Sides& sides
     }
     // Digit groups a telephone number is made of ("555-1234") are no range.
     if (telephone::parse(whole)) return std::nullopt;
-    return both(cardinal::parse, sides, "-");
+    // Two numbers are a range or a score ("15-25", "won 2-0"): both are said
+    // with "to", so no bare dash reaches a voice.
+    return both(cardinal::parse, sides, "to");
 }
 
 }  // namespace
@@ -99,9 +103,15 @@ std::optional<std::string> parse(std::string_view span) {
             if (auto said = both(cardinal::parse, sides, "x")) return said;
         }
     }
-    const std::size_t dash = s.find('-');
+    // A hyphen, or an en dash as a score is often typeset ("2–0").
+    std::size_t dash = s.find('-');
+    std::size_t dash_bytes = 1;
+    if (dash == std::string_view::npos) {
+        dash = s.find(kEnDash);
+        dash_bytes = kEnDash.size();
+    }
     if (dash == std::string_view::npos) return std::nullopt;
-    const Sides sides = split_at(s, dash);
+    const Sides sides{text::trim(s.substr(0, dash)), text::trim(s.substr(dash + dash_bytes))};
     if (sides.left.empty() || sides.right.empty()) return std::nullopt;
     return dash_range(s, sides);
 }

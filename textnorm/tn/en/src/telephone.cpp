@@ -6,6 +6,7 @@
 #include "textnorm/tn/integer_text.h"
 #include "textnorm/tn/telephone_groups.h"
 
+#include <algorithm>
 #include <array>
 
 namespace textnorm::tn::en::telephone {
@@ -89,14 +90,28 @@ constexpr std::array<std::string_view, 17> kLinking{
     "now", "toll-free", "free",
 };
 
+constexpr std::array<std::string_view, 14> kServiceNumbers{
+    "911", "999", "112", "111", "101", "000", "211", "311", "411", "511", "611", "711", "811", "988",
+};
+
 }  // namespace
 
 const tn::AnnouncingWords PHONE_WORDS = tn::announcing_words(kAnnouncing, kLinking);
 
+const std::span<const std::string_view> SERVICE_NUMBERS = kServiceNumbers;
+
 std::optional<std::string> parse_after_word(std::string_view span) {
+    const auto split = tn::split_announced(span, PHONE_WORDS);
+    if (!split) return std::nullopt;
     // A date after the word stays a date: "The call on 2024-05-12 went well".
-    if (const auto split = tn::split_announced(span, PHONE_WORDS); split && date::parse(split->number)) {
-        return std::nullopt;
+    if (date::parse(split->number)) return std::nullopt;
+    if (std::ranges::find(kServiceNumbers, split->number) != kServiceNumbers.end()) {
+        std::string out(split->lead);
+        for (const std::string_view digit : digit_words(split->number)) {
+            if (out.back() != ' ') out += ' ';
+            out += digit;
+        }
+        return out;
     }
     return tn::telephone::parse_announced(span, PHONE_WORDS, digit_words, "plus ");
 }

@@ -21,7 +21,12 @@ TEST(DecimalClass, GoldenTable) {
         {"-0.5", "minus zero point five"},
         {"1.05", "one point zero five"},
         {"5.", std::nullopt},
-        {"1.2.3", std::nullopt},
+        {"1.2.3", "one point two point three"},  // a version
+        {"v2.10.3", "version two point ten point three"},
+        {"V1.0", "version one point zero"},
+        {"3.05.1", std::nullopt},  // no part of a version opens with a zero
+        {"1.2.3.4", std::nullopt},
+        {"v1", std::nullopt},
         {"+1.5", std::nullopt},
         {"1,000.5", std::nullopt},
         {"5", std::nullopt},

@@ -73,7 +73,7 @@ TEST(MeasureClass, GoldenTable) {
 }
 
 TEST(MeasureUnits, KeysAreUniqueAndFound) {
-    EXPECT_EQ(UNITS.size(), 57u);
+    EXPECT_EQ(UNITS.size(), 58u);
     std::set<std::string_view> keys;
     for (const auto& row : UNITS) EXPECT_TRUE(keys.insert(row.symbol).second) << row.symbol;
     ASSERT_TRUE(lookup_unit("L"));

@@ -1,6 +1,6 @@
 #pragma once
 // English decimals of the rule-based normalizer: "3.14", ".5", "1.5 million",
-// "1.5 K". Pure, thread-safe.
+// "1.5 K", and versions, "3.5.17", "v2.10.3". Pure, thread-safe.
 
 #include <optional>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 // English amounts that begin with a currency sign, of the rule-based
-// normalizer: "$1.50", "£2.5M", "$15/hr". Pure, thread-safe.
+// normalizer: "$1.50", "£2.5M", "$15/hr", "$3/kg". Pure, thread-safe.
 
 #include <cstdint>
 #include <optional>
@@ -21,6 +21,14 @@ struct Currency {
 // The currencies read, longer signs first ("US$" before "$"); the grammar
 // generator reads the same table.
 extern const std::span<const Currency> CURRENCIES;
+
+// What an amount may be per, after "/" ("$15/hr", "$3/kg"): as written and
+// said after "per".
+struct Period {
+    std::string_view written;
+    std::string_view word;
+};
+extern const std::span<const Period> PERIODS;
 
 // The span trimmed and spoken as an amount, or nothing.
 std::optional<std::string> parse(std::string_view span);

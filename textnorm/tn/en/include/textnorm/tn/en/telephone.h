@@ -6,6 +6,7 @@
 #include "textnorm/tn/tn_class.h"
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,9 +22,13 @@ std::vector<std::string_view> digit_words(std::string_view text);
 // stand between it and the number ("is", "at").
 extern const tn::AnnouncingWords PHONE_WORDS;
 
+// Emergency and short service numbers ("911", "999", "112"): after such a
+// word they are dialled, so said digit by digit, never as a count.
+extern const std::span<const std::string_view> SERVICE_NUMBERS;
+
 // Such a word, up to three linking words, then the number in its groups, also
-// where spaces or full stops group it as thousands would; the words stay as
-// written.
+// where spaces or full stops group it as thousands would, or a service
+// number; the words stay as written.
 std::optional<std::string> parse_after_word(std::string_view span);
 std::size_t after_word_reach(const SpanTokens& tokens, std::size_t start, std::size_t last);
 
