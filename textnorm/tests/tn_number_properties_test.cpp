@@ -474,9 +474,14 @@ TEST(NumberProperties, InversePathLeavesWordsThatOpenWithANumeral) {
 }
 
 // No German or Hindi class reads fractions, nor a Hindi one a version glued
-// to its "v": the paths leave them as written, alike.
+// to its "v", and a number glued to letters no unit has ("7B", "829K") is a
+// word: the paths leave them as written, alike.
 bool kept_as_written(std::string_view number, std::string_view code) {
     if (code == "hi" && number.front() == 'v') return true;
+    if (number.size() >= 2 && (number.back() == 'B' || number.back() == 'K') && number[number.size() - 2] >= '0' &&
+        number[number.size() - 2] <= '9') {
+        return true;
+    }
     for (const std::string_view fraction : {"/", "\u00BD", "\u2153", "\u00BC", "\u00BE", "\u2154"}) {
         if (number.find(fraction) != std::string_view::npos) return true;
     }
