@@ -393,8 +393,8 @@ TEST(NumberProperties, SpansOfYearsReadAsTwoYears) {
 }
 
 // A Spanish telephone number in point groups is read digit by digit even with
-// content words before it; an amount grouped the same way after a telephone
-// word is read as thousands or millions. Both paths.
+// content words before it, and read back to its digits; an amount grouped the
+// same way after a telephone word is read as thousands or millions. Both paths.
 TEST(NumberProperties, SpanishPointGroupsReadAsWhatTheyAre) {
     const unsigned long seed = first_seed();
     const unsigned long count = sentence_count();
@@ -408,9 +408,16 @@ TEST(NumberProperties, SpanishPointGroupsReadAsWhatTheyAre) {
             const std::string spoken =
                 take(grammar ? ruvo_tn_fst(input.c_str(), "es") : ruvo_tn_normalize_sentence_lang(input.c_str(), "es"));
             const bool scaled = spoken.find(" mil") != std::string::npos || spoken.find("mill") != std::string::npos;
-            const bool ok = dialled ? !scaled : scaled;
+            bool ok = dialled ? !scaled : scaled;
             EXPECT_TRUE(ok) << "seed " << seed << " #" << i << (grammar ? " grammar: " : " rules: ") << input << " -> "
                             << spoken;
+            // Digit groups said one by one read back to their digits.
+            if (dialled && !grammar) {
+                const std::string back = take(ruvo_normalize_sentence_lang(spoken.c_str(), "es"));
+                const bool same = digits_of(back) == digits_of(input);
+                EXPECT_TRUE(same) << "seed " << seed << " #" << i << ": " << input << " -> " << spoken << " -> " << back;
+                ok &= same;
+            }
             if (!ok) ++failures;
         }
     }
