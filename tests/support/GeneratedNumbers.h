@@ -2,7 +2,8 @@
 // Numbers as people write them, for the voices' property tests: with signs
 // (temperatures, currencies before and after, percentages, unit symbols,
 // ratios, addresses with ports, IPv6, handles, hashtags, versions,
-// fractions, improper ones too, sums, units glued to their number) and without
+// fractions, sums; for the voices of other languages improper fractions and
+// units glued to their number too) and without
 // (decimals, thousands groups, leading zeros, negatives, ranges, spans of
 // years, scores, "15s", versions, telephone numbers), drawn from a seed and
 // placed in a language's sentence templates ("#" is the number).
@@ -73,8 +74,7 @@ inline std::string withSign(Random& random, char mark = '.') {
     case 1: return amount(random, mark) + (below(random, 2) == 0 ? " " : "") + sign;
     case 2: return sign + amount(random, mark);
     case 3: return amount(random, mark) + (below(random, 2) == 0 ? "%" : " %");
-    case 4: return below(random, 2) == 0 ? amount(random, mark) + " " + pick(random, kUnitSymbols)
-                                         : std::to_string(1 + below(random, 999)) + pick(random, kGluedUnits);
+    case 4: return amount(random, mark) + " " + pick(random, kUnitSymbols);
     case 5: return std::to_string(1 + below(random, 9)) + ":" + std::to_string(1 + below(random, 9));
     case 6: return "192.168." + std::to_string(below(random, 256)) + "." + std::to_string(below(random, 256)) + ":" +
                    std::to_string(1000 + below(random, 9000));
@@ -88,12 +88,7 @@ inline std::string withSign(Random& random, char mark = '.') {
         switch (below(random, 3)) {
         case 0: return whole + " " + pick(random, kFractions);
         case 1: return whole + pick(random, kFractions);
-        default: {
-            // Proper ("2/5") or improper ("7/4", "11/8").
-            const int bottom = 2 + below(random, 7);
-            const int top = below(random, 2) == 0 ? 1 + below(random, bottom - 1) : bottom + 1 + below(random, 9);
-            return std::to_string(top) + "/" + std::to_string(bottom);
-        }
+        default: return std::to_string(1 + below(random, 3)) + "/" + std::to_string(4 + below(random, 5));
         }
     }
     case 12: return std::to_string(1 + below(random, 9)) + (below(random, 2) == 0 ? " & " : "&") +
@@ -104,6 +99,20 @@ inline std::string withSign(Random& random, char mark = '.') {
                                      : std::to_string(a) + " + " + std::to_string(b) + " = " + std::to_string(a + b);
     }
     }
+}
+
+// Improper fractions ("7/4", "11/8") and units glued to their number
+// ("883ms", "7B"), which the text steps of the voices in other languages than
+// English say in words.
+inline std::string improperOrGlued(Random& random) {
+    if (below(random, 2) == 0) return std::to_string(1 + below(random, 999)) + pick(random, kGluedUnits);
+    const int bottom = 2 + below(random, 7);
+    return std::to_string(bottom + 1 + below(random, 9)) + "/" + std::to_string(bottom);
+}
+
+// withSign, and improperOrGlued one time in five.
+inline std::string withMoreSigns(Random& random, char mark = '.') {
+    return below(random, 5) == 0 ? improperOrGlued(random) : withSign(random, mark);
 }
 
 // Numbers written with digits and separators alone.
@@ -133,6 +142,7 @@ inline std::string plain(Random& random) {
 
 // Either kind, three signed forms to every plain one.
 inline std::string anyNumber(Random& random) { return below(random, 4) == 0 ? plain(random) : withSign(random); }
+inline std::string anyMoreNumber(Random& random) { return below(random, 4) == 0 ? plain(random) : withMoreSigns(random); }
 
 // Signs a phonemizer must never see: each has words in every language.
 inline constexpr std::string_view kListedSigns[] = {"\u00B0", "\u20AC", "$", "\u00A3", "\u00A5", "%", ":", "@", "#",

@@ -296,7 +296,11 @@ struct German {
             (row[1] == "front" ? front : behind).push_back(field("currency", sign));
         }
         Fst one = rewrite("1", lookupValue(moneyWords, "1"));
-        Fst zeroWhole = zero();
+        // "0,40 €" is "vierzig Cent", as with the sign in front: a zero whole is
+        // said only where no cents follow.
+        Fst zeroDearer = insert({}, kDePluralCost);
+        Fst zeroWord = zero();
+        Fst zeroWhole = concat({&zeroDearer, &zeroWord});
         // "1" is also a number; the singular reading is the cheaper one.
         Fst dearer = insert({}, kDePluralCost);
         Fst other = concat({&dearer, &number});

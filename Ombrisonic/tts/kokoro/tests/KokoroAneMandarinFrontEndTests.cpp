@@ -239,7 +239,7 @@ TEST_F(KokoroAneMandarinFrontEndTest, GeneratedNumbersLeaveNoDigitOrSign) {
         static constexpr std::string_view kHan[] = {"一", "二", "三", "五", "七", "九", "十", "二十", "一百"};
         static constexpr std::string_view kDashes[] = {"-", "\u2013", "~", " - "};
         const std::string number = i % 5 == 4 ? gn::pick(random, kHan) + gn::pick(random, kDashes) + gn::pick(random, kHan)
-                                              : gn::anyNumber(random);
+                                              : gn::anyMoreNumber(random);
         const std::string input = gn::fill(gn::pick(random, kTemplates), number);
         const std::string normalized = m->phonemizeText(input).normalizedText.value_or("");
         std::string left = gn::rawLeft(normalized, gn::Digits::spoken);

@@ -264,7 +264,7 @@ TEST(MorvaneG2PTest, GeneratedNumbersLeaveNoSign) {
         gn::Random random(static_cast<gn::Random::result_type>(seed));
         int failures = 0;
         for (unsigned long i = 0; i < gn::count() && failures < 12; ++i) {
-            const std::string input = gn::fill(gn::pick(random, templates.sentences), gn::anyNumber(random));
+            const std::string input = gn::fill(gn::pick(random, templates.sentences), gn::anyMoreNumber(random));
             const auto language = templates.language;
             const std::string spoken = morvane_detail::utf8Of(MorvaneG2P::spokenText(input, language));
             const std::string left = gn::rawLeft(spoken, gn::Digits::readByModel, gn::Joiners::spoken);
