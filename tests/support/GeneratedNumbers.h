@@ -2,8 +2,10 @@
 // Numbers as people write them, for the voices' property tests: with signs
 // (temperatures, currencies before and after, percentages, unit symbols,
 // ratios, addresses with ports, IPv6, handles, hashtags, versions,
-// fractions, sums) and without (decimals, thousands groups, leading zeros,
-// negatives, ranges, scores, "15s", telephone numbers), drawn from a seed and
+// fractions, sums; for the voices of other languages improper fractions and
+// units glued to their number too) and without
+// (decimals, thousands groups, leading zeros, negatives, ranges, spans of
+// years, scores, "15s", versions, telephone numbers), drawn from a seed and
 // placed in a language's sentence templates ("#" is the number).
 // TV_VOICE_PROPERTIES_SEED picks the seed (fixed by default),
 // TV_VOICE_PROPERTIES_COUNT the sentences.
@@ -57,6 +59,8 @@ inline std::string amount(Random& random, char mark = '.') {
 
 inline constexpr std::string_view kCurrencySigns[] = {"\u20AC", "$", "\u00A3", "\u00A5"};
 inline constexpr std::string_view kUnitSymbols[] = {"ms", "l", "K", "kg", "km", "g", "mm"};
+// Glued to the number as people write sizes and times ("883ms", "7B").
+inline constexpr std::string_view kGluedUnits[] = {"ms", "B", "K", "GB", "MB", "kg", "km"};
 inline constexpr std::string_view kFractions[] = {"\u00BD", "\u2153", "\u00BC", "\u00BE", "\u2154"};
 inline constexpr std::string_view kHandles[] = {"talvero", "Anna_K", "dev2", "kwin"};
 inline constexpr std::string_view kTags[] = {"TalveroVoice", "Linux", "tbt", "Day1"};
@@ -97,6 +101,20 @@ inline std::string withSign(Random& random, char mark = '.') {
     }
 }
 
+// Improper fractions ("7/4", "11/8") and units glued to their number
+// ("883ms", "7B"), which the text steps of the voices in other languages than
+// English say in words.
+inline std::string improperOrGlued(Random& random) {
+    if (below(random, 2) == 0) return std::to_string(1 + below(random, 999)) + pick(random, kGluedUnits);
+    const int bottom = 2 + below(random, 7);
+    return std::to_string(bottom + 1 + below(random, 9)) + "/" + std::to_string(bottom);
+}
+
+// withSign, and improperOrGlued one time in five.
+inline std::string withMoreSigns(Random& random, char mark = '.') {
+    return below(random, 5) == 0 ? improperOrGlued(random) : withSign(random, mark);
+}
+
 // Numbers written with digits and separators alone.
 inline std::string plain(Random& random) {
     switch (below(random, 9)) {
@@ -108,7 +126,13 @@ inline std::string plain(Random& random) {
         const int from = 1 + below(random, 50);
         return std::to_string(from) + "-" + std::to_string(from + 1 + below(random, 50));
     }
-    case 5: return std::to_string(below(random, 10)) + "-" + std::to_string(below(random, 10));
+    case 5: {
+        if (below(random, 3) == 0) {
+            const int from = 1000 + below(random, 2000);
+            return std::to_string(from) + "-" + std::to_string(from + 1 + below(random, 30));
+        }
+        return std::to_string(below(random, 10)) + "-" + std::to_string(below(random, 10));
+    }
     case 6: return std::to_string(5 * (1 + below(random, 12))) + "s";
     case 7: return std::to_string(1 + below(random, 9)) + "." + std::to_string(below(random, 20)) + "." +
                    std::to_string(below(random, 10));
@@ -210,6 +234,7 @@ inline std::string englishGluedWord(Random& random) {
 
 // Either kind, three signed forms to every plain one.
 inline std::string anyNumber(Random& random) { return below(random, 4) == 0 ? plain(random) : withSign(random); }
+inline std::string anyMoreNumber(Random& random) { return below(random, 4) == 0 ? plain(random) : withMoreSigns(random); }
 
 // Signs a phonemizer must never see: each has words in every language.
 inline constexpr std::string_view kListedSigns[] = {"\u00B0", "\u20AC", "$", "\u00A3", "\u00A5", "%", ":", "@", "#",
@@ -217,11 +242,23 @@ inline constexpr std::string_view kListedSigns[] = {"\u00B0", "\u20AC", "$", "\u
 
 enum class Digits { spoken, readByModel };
 
-// The first ASCII digit (unless the model reads digits itself) or listed sign
-// in `text`, or empty.
-inline std::string rawLeft(std::string_view text, Digits digitsRule) {
-    for (const char c : text) {
-        if (digitsRule == Digits::spoken && c >= '0' && c <= '9') return std::string(1, c);
+inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether a "-" or "/" between two digits counts as a sign left, for a model
+// that reads digits but not what joins them.
+enum class Joiners { readByModel, spoken };
+
+// The first ASCII digit (unless the model reads digits itself), listed sign,
+// or "-" or "/" between two digits (where `joiners` must be spoken) in
+// `text`, or empty.
+inline std::string rawLeft(std::string_view text, Digits digitsRule, Joiners joiners = Joiners::readByModel) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (digitsRule == Digits::spoken && isDigit(c)) return std::string(1, c);
+        if (joiners == Joiners::spoken && (c == '-' || c == '/') && i > 0 && i + 1 < text.size() &&
+            isDigit(text[i - 1]) && isDigit(text[i + 1])) {
+            return std::string(text.substr(i - 1, 3));
+        }
     }
     for (const std::string_view sign : kListedSigns) {
         if (text.find(sign) != std::string_view::npos) return std::string(sign);

@@ -2,7 +2,8 @@
 // GeneratedNumbers.h's English shapes (scores
 // before "in", inches glued, ratios, "N0s" among words about time and
 // decades, days of two months, Chinese mobile numbers, digit runs with leading
-// zeros) placed in sentence templates with
+// zeros, spans of years joined by a dash, German numbers before the final full
+// stop) placed in sentence templates with
 // words before and after them. Every sentence must meet properties, not rows:
 //   - the rule path and the grammars give the same text;
 //   - neither leaves an ASCII digit or a listed sign (° € $ £ ¥ % : @ # ½);
@@ -20,8 +21,17 @@
 
 #include "GeneratedNumbers.h"
 
+#include "textnorm/tn/de/date.h"
+#include "textnorm/tn/es/date.h"
+#include "textnorm/tn/fr/date.h"
+#include "textnorm/tn/hi/date.h"
+#include "textnorm/tn/ja/date.h"
+#include "textnorm/tn/zh/date.h"
+#include "textnorm/tn/year_range.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <random>
@@ -216,6 +226,55 @@ std::string german_days(Random& random) {
     return out;
 }
 
+// Two years from 1000 to 2999 joined by a hyphen or an en dash, never a
+// telephone number's two groups.
+std::string year_range(Random& random) {
+    const int from = 1000 + below(random, 2000);
+    const int to = below(random, 4) == 0 ? 1000 + below(random, 2000) : std::min(2999, from + 1 + below(random, 40));
+    return std::to_string(from) + (below(random, 3) == 0 ? "\u2013" : "-") + std::to_string(to);
+}
+
+constexpr std::string_view kDeYearRanges[] = {
+    "Die Jahre # waren gut.", "Er lebte # in Wien.", "Von # galt das.", "Sie regierte #", "#, eine Zeit des Wandels.",
+};
+constexpr std::string_view kEsYearRanges[] = {
+    "Los años # fueron duros.", "Vivió en Madrid #.", "Durante # gobernó.", "Fue así #", "#, una época.",
+};
+constexpr std::string_view kFrYearRanges[] = {
+    "Les années # furent dures.", "Il vécut à Paris #.", "Pendant # il régna.", "Ce fut ainsi #", "#, une époque.",
+};
+constexpr std::string_view kHiYearRanges[] = {
+    "Ve # tak rahe.", "Saal # achhe the.", "Unhone # raj kiya.", "Yeh # hua", "#, ek daur.",
+};
+constexpr std::string_view kZhYearRanges[] = {
+    "他在 # 年间工作。", "时期 # 很重要。", "从 # ，一切都变了。", "# 是一个时代。",
+};
+constexpr std::string_view kJaYearRanges[] = {
+    "彼は # に働いた。", "期間は # です。", "# は大事な時代だった。",
+};
+
+// German numbers last before the full stop: the stop ends the sentence, so
+// the number is a count, as on the grammar path; before a word, "3." is an
+// ordinal on both.
+constexpr std::string_view kDeLastNumbers[] = {
+    "Die Antwort ist #.", "Es waren #.", "Er zählte bis #.", "Wir brauchen #. Dann gehen wir.", "Das macht #.",
+};
+
+std::string german_count(Random& random) {
+    switch (below(random, 4)) {
+    case 0: return std::to_string(below(random, 10));
+    case 1: return std::to_string(below(random, 100));
+    case 2: return std::to_string(1 + below(random, 999)) + "." + std::to_string(100 + below(random, 900));
+    default: return std::to_string(below(random, 10000));
+    }
+}
+
+constexpr std::string_view kDeOrdinals[] = {
+    "Er wurde # Sieger.", "Sie kam als # ins Ziel.", "Das # Spiel war gut.", "Der # Platz reicht.",
+};
+
+std::string german_ordinal(Random& random) { return std::to_string(1 + below(random, 40)) + "."; }
+
 struct GeneratedLanguage {
     const char* code;
     std::vector<Generator> generators;
@@ -225,13 +284,15 @@ const std::vector<GeneratedLanguage>& generated_languages() {
     static const std::vector<GeneratedLanguage> all = {
         {"en", {templated(kEnScores, score), templated(kEnRatios, ratio), tens_sentence, templated(kEnInches, small_count),
                 templated(kEnDatesAfterPhoneWords, iso_date)}},
-        {"fr", {templated(kFrRatios, ratio)}},
+        {"fr", {templated(kFrRatios, ratio), templated(kFrYearRanges, year_range)}},
         {"es", {templated(kEsRatios, ratio), templated(kEsDialled, spanish_dialled),
-                templated(kEsAmounts, grouped_amount)}},
-        {"de", {templated(kDeRatios, ratio), [](Random& random) { return fill(pick(random, kDeAround), german_days(random)); }}},
-        {"zh", {templated(kZhRatios, ratio), templated(kZhMobiles, mandarin_mobile)}},
-        {"ja", {templated(kJaRatios, ratio)}},
-        {"hi", {templated(kHiRatios, ratio)}},
+                templated(kEsAmounts, grouped_amount), templated(kEsYearRanges, year_range)}},
+        {"de", {templated(kDeRatios, ratio), [](Random& random) { return fill(pick(random, kDeAround), german_days(random)); },
+                templated(kDeYearRanges, year_range), templated(kDeLastNumbers, german_count),
+                templated(kDeOrdinals, german_ordinal)}},
+        {"zh", {templated(kZhRatios, ratio), templated(kZhMobiles, mandarin_mobile), templated(kZhYearRanges, year_range)}},
+        {"ja", {templated(kJaRatios, ratio), templated(kJaYearRanges, year_range)}},
+        {"hi", {templated(kHiRatios, ratio), templated(kHiYearRanges, year_range)}},
     };
     return all;
 }
@@ -378,9 +439,60 @@ TEST(NumberProperties, InversePathReadsToAndSecondByTheWordsAround) {
     }
 }
 
+// A span of years is read as its two years on both paths, never as a
+// telephone number's digit groups; where the inverse path reads the
+// language's words (de, es, fr), it gives the same digits back.
+TEST(NumberProperties, SpansOfYearsReadAsTwoYears) {
+    struct Language {
+        const char* code;
+        std::span<const std::string_view> sentences;
+        const textnorm::tn::YearRangeWords& words;
+        bool read_back;
+    };
+    const Language languages[] = {
+        {"de", kDeYearRanges, textnorm::tn::de::date::YEAR_RANGE, true},
+        {"es", kEsYearRanges, textnorm::tn::es::date::YEAR_RANGE, true},
+        {"fr", kFrYearRanges, textnorm::tn::fr::date::YEAR_RANGE, true},
+        {"hi", kHiYearRanges, textnorm::tn::hi::date::YEAR_RANGE, false},
+        {"zh", kZhYearRanges, textnorm::tn::zh::date::YEAR_RANGE, false},
+        {"ja", kJaYearRanges, textnorm::tn::ja::date::YEAR_RANGE, false},
+    };
+    const unsigned long seed = first_seed();
+    const unsigned long count = sentence_count();
+    for (const Language& language : languages) {
+        Random random(static_cast<Random::result_type>(seed));
+        unsigned long failures = 0;
+        for (unsigned long i = 0; i < count && failures < 5; ++i) {
+            const std::string years = year_range(random);
+            const std::string input = fill(language.sentences[static_cast<std::size_t>(below(random, static_cast<int>(language.sentences.size())))], years);
+            const std::string said = language.words.year(static_cast<std::uint32_t>(std::stoi(years.substr(0, 4)))) + " " +
+                                     std::string(language.words.between) + " " +
+                                     language.words.year(static_cast<std::uint32_t>(std::stoi(years.substr(years.size() - 4))));
+            const std::string where = std::string(language.code) + " seed " + std::to_string(seed) + " #" +
+                                      std::to_string(i) + ": " + input;
+            bool ok = true;
+            for (const bool grammar : {false, true}) {
+                const std::string spoken = take(grammar ? ruvo_tn_fst(input.c_str(), language.code)
+                                                        : ruvo_tn_normalize_sentence_lang(input.c_str(), language.code));
+                const bool read = spoken.find(said) != std::string::npos;
+                EXPECT_TRUE(read) << where << (grammar ? " grammar: " : " rules: ") << spoken;
+                ok &= read;
+                if (language.read_back && !grammar) {
+                    const std::string back = take(ruvo_normalize_sentence_lang(spoken.c_str(), language.code));
+                    const bool same = digits_of(back) == digits_of(years);
+                    EXPECT_TRUE(same) << where << " -> " << spoken << " -> " << back;
+                    ok &= same;
+                }
+            }
+            if (!ok) ++failures;
+        }
+        std::printf("%s: %lu spans of years from seed %lu\n", language.code, count, seed);
+    }
+}
+
 // A Spanish telephone number in point groups is read digit by digit even with
-// content words before it; an amount grouped the same way after a telephone
-// word is read as thousands or millions. Both paths.
+// content words before it, and read back to its digits; an amount grouped the
+// same way after a telephone word is read as thousands or millions. Both paths.
 TEST(NumberProperties, SpanishPointGroupsReadAsWhatTheyAre) {
     const unsigned long seed = first_seed();
     const unsigned long count = sentence_count();
@@ -394,9 +506,16 @@ TEST(NumberProperties, SpanishPointGroupsReadAsWhatTheyAre) {
             const std::string spoken =
                 take(grammar ? ruvo_tn_fst(input.c_str(), "es") : ruvo_tn_normalize_sentence_lang(input.c_str(), "es"));
             const bool scaled = spoken.find(" mil") != std::string::npos || spoken.find("mill") != std::string::npos;
-            const bool ok = dialled ? !scaled : scaled;
+            bool ok = dialled ? !scaled : scaled;
             EXPECT_TRUE(ok) << "seed " << seed << " #" << i << (grammar ? " grammar: " : " rules: ") << input << " -> "
                             << spoken;
+            // Digit groups said one by one read back to their digits.
+            if (dialled && !grammar) {
+                const std::string back = take(ruvo_normalize_sentence_lang(spoken.c_str(), "es"));
+                const bool same = digits_of(back) == digits_of(input);
+                EXPECT_TRUE(same) << "seed " << seed << " #" << i << ": " << input << " -> " << spoken << " -> " << back;
+                ok &= same;
+            }
             if (!ok) ++failures;
         }
     }
@@ -460,9 +579,14 @@ TEST(NumberProperties, InversePathLeavesWordsThatOpenWithANumeral) {
 }
 
 // No German or Hindi class reads fractions, nor a Hindi one a version glued
-// to its "v": the paths leave them as written, alike.
+// to its "v", and a number glued to letters no unit has ("7B", "829K") is a
+// word: the paths leave them as written, alike.
 bool kept_as_written(std::string_view number, std::string_view code) {
     if (code == "hi" && number.front() == 'v') return true;
+    if (number.size() >= 2 && (number.back() == 'B' || number.back() == 'K') && number[number.size() - 2] >= '0' &&
+        number[number.size() - 2] <= '9') {
+        return true;
+    }
     for (const std::string_view fraction : {"/", "\u00BD", "\u2153", "\u00BC", "\u00BE", "\u2154"}) {
         if (number.find(fraction) != std::string_view::npos) return true;
     }
@@ -476,10 +600,9 @@ bool kept_as_written(std::string_view number, std::string_view code) {
 // written.
 TEST(NumberProperties, GermanAndHindiSayEverySignedNumber) {
     namespace gn = tvtest::generated_numbers;
-    // No German number last before the full stop: the rule path reads "5." there
-    // as an ordinal, the grammar as a number that ends the sentence.
+    // A number last before the full stop ends the sentence on both paths.
     static constexpr std::string_view kGerman[] = {
-        "Er sagte # und ging.", "Schau dir # an.", "Dann kam #", "# war alles.", "Wir sahen # heute.",
+        "Er sagte # und ging.", "Schau dir # an.", "Dann kam #", "# war alles.", "Wir sahen # heute.", "Das war #.",
     };
     static constexpr std::string_view kHindi[] = {
         "Usne # kaha.", "# dekho.", "Nateeja # tha.", "Phir # aaya", "Humne # dekha.",

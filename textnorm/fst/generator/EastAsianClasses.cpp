@@ -35,6 +35,8 @@ constexpr float kEaTimeCost = 0.57f;
 constexpr float kEaRatioCost = 0.565f;
 constexpr float kEaElectronicCost = 0.58f;
 constexpr float kEaTelephoneCost = 0.60f;
+// Two years joined by a dash ("1981-1989"), below a telephone number's groups.
+constexpr float kEaYearRangeCost = 0.595f;
 // A number after a word that announces it, below the number alone.
 constexpr float kEaTelephoneAfterWordCost = 0.58f;
 constexpr float kEaPlainRunCost = 0.001f;
@@ -554,7 +556,7 @@ struct EastAsian {
 Fst buildEastAsianClassifier(const LanguageRules& rules) {
     const EastAsian ea(rules);
     std::vector<Fst> tokens{ea.whitelist(), ea.money(),     ea.measure(), ea.date(),     ea.ratio(),    ea.time(),
-                            ea.electronic(), ea.telephone(), ea.ordinal(), ea.decimal(), ea.cardinal(), ea.dateYearLast()};
+                            ea.electronic(), eaClassToken("date", yearRangeReading(rules), kEaYearRangeCost), ea.telephone(), ea.ordinal(), ea.decimal(), ea.cardinal(), ea.dateYearLast()};
     // Chinese reads a mobile number alone and a number after a word that announces it.
     if (rules.hasTable("phone_word")) {
         tokens.push_back(ea.mobile());

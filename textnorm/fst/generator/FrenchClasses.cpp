@@ -21,6 +21,8 @@ constexpr float kFrTimeCost = 0.57f;
 constexpr float kFrRatioCost = 0.565f;
 constexpr float kFrElectronicCost = 0.58f;
 constexpr float kFrTelephoneCost = 0.60f;
+// Two years joined by a dash ("1981-1989"), below a telephone number's groups.
+constexpr float kFrYearRangeCost = 0.595f;
 // After "téléphone", "appelez"...: digit groups are a telephone number, below
 // the thousands a cardinal reads; the words stay plain words.
 constexpr float kFrTelephoneAfterWordCost = 0.58f;
@@ -191,6 +193,7 @@ LanguageClasses frenchClasses(const LanguageRules& rules) {
                         fr.ratio(),
                         fr.time(),
                         romanceElectronic(rules, kFrElectronicCost),
+                        classToken("date", yearRangeReading(rules), kFrYearRangeCost),
                         romanceTelephone(rules, fr.digit, kFrTelephoneCost),
                         announcedTelephone(rules, romanceTelephone(rules, fr.digit, kFrTelephoneAfterWordCost, true),
                                            kFrWordCost),

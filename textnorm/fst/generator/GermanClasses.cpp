@@ -21,6 +21,8 @@ constexpr float kDeDateCost = 0.56f;
 constexpr float kDeTimeCost = 0.57f;
 constexpr float kDeElectronicCost = 0.58f;
 constexpr float kDeTelephoneCost = 0.60f;
+// Two years joined by a dash ("1981-1989"), below a telephone number's groups.
+constexpr float kDeYearRangeCost = 0.595f;
 // After "Telefon", "Handy"...: digit groups are a telephone number, below the
 // thousands a cardinal reads.
 constexpr float kDeTelephoneAfterWordCost = 0.58f;
@@ -294,7 +296,11 @@ struct German {
             (row[1] == "front" ? front : behind).push_back(field("currency", sign));
         }
         Fst one = rewrite("1", lookupValue(moneyWords, "1"));
-        Fst zeroWhole = zero();
+        // "0,40 €" is "vierzig Cent", as with the sign in front: a zero whole is
+        // said only where no cents follow.
+        Fst zeroDearer = insert({}, kDePluralCost);
+        Fst zeroWord = zero();
+        Fst zeroWhole = concat({&zeroDearer, &zeroWord});
         // "1" is also a number; the singular reading is the cheaper one.
         Fst dearer = insert({}, kDePluralCost);
         Fst other = concat({&dearer, &number});
@@ -387,6 +393,7 @@ struct German {
     // "089 1234567", "+49 89 1234567": digit groups said digit by digit; after
     // "Telefon", "Handynummer lautet"... also digits grouped as thousands.
     Fst telephone() const { return classToken("telephone", telephoneReading(rules, digit), kDeTelephoneCost); }
+    Fst yearRange() const { return classToken("date", yearRangeReading(rules), kDeYearRangeCost); }
     Fst telephoneAfterWord() const {
         Fst announced = classToken("telephone", telephoneReading(rules, digit, true), kDeTelephoneAfterWordCost);
         return announcedTelephone(rules, announced, kDeWordCost);
@@ -482,7 +489,7 @@ LanguageClasses germanClasses(const LanguageRules& rules) {
     const std::string dateEnding = lookupValue(alone, "date");
     const std::string ordinalEnding = lookupValue(alone, "ordinal");
     classes.anywhere = {de.whitelist(),  de.money(),     de.measure(),           de.date(dateEnding, kDeDateCost),
-                        de.time(),       de.electronic(), de.telephone(),         de.telephoneAfterWord(),
+                        de.time(),       de.electronic(), de.yearRange(),         de.telephone(),         de.telephoneAfterWord(),
                         de.decimal(),    de.cardinal()};
     // "7." ends a sentence after a cardinal more often than it is an ordinal there.
     classes.beforeSpace = {de.ordinal(ordinalEnding, kDeOrdinalCost)};

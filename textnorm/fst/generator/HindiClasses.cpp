@@ -27,6 +27,8 @@ constexpr float kHiRatioCost = 0.565f;
 constexpr float kHiTimeCost = 0.57f;
 constexpr float kHiElectronicCost = 0.58f;
 constexpr float kHiTelephoneCost = 0.60f;
+// Two years joined by a dash ("1981-1989"), below a telephone number's groups.
+constexpr float kHiYearRangeCost = 0.595f;
 constexpr float kHiOrdinalCost = 0.62f;
 constexpr float kHiDecimalCost = 0.63f;
 constexpr float kHiCardinalCost = 0.65f;
@@ -522,7 +524,7 @@ LanguageClasses hindiClasses(const LanguageRules& rules) {
     const Fst grouped = hi.groupedNumber();
     LanguageClasses classes;
     classes.anywhere = {hi.whitelist(),   hi.money(plain, grouped), hi.measure(plain, grouped), hi.date(plain),
-                        hi.ratio(),  hi.time(),   hi.electronic(),          hi.telephone(),             hi.ordinal(plain),
+                        hi.ratio(),  hi.time(),   hi.electronic(),          classToken("date", yearRangeReading(rules), kHiYearRangeCost), hi.telephone(),             hi.ordinal(plain),
                         hi.decimal(plain), hi.cardinal(plain, grouped)};
     return classes;
 }

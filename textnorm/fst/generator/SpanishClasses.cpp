@@ -25,6 +25,8 @@ constexpr float kEsElectronicCost = 0.58f;
 // Thousands grouped by full stops ("1.000.000"): below telephone numbers and decimals.
 constexpr float kEsGroupedCost = 0.59f;
 constexpr float kEsTelephoneCost = 0.60f;
+// Two years joined by a dash ("1981-1989"), below a telephone number's groups.
+constexpr float kEsYearRangeCost = 0.595f;
 // After "teléfono" digit groups are a telephone number, below thousands grouped
 // by full stops ("teléfono 612.345.678").
 constexpr float kEsTelephoneAfterWordCost = 0.58f;
@@ -432,7 +434,7 @@ LanguageClasses spanishClasses(const LanguageRules& rules) {
     const Spanish es(rules);
     LanguageClasses classes;
     classes.anywhere = {es.whitelist(), es.money(),     es.scaledMoney(), es.measure(), es.date(),     es.ratio(), es.time(),     es.electronic(),
-                        es.grouped(),   es.amountBeforeCurrencyWord(), es.telephone(), es.telephoneAfterWord(), es.ordinal(), es.decimal(), es.cardinal()};
+                        es.grouped(),   es.amountBeforeCurrencyWord(), classToken("date", yearRangeReading(rules), kEsYearRangeCost), es.telephone(), es.telephoneAfterWord(), es.ordinal(), es.decimal(), es.cardinal()};
     return classes;
 }
 

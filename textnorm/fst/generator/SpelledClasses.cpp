@@ -35,6 +35,22 @@ Fst thousandsGroupedDigits() {
     return uniteAll(forms);
 }
 
+Fst yearRangeReading(const LanguageRules& rules) {
+    std::vector<Fst> dashes;
+    std::string after;
+    for (const auto& [written, words] : rules.map("year_range_words")) {
+        if (written == "after") {
+            after = words.empty() ? "" : " " + words;
+        } else {
+            dashes.push_back(rewrite(written, " " + words + " "));
+        }
+    }
+    Fst year = stringMap(rules.map("year_range"));
+    Fst dash = uniteAll(dashes);
+    Fst closing = insert(after);
+    return compact(concat({&year, &dash, &year, &closing}));
+}
+
 Fst telephoneReading(const LanguageRules& rules, const Fst& digit, bool thousandsToo) {
     const Pairs phoneWords = rules.map("telephone_words");
     const std::string separatorBytes = " ()-.";

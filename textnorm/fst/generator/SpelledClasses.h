@@ -29,6 +29,11 @@ Fst announcedNumber(const LanguageRules& rules, const std::string& table, const 
 // announcedNumber over phone_word.tsv.
 Fst announcedTelephone(const LanguageRules& rules, const Fst& number, float wordCost);
 
+// "1981-1989": two years of year_range.tsv joined by a dash of
+// year_range_words.tsv, said with the word it gives between them (and its
+// "after" word behind them), as the rule path's year ranges.
+Fst yearRangeReading(const LanguageRules& rules);
+
 // E-mail addresses and web addresses ("http://", "https://", "www."), spelled
 // character by character with electronic.tsv; a letter or digit at either end.
 Fst electronicReading(const LanguageRules& rules);

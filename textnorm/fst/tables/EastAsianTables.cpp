@@ -382,6 +382,7 @@ void japaneseTables(const std::filesystem::path& dir) {
     };
     eastAsianTables(dir, path, ja::measure::UNITS, ja::whitelist::WHITELIST);
     writeRatioTable(dir, ja::ratio);
+    writeYearRangeTables(dir, ja::date::YEAR_RANGE, ja::date::parse_year_range);
 }
 
 void chineseTables(const std::filesystem::path& dir) {
@@ -410,6 +411,7 @@ void chineseTables(const std::filesystem::path& dir) {
     };
     eastAsianTables(dir, path, zh::measure::UNITS, zh::whitelist::WHITELIST);
     writeRatioTable(dir, zh::ratio);
+    writeYearRangeTables(dir, zh::date::YEAR_RANGE, zh::date::parse_year_range);
     TableFile phoneWords(dir / "phone_word.tsv", "word before a telephone number -> announcing");
     for (const auto word : zh::telephone::PHONE_WORDS) phoneWords.add({std::string(word), "announcing"});
     phoneWords.write();

@@ -172,6 +172,7 @@ void frenchTables(const std::filesystem::path& dir) {
     writePhoneWordTable(dir, fr::telephone::PHONE_WORDS);
     frenchTimes(dir);
     frenchDates(dir);
+    writeYearRangeTables(dir, fr::date::YEAR_RANGE, fr::date::parse_year_range);
 }
 
 }  // namespace textnorm::tables

@@ -251,6 +251,7 @@ void germanTables(const std::filesystem::path& dir) {
     writeTelephoneWords(dir, de::telephone::parse, de::spell_digits);
     writePhoneWordTable(dir, de::telephone::PHONE_WORDS);
     germanScoresAndVersions(dir);
+    writeYearRangeTables(dir, de::date::YEAR_RANGE, de::date::parse_year_range);
 }
 
 }  // namespace textnorm::tables

@@ -219,6 +219,7 @@ void hindiTables(const std::filesystem::path& dir) {
     hindiAddresses(dir);
     hindiTimes(dir);
     hindiDates(dir);
+    writeYearRangeTables(dir, hi::date::YEAR_RANGE, hi::date::parse_year_range);
 }
 
 }  // namespace textnorm::tables

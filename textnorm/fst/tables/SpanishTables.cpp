@@ -196,6 +196,7 @@ void spanishTables(const std::filesystem::path& dir) {
     writeAddressTables(dir, es::telephone::parse, es::spell_digits, es::electronic::WORDS);
     spanishTimes(dir);
     spanishDates(dir);
+    writeYearRangeTables(dir, es::date::YEAR_RANGE, es::date::parse_year_range);
     writePhoneWordTable(dir, es::telephone::PHONE_WORDS);
     TableFile currencyWords(dir / "currency_word.tsv", "currency name after an amount -> itself");
     for (const std::string_view name : es::money::CURRENCY_WORDS) currencyWords.add({std::string(name), std::string(name)});

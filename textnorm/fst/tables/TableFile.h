@@ -1,7 +1,10 @@
 #pragma once
 // One generated table: rows of tab-separated columns, written as TSV.
 
+#include "textnorm/tn/year_range.h"
+
 #include <filesystem>
+#include <stdexcept>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -95,6 +98,27 @@ void writeEnglishMonthFirstAndDecadeTables(const std::filesystem::path& dir, Dat
         decades.add({written, must(parseDate(written), written)});
     }
     decades.write();
+}
+
+// "year_range.tsv" (every year a span of years may join, as the rule path
+// says it) and "year_range_words.tsv" (each dash -> the word between the
+// years; "after" -> the word after the second), checked against `parse`, the
+// rule path's reader of such a span.
+template <typename Parse>
+void writeYearRangeTables(const std::filesystem::path& dir, const tn::YearRangeWords& words, Parse parse) {
+    TableFile years(dir / "year_range.tsv", "year in a span of years -> words");
+    for (std::uint32_t y = tn::kFirstRangeYear; y <= tn::kLastRangeYear; ++y) years.add({std::to_string(y), words.year(y)});
+    years.write();
+    TableFile joins(dir / "year_range_words.tsv", "dash between two years, or \"after\" -> words");
+    for (const std::string_view dash : tn::kYearRangeDashes) {
+        const std::string written = "1981" + std::string(dash) + "2024";
+        const std::string expected = words.year(1981) + " " + std::string(words.between) + " " + words.year(2024) +
+                                     (words.after.empty() ? "" : " " + std::string(words.after));
+        if (must(parse(written), written) != expected) throw std::runtime_error("year range differs: " + written);
+        joins.add({std::string(dash), std::string(words.between)});
+    }
+    joins.add({"after", std::string(words.after)});
+    joins.write();
 }
 
 }  // namespace textnorm::tables

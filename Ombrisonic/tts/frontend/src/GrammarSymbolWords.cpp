@@ -26,9 +26,12 @@ struct Patterns {
         detail::compilePattern(uR"((?<![\p{L}0-9_.@])@([\p{L}][\p{L}0-9_]*)(?![\p{L}0-9_@]|\.[\p{L}0-9]))");
     std::unique_ptr<icu::RegexPattern> ampersand = detail::compilePattern(uR"((?<=[0-9])\s*&\s*|(?<=\s)&(?=\s))");
     std::unique_ptr<icu::RegexPattern> plus = detail::compilePattern(uR"((?<=[0-9\p{L}])\+(?=[0-9\p{L}])|(?<=[0-9\p{L}])\s+\+\s+(?=[0-9\p{L}]))");
-    // "2/5": a proper fraction the grammar did not take as a date.
+    // "2/5", "7/4", "11/8": a fraction, proper or not, the grammar did not take as a date.
     std::unique_ptr<icu::RegexPattern> slashFraction =
-        detail::compilePattern(uR"((?<![0-9./])([1-9])/([2-9]|10)(?![0-9]|/[0-9]))");
+        detail::compilePattern(uR"((?<![0-9./])([1-9][0-9]?)/([2-9]|10)(?![0-9]|/[0-9]))");
+    // A unit glued to its number ("883ms", "7B"), which the grammar reads only apart.
+    std::unique_ptr<icu::RegexPattern> gluedUnit =
+        detail::compilePattern(uR"((?<![\p{L}0-9.,])([0-9]+)(ms|B|K|KB|MB|GB|TB)(?![\p{L}0-9]))");
     // A currency sign glued to its amount, which the grammar reads only apart.
     std::unique_ptr<icu::RegexPattern> gluedSign =
         detail::compilePattern(uR"((?<=[0-9])([\u20AC\u00A3\u00A5$])(?![0-9\p{L}]))");
@@ -153,9 +156,12 @@ std::string spoken(std::string_view text, const Words& w) {
     out = detail::replaceMatches(*p.slashFraction, out, [&w](const std::vector<std::string>& g) -> std::optional<std::string> {
         const int top = std::stoi(g[1]);
         const int bottom = std::stoi(g[2]);
-        if (top >= bottom) return std::nullopt;
+        if (top == 24 && bottom == 7) return std::nullopt;
         const auto& names = w.denominators[static_cast<std::size_t>(bottom)];
         return top == 1 ? std::string(w.one) + " " + std::string(names[0]) : g[1] + " " + std::string(names[1]);
+    });
+    out = detail::replaceMatches(*p.gluedUnit, out, [](const std::vector<std::string>& g) {
+        return std::optional<std::string>(g[1] + " " + g[2]);
     });
     out = detail::replaceMatches(*p.zeroCents, out, [](const std::vector<std::string>& g) {
         return std::optional<std::string>(g[1]);

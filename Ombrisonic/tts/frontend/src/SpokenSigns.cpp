@@ -18,9 +18,21 @@ struct Patterns {
         uR"((?<![A-Za-z0-9.,])[Vv]([0-9]+(?:\.[0-9]+){1,3})(?![0-9]|\.[0-9]))");
     std::unique_ptr<icu::RegexPattern> fraction = detail::compilePattern(
         uR"((?<![0-9.,])(?:([0-9]+)\s?)?([\u00BD\u2153\u2154\u00BC\u00BE])(?![0-9]))");
-    // "2/5": a proper fraction; "24/7" and dates are no fractions.
+    // "2/5", "7/4", "11/8": a fraction, proper or not; "24/7" and dates are no fractions.
     std::unique_ptr<icu::RegexPattern> slashFraction =
-        detail::compilePattern(uR"((?<![0-9./])([1-9])/([2-9]|10)(?![0-9]|/[0-9]))");
+        detail::compilePattern(uR"((?<![0-9./])([1-9][0-9]?)/([2-9]|10)(?![0-9]|/[0-9]))");
+    // What else joins two numbers: "24/7", "3-5", "1981-1989"; a date's three
+    // parts stay for the reader.
+    std::unique_ptr<icu::RegexPattern> slash = detail::compilePattern(
+        uR"((?<![0-9][-\u2013/.])(?<![0-9])([0-9]+)\s?/\s?([0-9]+)(?![0-9]|\s?[-\u2013/.][0-9]))");
+    std::unique_ptr<icu::RegexPattern> dash = detail::compilePattern(
+        uR"((?<![0-9][-\u2013/.])(?<![0-9])([0-9]+)\s?[-\u2013]\s?([0-9]+)(?![0-9]|\s?[-\u2013/.][0-9]))");
+    // Versions without their "v" ("3.2.6"), where points group no thousands.
+    std::unique_ptr<icu::RegexPattern> bareVersion =
+        detail::compilePattern(uR"((?<![0-9.,])([0-9]+(?:\.[0-9]+){2,3})(?![0-9]|\.[0-9]))");
+    // A range of Han numerals ("七-九").
+    std::unique_ptr<icu::RegexPattern> hanRange = detail::compilePattern(
+        uR"(([\u96F6\u3007\u4E00\u4E8C\u4E24\u4E09\u56DB\u4E94\u516D\u4E03\u516B\u4E5D\u5341\u767E\u5343\u4E07]+)\s?[-\u2013~\uFF5E]\s?(?=[\u96F6\u3007\u4E00\u4E8C\u4E24\u4E09\u56DB\u4E94\u516D\u4E03\u516B\u4E5D\u5341\u767E\u5343\u4E07]))");
     std::unique_ptr<icu::RegexPattern> hashtag =
         detail::compilePattern(uR"((?<![A-Za-z0-9&#])#([A-Za-z][A-Za-z0-9_]*))");
     std::unique_ptr<icu::RegexPattern> numberSign =
@@ -68,6 +80,9 @@ struct Words {
     std::array<std::array<std::string_view, 2>, 11> denominators;
     std::string_view milliseconds, kelvin;
     std::string_view space;  // between words: nothing in Mandarin and Japanese
+    std::string_view to;     // a dash between two numbers ("3-5", "1981-1989")
+    std::string_view slash;  // a slash between numbers that is no fraction ("24/7")
+    bool bareVersions;       // "3.2.6" is a version: points group no thousands
 };
 
 constexpr Words kMandarin{
@@ -75,14 +90,14 @@ constexpr Words kMandarin{
     {"欧元", "英镑", "元", "美元", "卢比"}, "{1}{2}", "\u00A5$\u20AC\u00A3",
     "版本", "点", "端口", "冒号", "话题", "{1}号", "艾特",
     {"二分之一", "三分之一", "三分之二", "四分之一", "四分之三"}, "{1}又{2}",
-    "{2}分之{1}", {}, "毫秒", "开尔文", ""};
+    "{2}分之{1}", {}, "毫秒", "开尔文", "", "到", "斜杠", true};
 
 constexpr Words kJapanese{
     "{1}たい{2}", "たす", "イコール", "アンド", "{1}パーセント", "{1}ど", "せっし", "かし", "マイナス",
     {"ユーロ", "ポンド", "えん", "ドル", "ルピー"}, "{1}{2}", "\u00A5$",
     "バージョン", "テン", "ポート", "コロン", "ハッシュタグ", "{1}ばん", "アット",
     {"にぶんのいち", "さんぶんのいち", "さんぶんのに", "よんぶんのいち", "よんぶんのさん"}, "{1}と{2}",
-    "{2}ぶんの{1}", {}, "ミリびょう", "ケルビン", ""};
+    "{2}ぶんの{1}", {}, "ミリびょう", "ケルビン", "", "から", "スラッシュ", true};
 
 constexpr Words kSpanish{
     "{1} a {2}", "más", "igual a", "y", "{1} por ciento", "{1} grados", "Celsius", "Fahrenheit", "menos",
@@ -92,7 +107,7 @@ constexpr Words kSpanish{
     "{1} {2}",
     {{{}, {}, {"medio", "medios"}, {"tercio", "tercios"}, {"cuarto", "cuartos"}, {"quinto", "quintos"},
       {"sexto", "sextos"}, {"séptimo", "séptimos"}, {"octavo", "octavos"}, {"noveno", "novenos"}, {"décimo", "décimos"}}},
-    "milisegundos", "kelvin", " "};
+    "milisegundos", "kelvin", " ", "a", "barra", false};
 
 constexpr Words kFrench{
     "{1} à {2}", "plus", "égale", "et", "{1} pour cent", "{1} degrés", "Celsius", "Fahrenheit", "moins",
@@ -103,14 +118,14 @@ constexpr Words kFrench{
     {{{}, {}, {"demi", "demis"}, {"tiers", "tiers"}, {"quart", "quarts"}, {"cinquième", "cinquièmes"},
       {"sixième", "sixièmes"}, {"septième", "septièmes"}, {"huitième", "huitièmes"}, {"neuvième", "neuvièmes"},
       {"dixième", "dixièmes"}}},
-    "millisecondes", "kelvins", " "};
+    "millisecondes", "kelvins", " ", "\u00E0", "barre", false};
 
 constexpr Words kHindi{
     "{1} अनुपात {2}", "जमा", "बराबर", "और", "{1} प्रतिशत", "{1} डिग्री", "सेल्सियस", "फ़ारेनहाइट", "माइनस",
     {"यूरो", "पाउंड", "येन", "डॉलर", "रुपये"}, "{1} {2}", "",
     "वर्ज़न", "पॉइंट", "पोर्ट", "कोलन", "हैशटैग", "नंबर {1}", "एट",
     {"आधा", "एक तिहाई", "दो तिहाई", "एक चौथाई", "तीन चौथाई"}, "{1} और {2}",
-    "{1} बटा {2}", {}, "मिलीसेकंड", "केल्विन", " "};
+    "{1} बटा {2}", {}, "मिलीसेकंड", "केल्विन", " ", "से", "स्लैश", false};
 
 const Words* wordsOf(RuvoTextNormalizer::Language language) {
     switch (language) {
@@ -207,6 +222,9 @@ icu::UnicodeString addressesSpoken(const icu::UnicodeString& text, const Words& 
 std::string spoken(std::string_view text, const Words& w) {
     const auto& p = patterns();
     auto out = addressesSpoken(detail::toUnicode(text), w);
+    if (w.bareVersions) {
+        out = apply(*p.bareVersion, out, [&w](const Groups& g) { return std::optional<std::string>(pointed(g[1], w)); });
+    }
     out = apply(*p.fraction, out, [&w](const Groups& g) -> std::optional<std::string> {
         for (std::size_t k = 0; k < kFractionSigns.size(); ++k) {
             if (kFractionSigns[k] != g[2]) continue;
@@ -216,7 +234,7 @@ std::string spoken(std::string_view text, const Words& w) {
         return std::nullopt;
     });
     out = apply(*p.slashFraction, out, [&w](const Groups& g) -> std::optional<std::string> {
-        if (std::stoi(g[1]) >= std::stoi(g[2])) return std::nullopt;
+        if (g[1] == "24" && g[2] == "7") return std::nullopt;
         const auto& names = w.denominators[static_cast<std::size_t>(std::stoi(g[2]))];
         const std::string_view name = names[g[1] == "1" ? 0 : 1];
         return filled(w.slashFraction, g[1], name.empty() ? std::string_view(g[2]) : name);
@@ -260,6 +278,11 @@ std::string spoken(std::string_view text, const Words& w) {
         return std::optional<std::string>(g[1] + std::string(w.space) +
                                           std::string(g[2] == "ms" ? w.milliseconds : w.kelvin));
     });
+    out = apply(*p.slash, out, [&w](const Groups& g) { return std::optional<std::string>(g[1] + between(w, w.slash) + g[2]); });
+    out = apply(*p.dash, out, [&w](const Groups& g) { return std::optional<std::string>(g[1] + between(w, w.to) + g[2]); });
+    if (w.bareVersions) {
+        out = apply(*p.hanRange, out, [&w](const Groups& g) { return std::optional<std::string>(g[1] + std::string(w.to)); });
+    }
     return detail::toUtf8(out);
 }
 

@@ -63,7 +63,7 @@ constexpr std::string_view kFrenchSentences[] = {
 // their text to that language's grammar and nothing else.
 template <std::size_t N>
 std::string generatedSigns(Random& random, const std::string_view (&sentences)[N]) {
-    return fill(pick(random, sentences), withSign(random));
+    return fill(pick(random, sentences), tvtest::generated_numbers::withMoreSigns(random));
 }
 
 std::string generated(Random& random, unsigned long i) {

@@ -408,7 +408,7 @@ TEST_F(KokoroAneManagerTest, GeneratedJapaneseNumbersLeaveNoDigitOrSign) {
     gn::Random random(static_cast<gn::Random::result_type>(seed));
     int failures = 0;
     for (unsigned long i = 0; i < gn::count() && failures < 12; ++i) {
-        const std::string input = gn::fill(gn::pick(random, kTemplates), gn::anyNumber(random));
+        const std::string input = gn::fill(gn::pick(random, kTemplates), gn::anyMoreNumber(random));
         const auto result = japanese->phonemizeText(input);
         const std::string left = gn::rawLeft(result.phonemes, gn::Digits::spoken);
         EXPECT_EQ(left, "") << "seed " << seed << " #" << i << ": " << input << " -> "

@@ -223,8 +223,9 @@ TEST_F(KokoroAneMandarinFrontEndTest, GeneratedMobilesAreSaidDigitByDigit) {
     }
 }
 
-// Numbers of every written kind in sentences: what reaches the G2P holds no
-// ASCII digit and no listed sign, which it would drop or spell.
+// Numbers of every written kind in sentences, and ranges written in Han
+// numerals ("七-九"): what reaches the G2P holds no ASCII digit, no listed
+// sign and no dash between numerals, which it would drop or spell.
 TEST_F(KokoroAneMandarinFrontEndTest, GeneratedNumbersLeaveNoDigitOrSign) {
     namespace gn = tvtest::generated_numbers;
     static constexpr std::string_view kTemplates[] = {
@@ -235,9 +236,19 @@ TEST_F(KokoroAneMandarinFrontEndTest, GeneratedNumbersLeaveNoDigitOrSign) {
     gn::Random random(static_cast<gn::Random::result_type>(seed));
     int failures = 0;
     for (unsigned long i = 0; i < gn::count() && failures < 12; ++i) {
-        const std::string input = gn::fill(gn::pick(random, kTemplates), gn::anyNumber(random));
+        static constexpr std::string_view kHan[] = {"一", "二", "三", "五", "七", "九", "十", "二十", "一百"};
+        static constexpr std::string_view kDashes[] = {"-", "\u2013", "~", " - "};
+        const std::string number = i % 5 == 4 ? gn::pick(random, kHan) + gn::pick(random, kDashes) + gn::pick(random, kHan)
+                                              : gn::anyMoreNumber(random);
+        const std::string input = gn::fill(gn::pick(random, kTemplates), number);
         const std::string normalized = m->phonemizeText(input).normalizedText.value_or("");
-        const std::string left = gn::rawLeft(normalized, gn::Digits::spoken);
+        std::string left = gn::rawLeft(normalized, gn::Digits::spoken);
+        for (const std::string_view dash : kDashes) {
+            if (left.empty() && i % 5 == 4 && number.find(dash) != std::string::npos &&
+                normalized.find(dash) != std::string::npos) {
+                left = std::string(dash);
+            }
+        }
         EXPECT_EQ(left, "") << "seed " << seed << " #" << i << ": " << input << " -> " << normalized;
         if (!left.empty()) ++failures;
     }

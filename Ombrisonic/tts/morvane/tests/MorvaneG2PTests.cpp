@@ -240,8 +240,8 @@ TEST(MorvaneG2PTest, OutputTypesAndShapes) {
 }
 
 // Numbers of every written kind in French, Spanish and Hindi sentences: the
-// text the voice reads holds no listed sign, which the G2P would drop. Its
-// number words read the digit runs.
+// text the voice reads holds no listed sign and no "-" or "/" between digits,
+// which the G2P would drop. Its number words read the digit runs.
 TEST(MorvaneG2PTest, GeneratedNumbersLeaveNoSign) {
     namespace gn = tvtest::generated_numbers;
     struct Templates {
@@ -264,10 +264,10 @@ TEST(MorvaneG2PTest, GeneratedNumbersLeaveNoSign) {
         gn::Random random(static_cast<gn::Random::result_type>(seed));
         int failures = 0;
         for (unsigned long i = 0; i < gn::count() && failures < 12; ++i) {
-            const std::string input = gn::fill(gn::pick(random, templates.sentences), gn::anyNumber(random));
+            const std::string input = gn::fill(gn::pick(random, templates.sentences), gn::anyMoreNumber(random));
             const auto language = templates.language;
             const std::string spoken = morvane_detail::utf8Of(MorvaneG2P::spokenText(input, language));
-            const std::string left = gn::rawLeft(spoken, gn::Digits::readByModel);
+            const std::string left = gn::rawLeft(spoken, gn::Digits::readByModel, gn::Joiners::spoken);
             EXPECT_EQ(left, "") << MorvaneLanguages::rawValue(language) << " seed " << seed << " #" << i << ": " << input
                                 << " -> " << spoken;
             if (!left.empty()) ++failures;

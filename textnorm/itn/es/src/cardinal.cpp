@@ -216,18 +216,10 @@ bool has_hundreds_or_scale_word(std::string_view text) {
     return false;
 }
 
-std::optional<std::string> parse(const SpanText& span) {
-    const std::string t = detail::lowered(span);
-    if (t.empty()) return std::nullopt;
-    const std::string_view text = t;
+namespace {
 
-    if (text.starts_with(", ")) {
-        const std::string_view rest = text.substr(2);
-        if (is_passthrough(rest)) return ", " + std::string(rest);
-        if (const auto value = words_to_number(rest)) return ", " + detail::to_decimal(*value);
-        return std::nullopt;
-    }
-
+// The lowered text without a leading comma; `span` as written.
+std::optional<std::string> parse_words(std::string_view text, const SpanText& span) {
     if (text.starts_with("entre ")) {
         if (const auto parts = detail::split_first(text.substr(6), " y ")) {
             const auto left = words_to_number(parts->before);
@@ -237,7 +229,7 @@ std::optional<std::string> parse(const SpanText& span) {
         }
     }
 
-    if (is_passthrough(text)) return t;
+    if (is_passthrough(text)) return std::string(text);
     // "un" alone is the article ("es un buen día"), left as written.
     if (text == "un") return std::string(textnorm::text::trim(span.text()));
 
@@ -253,6 +245,24 @@ std::optional<std::string> parse(const SpanText& span) {
     }
     if (const auto value = words_to_number(text)) return detail::to_decimal(*value);
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> parse(const SpanText& span) {
+    const std::string t = detail::lowered(span);
+    if (t.empty()) return std::nullopt;
+    const std::string_view text = t;
+    // After a comma the words are read as without it: digits said one by one
+    // ("tres cuatro cinco") are no sum to add up there either.
+    if (text.starts_with(", ")) {
+        const std::string_view rest = text.substr(2);
+        if (is_passthrough(rest)) return ", " + std::string(rest);
+        if (rest == "un") return std::nullopt;
+        if (auto written = parse_words(rest, span)) return ", " + *written;
+        return std::nullopt;
+    }
+    return parse_words(text, span);
 }
 
 namespace {

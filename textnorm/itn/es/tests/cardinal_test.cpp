@@ -122,6 +122,9 @@ TEST(EsCardinalParse, GoldenTable) {
         {", tres", ", tres"},
         {", veinticinco", ", 25"},
         {", nada", std::nullopt},
+        // Digits said one by one are no sum after a comma either.
+        {", tres cuatro cinco", std::nullopt},
+        {", dos tres", std::nullopt},
         {"tres", "tres"},
         {"cero", "cero"},
         // The article alone stays a word.

@@ -107,9 +107,13 @@ std::optional<std::string> parse(std::string_view span) {
         if (typed.size() >= k && on_boundary() && text::to_lower(typed.substr(typed.size() - k)) == suffix) {
             scale = std::string(typed.substr(typed.size() - k));
         }
+        const bool has_point = number.find(" virgule ") != std::string_view::npos ||
+                               number.find("virgule ") != std::string_view::npos;
+        // "deux mille" is the count 2000, said as a year or an amount is; only
+        // a decimal keeps "mille" as its scale word ("2,5 mille").
+        if (suffix == "mille" && !has_point) break;
         std::optional<std::string> written;
-        if (number.find(" virgule ") != std::string_view::npos ||
-            number.find("virgule ") != std::string_view::npos) {
+        if (has_point) {
             written = parse_unscaled(number);
         } else if (const auto value = integer_value(number)) {
             written = detail::to_decimal(*value);

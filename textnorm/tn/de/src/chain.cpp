@@ -67,8 +67,9 @@ std::span<const TnClass> chain() {
         TnClass{score::parse_in_sentence, 86, score::sentence_reach},
         TnClass{time::parse, 85, digit_first_words<4>},
         TnClass{electronic::parse, 82, one_word},
+        TnClass{date::parse_year_range, 80, digit_first_words<1>},
         TnClass{telephone_number, 78, telephone_reach},
-        TnClass{ordinal::parse, 75, digit_first_words<1>},
+        TnClass{ordinal::parse_before_word, 75, digit_first_words<2>},
         TnClass{decimal::parse, 73, scaled_number},
         TnClass{cardinal::parse, 70, grouped_number},
     };

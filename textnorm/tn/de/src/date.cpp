@@ -201,4 +201,10 @@ std::size_t after_article_reach(const SpanTokens& tokens, std::size_t start, std
     return date;
 }
 
+const YearRangeWords YEAR_RANGE{year_words, "bis", ""};
+
+std::optional<std::string> parse_year_range(std::string_view span) {
+    return read_year_range(span, YEAR_RANGE);
+}
+
 }  // namespace textnorm::tn::de::date

@@ -1,6 +1,8 @@
 #include "textnorm/tn/de/ordinal.h"
 
+#include "textnorm/tn/de/electronic.h"
 #include "textnorm/tn/de/number_words.h"
+#include "textnorm/tn/de/whitelist.h"
 
 #include "textnorm/text_util.h"
 #include "textnorm/tn/integer_text.h"
@@ -42,6 +44,18 @@ std::optional<std::string> parse(std::string_view span) {
     auto stem = stem_of(span);
     if (!stem) return std::nullopt;
     return *stem + "e";
+}
+
+std::optional<std::string> parse_before_word(std::string_view span) {
+    const std::string_view t = text::trim(span);
+    const std::size_t gap = t.find_first_of(" \t\n\r");
+    if (gap == std::string_view::npos) return std::nullopt;
+    const std::string_view word = text::trim(t.substr(gap));
+    if (word.find_first_of(" \t\n\r0123456789%:@#&+=/$") != std::string_view::npos) return std::nullopt;
+    if (whitelist::parse(word) || electronic::parse(word)) return std::nullopt;
+    auto stem = stem_of(t.substr(0, gap));
+    if (!stem) return std::nullopt;
+    return *stem + "e " + std::string(word);
 }
 
 std::optional<AfterArticle> split_article(std::string_view span) {

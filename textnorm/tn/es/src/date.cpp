@@ -88,4 +88,10 @@ std::optional<std::string> parse(std::string_view span) {
     return numeric(t);
 }
 
+const YearRangeWords YEAR_RANGE{year_words, "a", ""};
+
+std::optional<std::string> parse_year_range(std::string_view span) {
+    return read_year_range(span, YEAR_RANGE);
+}
+
 }  // namespace textnorm::tn::es::date

@@ -55,6 +55,7 @@ std::span<const TnClass> chain() {
         TnClass{whitelist::parse, 100, one_word}, TnClass{money::parse, 95, money::reach},     TnClass{measure::parse, 90, number_then_unit},
         TnClass{date::parse, 88, date_reach}, TnClass{ratio, 86, digit_first_words<1>}, TnClass{time::parse, 85, digit_first_words<3>},
         TnClass{electronic::parse, 82, one_word},
+        TnClass{date::parse_year_range, 80, digit_first_words<1>},
         TnClass{telephone_number, 78, telephone_reach},  TnClass{ordinal::parse, 75, digit_first_words<1>},   TnClass{decimal::parse, 73, scaled_number},
         TnClass{cardinal::parse, 70, grouped_number},
     };

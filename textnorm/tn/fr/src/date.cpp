@@ -95,4 +95,10 @@ std::optional<std::string> parse(std::string_view span) {
     return std::nullopt;
 }
 
+const YearRangeWords YEAR_RANGE{year_words, "\u00E0", ""};
+
+std::optional<std::string> parse_year_range(std::string_view span) {
+    return read_year_range(span, YEAR_RANGE);
+}
+
 }  // namespace textnorm::tn::fr::date

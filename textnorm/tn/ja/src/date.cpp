@@ -174,4 +174,16 @@ std::optional<std::string> parse(std::string_view span) {
     return numeric_date(t);
 }
 
+namespace {
+
+std::string range_year(std::uint32_t year) { return number_to_words(year) + " nen"; }
+
+}  // namespace
+
+const YearRangeWords YEAR_RANGE{range_year, "kara", ""};
+
+std::optional<std::string> parse_year_range(std::string_view span) {
+    return read_year_range(span, YEAR_RANGE);
+}
+
 }  // namespace textnorm::tn::ja::date

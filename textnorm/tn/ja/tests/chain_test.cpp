@@ -32,7 +32,7 @@ std::optional<std::string> convert(std::string_view span) {
 }
 
 TEST(JaChain, OrderAndPriorities) {
-    const std::vector<std::uint8_t> expected{100, 95, 90, 88, 86, 85, 82, 78, 75, 73, 70};
+    const std::vector<std::uint8_t> expected{100, 95, 90, 88, 86, 85, 82, 80, 78, 75, 73, 70};
     std::vector<std::uint8_t> priorities;
     for (const auto& c : textnorm::tn::ja::chain()) priorities.push_back(c.priority);
     EXPECT_EQ(priorities, expected);
@@ -51,6 +51,7 @@ TEST(JaChain, EachClassIsReached) {
         {"2024/3/15", 88, "ni sen ni juu yon nen san gatsu juu go nichi"},
         {"9:30", 85, "ku ji san juppun"},
         {"a@b.jp", 82, "a atto b dotto j p"},
+        {"1981-1989", 80, "sen kyuu hyaku hachi juu ichi nen kara sen kyuu hyaku hachi juu kyuu nen"},
         {"03-1234-5678", 78, "zero san, ichi ni san yon, go roku nana hachi"},
         {"\u7B2C3", 75, "dai san"},
         {"1,5", 73, "ichi ten go"},

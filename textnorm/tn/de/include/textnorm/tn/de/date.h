@@ -7,6 +7,7 @@
 // Pure, thread-safe.
 
 #include "textnorm/tn/tn_class.h"
+#include "textnorm/tn/year_range.h"
 
 #include <cstdint>
 #include <optional>
@@ -47,5 +48,9 @@ std::optional<std::string> parse(std::string_view span);
 // dritten und vierten".
 std::optional<std::string> parse_after_article(std::string_view span);
 std::size_t after_article_reach(const SpanTokens& tokens, std::size_t start, std::size_t last);
+
+// "1981-1989", "1990\u20132005": two years as a date says them, "neunzehnhunderteinundachtzig bis neunzehnhundertneunundachtzig".
+extern const YearRangeWords YEAR_RANGE;
+std::optional<std::string> parse_year_range(std::string_view span);
 
 }  // namespace textnorm::tn::de::date

@@ -1,6 +1,6 @@
 #pragma once
 // German ordinal class: digits followed by a full stop ("1." is "erste",
-// "20." is "zwanzigste"); after an article, the article as written and the
+// "20." is "zwanzigste") before a word; after an article, the article as written and the
 // ordinal in its case ("am 1." is "am ersten"). Pure, thread-safe.
 
 #include "textnorm/tn/tn_class.h"
@@ -13,6 +13,12 @@
 namespace textnorm::tn::de::ordinal {
 
 std::optional<std::string> parse(std::string_view span);
+
+// "3. Platz" -> "dritte Platz": an ordinal alone is read only before a word,
+// as written after it; a full stop after a number at the end of the text ends
+// the sentence ("Die Antwort ist 8."). The word holds no digit or sign and is
+// no abbreviation or address, so nothing is left unread.
+std::optional<std::string> parse_before_word(std::string_view span);
 
 // The articles, alone or joined to their preposition, that decline an
 // ordinal after them: "en" after "am", "im", "vom", "zum", "beim", "dem",

@@ -5,6 +5,8 @@
 // Pure, thread-safe.
 
 #include <cstdint>
+#include "textnorm/tn/year_range.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,5 +17,9 @@ namespace textnorm::tn::es::date {
 std::string year_words(std::uint32_t year);
 
 std::optional<std::string> parse(std::string_view span);
+
+// "1981-1989", "1990\u20132005": two years as a date says them, "mil novecientos ochenta y uno a mil novecientos ochenta y nueve".
+extern const YearRangeWords YEAR_RANGE;
+std::optional<std::string> parse_year_range(std::string_view span);
 
 }  // namespace textnorm::tn::es::date

@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdint>
+#include "textnorm/tn/year_range.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,5 +20,9 @@ std::optional<std::string> parse(std::string_view span);
 
 // "zero" for 0, otherwise the French words of the year.
 std::string year_words(std::uint32_t year);
+
+// "1981-1989", "1990\u20132005": two years as a date says them, "mille neuf cent quatre-vingt-un à mille neuf cent quatre-vingt-neuf".
+extern const YearRangeWords YEAR_RANGE;
+std::optional<std::string> parse_year_range(std::string_view span);
 
 }  // namespace textnorm::tn::fr::date

@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstdint>
+#include "textnorm/tn/year_range.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,5 +23,9 @@ struct Month {
 extern const std::array<Month, 12> MONTHS;
 
 std::optional<std::string> parse(std::string_view span);
+
+// "1981-1989", "1990\u20132005": two years as a date says them, "ek hazaar nau sau ikyaasi se ek hazaar nau sau navaasi tak".
+extern const YearRangeWords YEAR_RANGE;
+std::optional<std::string> parse_year_range(std::string_view span);
 
 }  // namespace textnorm::tn::hi::date

@@ -5,6 +5,8 @@
 // Ranges are checked, the calendar is not. Pure, thread-safe.
 
 #include <cstdint>
+#include "textnorm/tn/year_range.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,5 +21,9 @@ std::string day_reading(std::uint32_t day);
 
 // The number words and "gatsu".
 std::string month_reading(std::uint32_t month);
+
+// "1981-1989", "1990\u20132005": two years as a date says them, "sen kyuu hyaku hachi juu ichi nen kara sen kyuu hyaku hachi juu kyuu nen".
+extern const YearRangeWords YEAR_RANGE;
+std::optional<std::string> parse_year_range(std::string_view span);
 
 }  // namespace textnorm::tn::ja::date
