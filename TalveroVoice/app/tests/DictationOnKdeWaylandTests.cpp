@@ -185,7 +185,11 @@ TEST(DictationOnKdeWaylandWhenTheBackendDies, NoKeyStaysDownAndTheTextIsTypedOrC
             typed = longText + " ";
         } else {
             ASSERT_NE(delivery.find("copied to the clipboard"), std::string::npos) << delivery;
-            EXPECT_EQ(clipboard.readText(), std::optional<std::string>(longText + " "));
+            // KWin hands the application's X selection on to Wayland clients a moment later.
+            EXPECT_TRUE(apptest::waitUntil(
+                [&] { return clipboard.readText() == std::optional<std::string>(longText + " "); },
+                apptest::kStepDeadline, "the text on the clipboard",
+                [&] { return clipboard.readText().value_or("(nothing)"); }));
         }
         // Whatever part arrived, then the next dictation right after it.
         ASSERT_TRUE(session.dictate("ok", stops[0].held));
