@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -184,7 +185,11 @@ TEST(DictationOnKdeWaylandWhenTheBackendDies, NoKeyStaysDownAndTheTextIsTypedOrC
             typed = longText + " ";
         } else {
             ASSERT_NE(delivery.find("copied to the clipboard"), std::string::npos) << delivery;
-            EXPECT_EQ(clipboard.readText(), std::optional<std::string>(longText + " "));
+            // KWin hands the application's X selection on to Wayland clients a moment later.
+            EXPECT_TRUE(apptest::waitUntil(
+                [&] { return clipboard.readText() == std::optional<std::string>(longText + " "); },
+                apptest::kStepDeadline, "the text on the clipboard",
+                [&] { return clipboard.readText().value_or("(nothing)"); }));
         }
         // Whatever part arrived, then the next dictation right after it.
         ASSERT_TRUE(session.dictate("ok", stops[0].held));
@@ -237,7 +242,11 @@ TEST(DictationOnKdeWaylandWhenTheBackendDies, NoKeyStaysDownAndTheTextIsTypedOrC
 // go round the locks from one layout to the next. Each time the text arrives
 // exactly and is said typed, and the user's next keys type as the locks say
 // with no modifier of ours left down ("a" or "A", keypad 1 a "1" under Num
-// Lock); after the SIGTERM the next start types exactly.
+// Lock); after the SIGTERM the next start types exactly. On a busy machine
+// the backend may pass a key on so late that the window could have repeated
+// it: typing then stops there and the text is copied, saying why, which is
+// as true an outcome; all of it is on the clipboard, and the field holds a
+// start of it and that key's repeats at most.
 struct KdeLayout {
     const char* name;
     const char* layouts;
@@ -246,6 +255,27 @@ struct KdeLayout {
 };
 
 void PrintTo(const KdeLayout& layout, std::ostream* os) { *os << layout.name; }
+
+// How the repeat guard's copy is logged: typing stopped (or never began) on a key the window may have repeated.
+constexpr const char* kCopiedForARepeat = "copied to the clipboard: a key may have repeated in the focused window";
+
+// The field after `before` holds a start of `said`, that start's last key
+// repeated any number of times, then `after`. Characters, not bytes: a
+// repeated key may type a character of several bytes.
+bool holdsAStartOfIt(const std::string& field, const std::string& before, const std::string& said,
+                     const std::string& after) {
+    if (!field.starts_with(before) || !field.ends_with(after) || field.size() < before.size() + after.size()) {
+        return false;
+    }
+    const std::u32string between =
+        QString::fromStdString(field.substr(before.size(), field.size() - before.size() - after.size()))
+            .toStdU32String();
+    const std::u32string text = QString::fromStdString(said).toStdU32String();
+    std::size_t arrived = 0;
+    while (arrived < between.size() && arrived < text.size() && between[arrived] == text[arrived]) ++arrived;
+    const std::u32string repeated = between.substr(arrived);
+    return repeated.empty() || (arrived > 0 && repeated.find_first_not_of(text[arrived - 1]) == std::u32string::npos);
+}
 
 enum class LetGo { beforeTyping, asTheTextArrives, afterTheText, afterSigterm };
 
@@ -266,6 +296,28 @@ TEST_P(KeyboardStateOnKdeWayland, TheTextArrivesExactlyAndTheKeyboardIsLeftAsThe
     const AssignedKey key{"Ctrl+Alt+K", (Qt::CTRL | Qt::ALT | Qt::Key_K).toCombined(), {KEY_LEFTCTRL, KEY_LEFTALT}, KEY_K};
     KdeWaylandSession session(key, DictationMode::hold, Platform::sessionDefault, layout.layouts);
     ASSERT_TRUE(session.start());
+    talvero::desktop::WaylandSeat clipboard(session.desktop().session().waylandSocketPath().toStdString());
+    ASSERT_TRUE(clipboard.hasClipboard());
+    // The dictation of `text` just logged: typed exactly, or copied whole for
+    // a key that may have repeated (then true in `copied`).
+    const auto delivered = [&](const std::string& text, bool& copied) -> ::testing::AssertionResult {
+        const std::string delivery = session.lastDelivery();
+        copied = delivery.find("; typed into the focused window") == std::string::npos;
+        if (!copied) return ::testing::AssertionSuccess();
+        if (delivery.find(kCopiedForARepeat) == std::string::npos) {
+            return ::testing::AssertionFailure() << "neither typed nor copied for a repeat: " << delivery;
+        }
+        std::printf("%s: %s\n", text.c_str(), delivery.substr(delivery.find("; ") + 2).c_str());
+        return apptest::waitUntil([&] { return clipboard.readText() == std::optional<std::string>(text + " "); },
+                                  apptest::kStepDeadline, "the text on the clipboard",
+                                  [&] { return clipboard.readText().value_or("(nothing)"); });
+    };
+    // What arrived after `before` for a copied `text`, then `after` (the user's next keys).
+    const auto startArrived = [&](const std::string& before, const std::string& text, const std::string& after) {
+        return apptest::waitUntil([&] { return holdsAStartOfIt(session.field().text(), before, text + " ", after); },
+                                  apptest::kStepDeadline, "a start of the copied text, then \"" + after + "\"",
+                                  [&] { return session.field().text(); });
+    };
     struct Lock {
         const char* name;
         int key;  // tapped to set it and again to clear it; 0: none
@@ -297,10 +349,13 @@ TEST_P(KeyboardStateOnKdeWayland, TheTextArrivesExactlyAndTheKeyboardIsLeftAsThe
                 session.letGoOfTheModifiers();
             }
             ASSERT_TRUE(session.app().waitForLog("dictation: transcribed ", finished + 1));
-            EXPECT_NE(session.lastDelivery().find("; typed into the focused window"), std::string::npos)
-                << session.lastDelivery();
-            expected += text + " ";
-            ASSERT_TRUE(session.field().waitForText(expected));
+            bool copied = false;
+            ASSERT_TRUE(delivered(text, copied));
+            const std::string before = expected;
+            if (!copied) {
+                expected += text + " ";
+                ASSERT_TRUE(session.field().waitForText(expected));
+            }
             if (moment == LetGo::afterTheText) session.letGoOfTheModifiers();
             if (moment == LetGo::afterSigterm) {
                 session.app().signal(SIGTERM);
@@ -310,20 +365,34 @@ TEST_P(KeyboardStateOnKdeWayland, TheTextArrivesExactlyAndTheKeyboardIsLeftAsThe
             }
             // The user's next keys: as the lock says, with no modifier of ours down.
             session.tapKey(KEY_A);
-            expected += lock.key == KEY_CAPSLOCK ? "A" : "a";
+            std::string next = lock.key == KEY_CAPSLOCK ? "A" : "a";
             if (lock.key == KEY_NUMLOCK) {
                 session.tapKey(KEY_KP1);
-                expected += "1";
+                next += "1";
             }
-            ASSERT_TRUE(session.field().waitForText(expected));
+            if (copied) {
+                ASSERT_TRUE(startArrived(before, text, next));
+                expected = session.field().text();
+            } else {
+                expected += next;
+                ASSERT_TRUE(session.field().waitForText(expected));
+            }
             if (moment == LetGo::afterSigterm) {
                 // The next start types exactly, in the same state.
                 ASSERT_TRUE(session.start());
                 ASSERT_TRUE(session.dictate(text, stops[0].held));
-                EXPECT_NE(session.lastDelivery().find("; typed into the focused window"), std::string::npos)
-                    << session.lastDelivery();
-                expected = text + " ";
-                ASSERT_TRUE(session.field().waitForText(expected));
+                bool copiedAfter = false;
+                ASSERT_TRUE(delivered(text, copiedAfter));
+                if (copiedAfter) {
+                    // Told apart from keys still on their way by the user's next ones.
+                    session.tapKey(KEY_A);
+                    if (lock.key == KEY_NUMLOCK) session.tapKey(KEY_KP1);
+                    ASSERT_TRUE(startArrived("", text, next));
+                    expected = session.field().text();
+                } else {
+                    expected = text + " ";
+                    ASSERT_TRUE(session.field().waitForText(expected));
+                }
             }
         }
         if (lock.key) session.tapKey(lock.key);

@@ -6,7 +6,10 @@
 // the dictation ends with what was said, typed exactly and said to be, or
 // copied and said to be (the part typed at most arriving); a recording the
 // death catches goes on until the user's key ends it once the shortcuts are
-// back, so the user's next press is in step; and the press after that starts
+// back, so the user's next press is in step; a press or release the portal
+// passed on (a bus monitor sees it) counts, even one the dying backend passed
+// on as it died, which reaches the application after it saw the backend
+// leave; and the press after that starts
 // and ends a new dictation that lands right behind, no key left down,
 // without restarting the application. The user's hands are a keyboard of
 // KWin's own, as a hardware keyboard's keys reach it past any portal.
@@ -140,18 +143,23 @@ TEST_P(PortalRestartOnKWin, TheDictationEndsAndTheNextPressOfTheKeyWorks) {
         };
 
         kill(Moment::beforePress);
-        const int pressesGiven = app.logCount("desktop portal: GlobalShortcuts.Activated ");
+        apptest::PortalTraffic::Seen beforeStart;
+        ASSERT_TRUE(session.traffic().upToNow(beforeStart));
         app.press(apptest::UserKey{{}, key.all()});
         kill(Moment::startPressed);
         if (mode == DictationMode::toggle) app.release(apptest::UserKey{{}, key.all()});
         if (killed && app.recordingsStarted() == started) {
-            // Once it has handled whatever the desktop took of the keys, its
-            // log says whether the press reached it; a press it was given may
-            // still be starting the recording (the microphone is asked first).
+            // Once it has handled whatever the desktop took of the keys, the
+            // bus says whether the portal passed the press on; a press it was
+            // given may still be starting the recording (the microphone is
+            // asked first), and must start it.
             ASSERT_TRUE(shortcutsBack());
             ASSERT_TRUE(apptest::everyShortcutEventHandled(session));
-            if (app.recordingsStarted() == started &&
-                app.logCount("desktop portal: GlobalShortcuts.Activated ") == pressesGiven) {
+            apptest::PortalTraffic::Seen now;
+            ASSERT_TRUE(session.traffic().upToNow(now));
+            if (now.activated > beforeStart.activated) {
+                std::printf("  the portal passed the start on (%d presses)\n", now.activated - beforeStart.activated);
+            } else if (app.recordingsStarted() == started) {
                 std::printf("  the start went unheard: the key is pressed again\n");
                 if (mode == DictationMode::hold) app.release(apptest::UserKey{{}, key.all()});
                 app.press(apptest::UserKey{{}, key.all()});
@@ -161,6 +169,8 @@ TEST_P(PortalRestartOnKWin, TheDictationEndsAndTheNextPressOfTheKeyWorks) {
         ASSERT_TRUE(app.waitForRecording(started + 1));
         ASSERT_TRUE(app.speak(text));
         kill(Moment::recording);
+        apptest::PortalTraffic::Seen beforeStop;
+        ASSERT_TRUE(session.traffic().upToNow(beforeStop));
         if (mode == DictationMode::toggle) {
             app.press(apptest::UserKey{{}, key.all()});
             kill(Moment::stopPressed);
@@ -174,9 +184,16 @@ TEST_P(PortalRestartOnKWin, TheDictationEndsAndTheNextPressOfTheKeyWorks) {
             // the next session has not reported it: a user who sees it still
             // recording once the shortcuts are back ends it again.
             ASSERT_TRUE(shortcutsBack());
-            // Still recording once it has handled whatever the desktop took of the keys: the stop went unheard.
+            // Still recording once it has handled whatever the desktop took of
+            // the keys, and the portal passed no stop on: the stop went unheard.
             ASSERT_TRUE(apptest::everyShortcutEventHandled(session));
-            if (running() > 0) {
+            apptest::PortalTraffic::Seen now;
+            ASSERT_TRUE(session.traffic().upToNow(now));
+            const bool stopPassedOn = mode == DictationMode::toggle ? now.activated > beforeStop.activated
+                                                                    : now.deactivated > beforeStop.deactivated;
+            if (stopPassedOn) {
+                std::printf("  the portal passed the stop on\n");
+            } else if (running() > 0) {
                 std::printf("  still recording once the shortcuts were back: the key is pressed again\n");
                 pressAndLetGo();
             }
@@ -203,8 +220,10 @@ TEST_P(PortalRestartOnKWin, TheDictationEndsAndTheNextPressOfTheKeyWorks) {
 
         // The application asks the restarted portal again by itself.
         ASSERT_TRUE(shortcutsBack());
-        std::printf("  the shortcuts bound again %.1f s after the death\n",
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - death).count());
+        if (const auto rebound = app.whenLogged("desktop portal: shortcuts bound", bound + 1)) {
+            std::printf("  the shortcuts bound again %.1f s after the death\n",
+                        std::chrono::duration<double>(*rebound - death).count());
+        }
         EXPECT_EQ(app.logCount("desktop portal: the shortcuts could not be asked for again"), 0) << app.log();
         ASSERT_TRUE(app.waitForLog("desktop portal: typing session started", granted + 1));
         // The next press of the key works: a dictation starts, ends and is

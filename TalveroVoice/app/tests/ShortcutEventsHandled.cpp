@@ -34,9 +34,16 @@ QDBusMessage askInTurn(QDBusConnection& bus, const QString& service, const QStri
                   "Introspect");
         askInTurn(bus, kPortalName, "/org/freedesktop/portal/desktop", "org.freedesktop.DBus.Properties", "Get",
                   {QString("org.freedesktop.portal.GlobalShortcuts"), QString("version")});
-        // The application's bus connections read what the portal sent before.
-        const auto names = bus.interface()->registeredServiceNames();
-        for (const QString& connection : names.value()) {
+        // The application's connections the portal sent its shortcut events
+        // to read what it sent before. Only those: another of its
+        // connections may never answer a ping.
+        PortalTraffic::Seen seen;
+        if (auto routed = session.traffic().upToNow(seen); !routed) {
+            QDBusConnection::disconnectFromBus(name);
+            return routed;
+        }
+        for (const std::string& client : seen.clients) {
+            const QString connection = QString::fromStdString(client);
             if (!connection.startsWith(':')) continue;
             const auto pid = bus.interface()->servicePid(connection);
             if (!pid.isValid() || static_cast<pid_t>(pid.value()) != session.app().pid()) continue;

@@ -5,8 +5,10 @@
 // application's bus connection and its main thread. The application hears
 // of a press only once the portal's signal reaches it, so it cannot say that
 // one is still on its way; each of those programs can, though, answer a
-// call only after what it was given before. Calling each in that order, then
-// pinging the application's window from its main thread, means every key
+// call only after what it was given before. Calling each in that order,
+// pinging the application's connections the portal sent its events to (a
+// monitor of the bus names them, PortalTraffic.h), then pinging the
+// application's window from its main thread, means every key
 // KWin has taken so far has been handled by the application (or went to a
 // backend that was gone): its log then says what it was given.
 #include "KdeWaylandSession.h"

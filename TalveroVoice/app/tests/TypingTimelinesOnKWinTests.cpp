@@ -42,6 +42,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -135,7 +136,13 @@ TEST(TypingTimelinesOnKWin, TheTextIsExactOrCopiedSayingWhyAndTheKeyboardIsLeftA
                 EXPECT_EQ(delivery.find("; typed into the focused window"), std::string::npos) << delivery;
                 // Copied, saying why, with the whole text on the clipboard.
                 EXPECT_NE(delivery.find("copied to the clipboard: "), std::string::npos) << delivery;
-                EXPECT_EQ(clipboard.readText(), std::optional<std::string>(layout.text)) << delivery;
+                // KWin hands the application's X selection on to Wayland clients
+                // a moment later (later still on a busy machine).
+                EXPECT_TRUE(apptest::waitUntil(
+                    [&] { return clipboard.readText() == std::optional<std::string>(layout.text); },
+                    apptest::kStepDeadline, "the text on the clipboard",
+                    [&] { return clipboard.readText().value_or("(nothing)"); }))
+                    << delivery;
                 std::printf("  copied: %s\n", delivery.substr(delivery.find("; ") + 2).c_str());
             }
             // The user's next keys type as the locks they left say, with no

@@ -153,6 +153,7 @@ void PortalHotkeyBackend::createSession() {
     for (const auto& [id, entry] : entries_) sessionIDs_.insert(entry.shortcutID);
     answered_.clear();
     bound_.clear();
+    askedSession_ = portal::sessionPathFor(bus_, token_);
     changed();
     // KDE binds the shortcuts passed here (keeping keys the user assigned);
     // other desktops ignore them and bind through BindShortcuts.
@@ -292,6 +293,7 @@ void PortalHotkeyBackend::lose(const char* why) {
     mayEcho_.clear();
     for (const auto& [id, entry] : entries_) mayEcho_.insert(id);
     releases_->forget(session_);
+    if (!session_.isEmpty()) lostSession_ = session_;
     if (receiver_) receiver_->handleShortcutsLost();
     // The portal may still hold the session's object (its backend restarted).
     replaceSession();
@@ -325,7 +327,12 @@ void PortalHotkeyBackend::changed() {
 void PortalHotkeyBackend::dispatch(const QDBusMessage& message, bool pressed) {
     const auto arguments = message.arguments();
     if (arguments.size() < 2 || !receiver_) return;
-    if (session_.isEmpty() || arguments.at(0).value<QDBusObjectPath>().path() != session_) return;
+    // The events of the session lost last and of the one asked for now count
+    // too: a backend that passed a press on just before it died has the
+    // portal send it after the bus said it left, and a key pressed as the new
+    // session is bound may come before the portal's answer.
+    const QString session = arguments.at(0).value<QDBusObjectPath>().path();
+    if (session.isEmpty() || (session != session_ && session != lostSession_ && session != askedSession_)) return;
     const QString shortcutID = arguments.at(1).toString();
     const auto now = std::chrono::steady_clock::now();
     // The desktop's time of the key event: a signal late on a busy machine keeps it.

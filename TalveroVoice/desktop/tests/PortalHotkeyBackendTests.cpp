@@ -359,6 +359,29 @@ TEST_F(PortalHotkeyBackendTest, ALostSessionIsMadeAgain) {
     EXPECT_TRUE(logged("shortcut session lost"));
 }
 
+// A press the backend passed on just before it died reaches the application
+// after the bus said the backend left, from the lost session: it is the
+// user's press all the same, and its release comes from the next session.
+TEST_F(PortalHotkeyBackendTest, APressPassedOnAsTheBackendDiedCounts) {
+    start();
+    manager_->registerAll({});
+    ASSERT_TRUE(waitForBindings(defaultsBound()));
+    portal_->restartBackend();
+    portal_->activate(altShiftSpace);
+    ASSERT_TRUE(waitForReports(1)) << "the press was dropped";
+    EXPECT_EQ(reports_[0], (ShortcutReport{ShortcutAction::dictateFormat, true}));
+    EXPECT_TRUE(logged("GlobalShortcuts.Activated key49-mod2560"));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return portal_->shortcutSessions().size() == 2; }, 5000));
+    ASSERT_TRUE(waitForBindings(defaultsBound()));
+    portal_->deactivate(altShiftSpace);
+    ASSERT_TRUE(waitForReports(2));
+    EXPECT_EQ(reports_[1], (ShortcutReport{ShortcutAction::dictateFormat, false}));
+    portal_->activate(altShiftC);
+    ASSERT_TRUE(waitForReports(3));
+    EXPECT_EQ(reports_[2], (ShortcutReport{ShortcutAction::cleanupSelection, true}));
+}
+
 // What typing must take out of play: the modifiers of the keys the desktop
 // bound to the shortcut that fired, in the desktop's words, not the ones the
 // application asked for; once taken, they are not given again.

@@ -78,6 +78,10 @@ KdeWaylandSession::KdeWaylandSession(const AssignedKey& key, DictationMode mode,
 ::testing::AssertionResult KdeWaylandSession::start() {
     if (!desktop_.ready()) return ::testing::AssertionFailure() << desktop_.problem();
     if (!microphone_.ready()) return ::testing::AssertionFailure() << "no sound server";
+    if (!traffic_) {
+        traffic_ = std::make_unique<PortalTraffic>(desktop_, desktop_.session().busAddress());
+        if (auto watching = traffic_->waitUntilWatching(); !watching) return watching;
+    }
     field_.reset();
     Environment environment{{"DISPLAY", desktop_.session().xDisplay().toStdString()}};
     environment["QT_QPA_PLATFORM"] = platform_ == Platform::wayland ? "wayland" : "";

@@ -8,6 +8,7 @@
 // desktop's own programs do: KDE's layout switcher, and the portal or its
 // backend dying as in a crash. Main thread only.
 #include "Microphone.h"
+#include "PortalTraffic.h"
 #include "RunningApplication.h"
 #include "TargetWindow.h"
 #include "UserHome.h"
@@ -84,6 +85,8 @@ public:
     RunningApplication& app() { return *app_; }
     Microphone& microphone() { return microphone_; }
     TargetWindow& field() { return *field_; }
+    // The portal's shortcut traffic, watched from before the application's first start.
+    PortalTraffic& traffic() { return *traffic_; }
     const UserHome& home() const { return home_; }
 
 private:
@@ -96,6 +99,7 @@ private:
     WaylandDesktop desktop_;
     Microphone microphone_;
     UserHome home_;
+    std::unique_ptr<PortalTraffic> traffic_;
     std::unique_ptr<RunningApplication> app_;
     std::unique_ptr<TargetWindow> field_;
 };

@@ -8,6 +8,7 @@
 #include "UserHome.h"
 #include "Waiting.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -110,6 +111,7 @@ bool RunningApplication::readTerminal() {
         if (::poll(&ready, 1, 0) <= 0 || !(ready.revents & POLLIN)) return true;
         const ssize_t n = ::read(terminal_, buffer, sizeof buffer);
         if (n <= 0) return false;
+        reads_.emplace_back(log_.size(), std::chrono::steady_clock::now());
         log_.append(buffer, static_cast<std::size_t>(n));
     }
 }
@@ -144,6 +146,22 @@ std::string RunningApplication::log() const {
 }
 
 int RunningApplication::logCount(const std::string& text) const { return countOf(log(), text); }
+
+std::optional<std::chrono::steady_clock::time_point> RunningApplication::whenLogged(const std::string& text,
+                                                                                   int occurrence) const {
+    std::lock_guard lock(mutex_);
+    std::size_t at = std::string::npos;
+    for (int seen = 0; seen < occurrence; ++seen) {
+        at = log_.find(text, at == std::string::npos ? 0 : at + text.size());
+        if (at == std::string::npos) return std::nullopt;
+    }
+    // The read that brought the line's end in.
+    const std::size_t end = at + text.size() - 1;
+    const auto read = std::upper_bound(reads_.begin(), reads_.end(), end,
+                                       [](std::size_t offset, const auto& entry) { return offset < entry.first; });
+    if (read == reads_.begin()) return std::nullopt;
+    return std::prev(read)->second;
+}
 
 std::string RunningApplication::lastLogLine(const std::string& text) const {
     const std::string all = log();

@@ -25,6 +25,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -75,6 +76,9 @@ public:
     // Takes in everything it has written to its terminal by now, so that the
     // log holds each line written before a moment the test knows of.
     void catchUpWithTheLog();
+    // When the `occurrence`-th line holding `text` reached the log (as read,
+    // within a few milliseconds of its writing); none before it has.
+    std::optional<std::chrono::steady_clock::time_point> whenLogged(const std::string& text, int occurrence) const;
     // The last line of the log that holds `text` (empty when none does).
     std::string lastLogLine(const std::string& text) const;
     // Dictations that have ended so far, whatever became of them (a
@@ -127,6 +131,8 @@ private:
     int terminalSide_ = -1;
     mutable std::mutex mutex_;
     std::string log_;
+    // Where each read of the terminal began in log_, and when it was read.
+    std::vector<std::pair<std::size_t, std::chrono::steady_clock::time_point>> reads_;
     mutable std::set<std::string> recordings_;  // recording file names seen
     std::uint64_t pressedAt_ = 0;  // microphone position at the last key press
     int dictations_ = 0;

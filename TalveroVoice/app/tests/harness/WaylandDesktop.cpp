@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <utility>
 
@@ -40,6 +41,15 @@ bool WaylandDesktop::openKeyboard() {
     std::lock_guard lock(mutex_);
     if (options_.hands == WaylandOptions::Hands::compositorKeyboard) {
         if (compositorKeyboard_) return true;
+        // KWin lets a program use fake input by the file it runs from, and
+        // only while that file is the one running: one replaced meanwhile (a
+        // build of this tree while the tests run) never gets it.
+        if (const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+            self.ends_with(" (deleted)")) {
+            ADD_FAILURE() << "no keyboard reaches " << name() << ": this test program's file (" << self
+                          << ") was replaced while it ran, and KWin offers fake input only to the file running";
+            return false;
+        }
         auto keyboard = std::make_unique<CompositorKeyboard>(session_.waylandSocketPath().toStdString());
         if (!keyboard->open()) {
             ADD_FAILURE() << "no keyboard reaches " << name() << " (KWin offered no fake input)";

@@ -12,7 +12,8 @@
 // registered, their events are acted on, and the desktop's bindings follow
 // ShortcutsChanged. The session's handle token is the same at every launch,
 // since KDE names the shortcut group after it. A session the desktop closes,
-// or whose portal backend leaves the bus, is made again. Modifier-only and Fn
+// or whose portal backend leaves the bus, is made again; a press or release
+// of the lost one still on its way counts. Modifier-only and Fn
 // combinations cannot be bound and Escape is not bound while recording.
 // Without the portal every combination is refused with a message saying so
 // and what to use instead. Main thread only.
@@ -154,6 +155,8 @@ private:
     bool restoring_ = false;         // the session was lost: the next one restores it
     int recoveries_ = 0;             // refused sessions asked again since the last one made
     QString session_;
+    QString lostSession_;   // the last session lost: its events still on their way are the user's
+    QString askedSession_;  // the handle the session asked for last will have
     std::set<QString> sessionIDs_;            // the shortcut ids the session was asked for
     bool busy_ = false;                       // a request is in flight
     bool commitWaiting_ = false;              // a commit came while busy
