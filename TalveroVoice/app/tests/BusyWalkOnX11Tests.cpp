@@ -461,7 +461,7 @@ private:
             if (box.x < frame.x - 1 || box.x + box.width > frame.x + frame.width + 1) {
                 return ::testing::AssertionFailure()
                        << item.role << " \"" << item.name << "\" at x " << box.x << " width " << box.width
-                       << " past the window " << frame.text() << " " << when;
+                       << " past the window " << frame.text() << " on " << page_ << " " << when;
             }
         }
         return ::testing::AssertionSuccess();
