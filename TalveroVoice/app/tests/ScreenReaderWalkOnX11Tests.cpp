@@ -3,9 +3,10 @@
 // the whole window while the user moves the focus with Tab and changes
 // pages from the sidebar (by the reader's action or a click), opens the
 // tools, changes the theme (which builds the sidebar and the page anew),
-// runs the sample (its panel comes and goes) and resizes the window; each
-// read starts right after the change, before the old page is gone, and
-// stops at a drawn point. After every step the application still runs (a
+// runs the sample (its panel comes and goes), presses a section behind
+// Transcribe's open file dialog and resizes the window; each read starts
+// right after the change, before the old page is gone, and stops at a
+// drawn point. After every step the application still runs (a
 // sanitizer report ends it), the page opened shows, and the reader reads
 // the new page whole.
 // TV_READER_X11_WALK_SEED sets the first seed (drawn when unset and printed),
@@ -45,8 +46,9 @@ constexpr const char* kSections[] = {"Home",       "Notes",      "History", "Ins
 constexpr const char* kThemes[] = {"System", "Light", "Cream", "Dark"};
 
 constexpr int kKeyTab = 15;  // evdev
+constexpr int kKeyEscape = 1;
 
-enum class Step { section, theme, windowSize, trySample, count };
+enum class Step { section, theme, windowSize, trySample, importDialog, count };
 
 class Reader {
 public:
@@ -74,6 +76,7 @@ public:
                 return readRightAway("resizing to " + std::to_string(width) + "x" + std::to_string(height));
             }
             case Step::trySample: return trySample();
+            case Step::importDialog: return leaveTheFileDialog();
             case Step::count: break;
         }
         return ::testing::AssertionFailure() << "no such step";
@@ -155,6 +158,32 @@ private:
         if (auto pressed = press("Try sample"); !pressed) return pressed;
         if (auto read = readRightAway("Try sample"); !read) return read;
         return openSection(kSections[draw_() % std::size(kSections)]);
+    }
+
+    // The file dialog open, the reader's user presses a section in the
+    // sidebar behind it (a reader's action is not held back by the dialog),
+    // then leaves the dialog.
+    ::testing::AssertionResult leaveTheFileDialog() {
+        if (auto there = openSection("Transcribe"); !there) return there;
+        if (auto pressed = view_.press(pid_, "Import audio"); !pressed) return pressed;
+        if (auto dialog = waitUntil([&] { return windows_.dialogWindow(pid_) != 0 && view_.shows(pid_, "File name:"); },
+                                    kStepDeadline, "the file dialog", [&] { return view_.describe(pid_); });
+            !dialog) {
+            return dialog;
+        }
+        const char* section = kSections[draw_() % std::size(kSections)];
+        if (auto pressed = view_.press(pid_, section); !pressed) return pressed;
+        if (auto read = readRightAway(std::string("pressing ") + section + " behind the file dialog"); !read) return read;
+        if (windows_.dialogWindow(pid_) != 0) {
+            desktop_.key(kKeyEscape, true);
+            desktop_.key(kKeyEscape, false);
+        }
+        if (auto closed = waitUntil([&] { return windows_.dialogWindow(pid_) == 0; }, kStepDeadline,
+                                    "the file dialog to close", [&] { return view_.describe(pid_); });
+            !closed) {
+            return closed;
+        }
+        return readRightAway("leaving the file dialog");
     }
 
     ::testing::AssertionResult changeTheme(const std::string& theme) {
