@@ -48,6 +48,8 @@ constexpr const char* kThemes[] = {"System", "Light", "Cream", "Dark"};
 constexpr int kKeyEscape = 1;  // evdev
 
 enum class Step { section, theme, windowSize, trySample, importDialog, count };
+constexpr const char* kStepNames[] = {"open a section", "change the theme", "resize the window", "Try sample",
+                                      "leave the file dialog"};
 
 class Reader {
 public:
@@ -64,8 +66,10 @@ public:
         return view_.waitForText(pid_, "Try sample");
     }
 
-    ::testing::AssertionResult take() {
-        switch (static_cast<Step>(draw_() % static_cast<int>(Step::count))) {
+    Step drawStep() { return static_cast<Step>(draw_() % static_cast<int>(Step::count)); }
+
+    ::testing::AssertionResult take(Step step) {
+        switch (step) {
             case Step::section: return openSection(kSections[draw_() % std::size(kSections)]);
             case Step::theme: return changeTheme(kThemes[draw_() % std::size(kThemes)]);
             case Step::windowSize: {
@@ -161,15 +165,19 @@ private:
             !dialog) {
             return dialog;
         }
-        const char* section = kSections[draw_() % std::size(kSections)];
+        const std::string section = kSections[draw_() % std::size(kSections)];
         if (auto pressed = view_.press(pid_, section); !pressed) return pressed;
-        if (auto read = readRightAway(std::string("pressing ") + section + " behind the file dialog"); !read) return read;
-        if (windows_.dialogWindow(pid_) != 0) {
+        if (auto read = readRightAway("pressing " + section + " behind the file dialog"); !read) return read;
+        // Another section replaces the page, and its dialog goes with it; on
+        // Transcribe itself the user leaves the dialog by Escape (sent only
+        // then: a key held for the registry's answer is lost, unfreed, when
+        // its widget goes meanwhile).
+        if (section == "Transcribe") {
             desktop_.key(kKeyEscape, true);
             desktop_.key(kKeyEscape, false);
         }
         if (auto closed = waitUntil([&] { return windows_.dialogWindow(pid_) == 0; }, kStepDeadline,
-                                    "the file dialog to close", [&] { return view_.describe(pid_); });
+                                    "the file dialog to go", [&] { return view_.describe(pid_); });
             !closed) {
             return closed;
         }
@@ -216,11 +224,12 @@ TEST(ScreenReaderWalkOnX11, ReadingTheWindowAsPagesChangeNeverEndsTheApplication
         Reader reader(seed, desktop, view, app);
         ASSERT_TRUE(reader.start());
         for (int i = 0; i < steps; ++i) {
-            const std::string when = "after step " + std::to_string(i + 1);
+            const Step step = reader.drawStep();
+            const std::string when = "after step " + std::to_string(i + 1) + " (" + kStepNames[static_cast<int>(step)] + ")";
             SCOPED_TRACE(when);
             std::printf("screen reader walk seed %llu %s\n", seed, when.c_str());
             std::fflush(stdout);
-            ASSERT_TRUE(reader.take());
+            ASSERT_TRUE(reader.take(step));
             ASSERT_TRUE(reader.running(when));
             ++taken;
         }
