@@ -12,9 +12,7 @@
 // screen is an internal error.
 // TV_BUSY_X11_WALK_SEED sets the first seed, TV_BUSY_X11_WALK_COUNT the
 // number of walks, TV_BUSY_X11_WALK_STEPS the steps of each; the steps
-// passed are printed. Unset, the walk is seed 31's: seed 1270318206 finds a
-// page wider than the window at its smallest size, not yet mended, and a
-// drawn seed would meet such walks in every other run.
+// passed are printed; unset, the seed is drawn.
 #include "talvero/AudioFiles.h"
 
 #include "AccessibleView.h"
@@ -461,7 +459,7 @@ private:
             if (box.x < frame.x - 1 || box.x + box.width > frame.x + frame.width + 1) {
                 return ::testing::AssertionFailure()
                        << item.role << " \"" << item.name << "\" at x " << box.x << " width " << box.width
-                       << " past the window " << frame.text() << " " << when;
+                       << " past the window " << frame.text() << " on " << page_ << " " << when;
             }
         }
         return ::testing::AssertionSuccess();
@@ -515,7 +513,7 @@ private:
 };
 
 TEST(BusyWalkOnX11, EveryActionIsAnsweredCancelEndsItsWorkAndEachPageShowsItsOwn) {
-    const auto firstSeed = variable("TV_BUSY_X11_WALK_SEED", 31);
+    const auto firstSeed = variable("TV_BUSY_X11_WALK_SEED", std::random_device{}());
     const auto count = variable("TV_BUSY_X11_WALK_COUNT", 1);
     const int steps = static_cast<int>(variable("TV_BUSY_X11_WALK_STEPS", 12));
     int taken = 0, cancels = 0, refusals = 0;

@@ -6,6 +6,7 @@
 #include "talvero/uikit/Hairline.h"
 #include "talvero/uikit/KitButton.h"
 #include "talvero/uikit/Palette.h"
+#include "talvero/uikit/ReflowRow.h"
 #include "talvero/uikit/SectionEyebrow.h"
 #include "talvero/uikit/SurfaceCard.h"
 #include "talvero/uikit/Symbols.h"
@@ -161,8 +162,11 @@ AboutView::AboutView(pages::AboutModel* model, QWidget* parent) : QWidget(parent
     auto* heroText = new QVBoxLayout;
     heroText->setSpacing(7);
     heroText->addWidget(new kit::TalveroWordmark(false));
-    heroText->addWidget(aboutText("Vurer, without the cloud.", kit::Typeface::display, 26, kit::FontWeight::medium,
-                                  kit::ColorRole::ink, -0.02));
+    // Wraps in a narrow window rather than push the links past the view.
+    auto* tagline =
+        aboutText("Vurer, without the cloud.", kit::Typeface::display, 26, kit::FontWeight::medium, kit::ColorRole::ink, -0.02);
+    tagline->setWordWrap(true);
+    heroText->addWidget(tagline);
     heroText->addWidget(aboutText(QString("Version %1 (%2)")
                                       .arg(QString::fromStdString(pages::builtVersion()),
                                            QString::fromStdString(pages::builtBuild())),
@@ -196,10 +200,8 @@ AboutView::AboutView(pages::AboutModel* model, QWidget* parent) : QWidget(parent
     scaffold->addItem(hero);
 
     // Privacy and system.
-    auto* cards = new QWidget;
-    auto* cardsRow = new QHBoxLayout(cards);
-    cardsRow->setContentsMargins(0, 0, 0, 0);
-    cardsRow->setSpacing(18);
+    // Side by side, or stacked in a narrow window.
+    auto* cards = new kit::ReflowRow(18, 18);
     auto* privacy = new kit::SurfaceCard(20, 20, false);
     privacy->contentLayout()->setSpacing(12);
     auto* privacyHead = new QHBoxLayout;
@@ -225,7 +227,7 @@ AboutView::AboutView(pages::AboutModel* model, QWidget* parent) : QWidget(parent
     linkRow->addStretch(1);
     privacy->contentLayout()->addWidget(privacyLink);
     privacy->contentLayout()->addStretch(1);
-    cardsRow->addWidget(privacy, 1, Qt::AlignTop);
+    cards->addBlock(privacy, 1);
 
     auto* system = new kit::SurfaceCard(20, 20, false);
     system->setFixedWidth(340);
@@ -249,7 +251,7 @@ AboutView::AboutView(pages::AboutModel* model, QWidget* parent) : QWidget(parent
     copy_->setCompact(true);
     connect(copy_, &QAbstractButton::clicked, this, [this] { model_->copyDiagnostics(); });
     system->contentLayout()->addWidget(copy_, 0, Qt::AlignLeft);
-    cardsRow->addWidget(system, 0, Qt::AlignTop);
+    cards->addBlock(system);
     scaffold->addItem(cards);
 
     // Licences.

@@ -1,5 +1,7 @@
 #include "AlertSheet.h"
 
+#include "ModalDialog.h"
+
 #include "talvero/uikit/Fonts.h"
 #include "talvero/uikit/KitButton.h"
 #include "talvero/uikit/Palette.h"
@@ -76,13 +78,14 @@ void AlertSheet::showEvent(QShowEvent* event) {
 }
 
 bool confirmInSheet(QWidget* parent, const QString& title, const QString& message, const QString& action) {
-    AlertSheet sheet(parent, title, message, action);
-    return sheet.exec() == QDialog::Accepted;
+    // A page gone while it asked confirmed nothing.
+    return runModalDialog<bool>(new AlertSheet(parent, title, message, action),
+                                [](QDialog&, int result) { return result == QDialog::Accepted; })
+        .value_or(false);
 }
 
 void alertInSheet(QWidget* parent, const QString& title, const QString& message) {
-    AlertSheet sheet(parent, title, message, std::nullopt);
-    sheet.exec();
+    runModalDialog<bool>(new AlertSheet(parent, title, message, std::nullopt), [](QDialog&, int) { return true; });
 }
 
 }  // namespace talvero::ui

@@ -12,6 +12,7 @@
 #include "talvero/uikit/Hairline.h"
 #include "talvero/uikit/KitButton.h"
 #include "talvero/uikit/PageHeader.h"
+#include "talvero/uikit/ReflowRow.h"
 #include "talvero/uikit/Palette.h"
 #include "talvero/uikit/RetiredWidget.h"
 #include "talvero/uikit/SurfaceCard.h"
@@ -137,6 +138,7 @@ void CalendarPage::build() {
 QWidget* CalendarPage::buildConnectCard() {
     auto* card = new uikit::SurfaceCard(28, 20, false);
     auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(24);
     QWidget* tile = calendarTile(64, 64, 16, uikit::withOpacity(Palette::signal(), 0.08));
     auto* tileLayout = new QHBoxLayout(tile);
@@ -146,15 +148,25 @@ QWidget* CalendarPage::buildConnectCard() {
     row->addWidget(tile, 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(7);
-    texts->addWidget(new TextLabel("Connect your calendar — only if you want to.",
-                                   uikit::kitFont(Typeface::display, 20, FontWeight::medium, -0.4), ColorRole::ink));
+    // The heading wraps, and the button goes under it, in a narrow window.
+    auto* heading = new TextLabel("Connect your calendar — only if you want to.",
+                                  uikit::kitFont(Typeface::display, 20, FontWeight::medium, -0.4), ColorRole::ink);
+    heading->setWordWrap(true);
+    texts->addWidget(heading);
     texts->addWidget(new TextLabel("Read-only. Optional.", uikit::kitFont(Typeface::body, 12), ColorRole::inkSoft));
-    row->addLayout(texts);
-    row->addStretch();
+    row->addLayout(texts, 1);
+    auto* lines = new uikit::ReflowRow(24, 14);
+    auto* intro = new QWidget;
+    intro->setLayout(row);
+    lines->addBlock(intro, 1, Qt::AlignVCenter);
     parts_.connect = KitButton::signal("Connect Calendar", false);
     connect(parts_.connect, &QAbstractButton::clicked, this, [this] { model_->connectPressed(); });
-    row->addWidget(parts_.connect, 0, Qt::AlignVCenter);
-    card->contentLayout()->addLayout(row);
+    auto* button = new QWidget;
+    auto* buttonRow = new QHBoxLayout(button);
+    buttonRow->setContentsMargins(0, 0, 0, 0);
+    buttonRow->addWidget(parts_.connect, 0, Qt::AlignVCenter);
+    lines->addBlock(button, 0, Qt::AlignVCenter);
+    card->contentLayout()->addWidget(lines);
     return card;
 }
 

@@ -220,13 +220,17 @@ void InsightsPage::rebuild() {
     tileValues_ = {count(figures.totalWords), insightsText(pages::formatInsightsDuration(figures.totalDuration)),
                    count(figures.sessions), count(figures.dayStreak), count(figures.wordsPerDay)};
     if (showsPending_) tileValues_.assign(5, QString::fromUtf8("—"));
-    auto* tiles = new QWidget;
-    auto* tileRow = new QHBoxLayout(tiles);
-    tileRow->setContentsMargins(0, 0, 0, 0);
-    tileRow->setSpacing(12);
+    // Five tiles in a row; in a narrow window three over two, or one under another.
+    auto* tiles = new uikit::ReflowRow(12, 12);
+    auto* firstTiles = new uikit::ReflowRow(12, 12);
+    auto* lastTiles = new uikit::ReflowRow(12, 12);
     const char* const captions[] = {"words", "speaking time", "sessions", "day streak", "words / day"};
     const char* const symbols[] = {"text.word.spacing", "waveform", "mic", "flame", "calendar"};
-    for (std::size_t i = 0; i < 5; ++i) tileRow->addWidget(insightsStatTile(captions[i], symbols[i], tileValues_[i]), 1);
+    for (std::size_t i = 0; i < 5; ++i) {
+        (i < 3 ? firstTiles : lastTiles)->addBlock(insightsStatTile(captions[i], symbols[i], tileValues_[i]), 1);
+    }
+    tiles->addBlock(firstTiles, 3);
+    tiles->addBlock(lastTiles, 2);
     column->addWidget(tiles);
 
     showsEmpty_ = !showsPending_ && days_->empty();
@@ -247,10 +251,7 @@ void InsightsPage::rebuild() {
     }
 
     // Chart row: the words chart and the three insight cards.
-    auto* chartRow = new QWidget;
-    auto* chartLayout = new QHBoxLayout(chartRow);
-    chartLayout->setContentsMargins(0, 0, 0, 0);
-    chartLayout->setSpacing(16);
+    auto* chartRow = new uikit::ReflowRow(16, 16);
     auto* chartCard = insightsCard(20, 14);
     auto* chartHeader = new QHBoxLayout;
     chartHeader->addWidget(insightsCardTitle("Words"));
@@ -259,7 +260,7 @@ void InsightsPage::rebuild() {
     chartCard->contentLayout()->addLayout(chartHeader);
     chartCard->contentLayout()->addWidget(new WordsChart(figures.dailyBuckets,
                                                          pages::xAxisStride(rangeDays_), services_.dates));
-    chartLayout->addWidget(chartCard, 1, Qt::AlignTop);
+    chartRow->addBlock(chartCard, 1);
     auto* insights = new QWidget;
     insights->setFixedWidth(250);
     auto* insightColumn = new QVBoxLayout(insights);
@@ -271,14 +272,11 @@ void InsightsPage::rebuild() {
     insightColumn->addWidget(insightsInsightCard("wand.and.stars", count(figures.wordsCleanedOut), "Words cleaned out"));
     insightColumn->addWidget(insightsInsightCard("text.line.first.and.arrowtriangle.forward",
                                                  count(figures.wordsPerSession), "Words per session"));
-    chartLayout->addWidget(insights, 0, Qt::AlignTop);
+    chartRow->addBlock(insights);
     column->addWidget(chartRow);
 
     // Apps row: top apps and the heat map.
-    auto* appsRow = new QWidget;
-    auto* appsLayout = new QHBoxLayout(appsRow);
-    appsLayout->setContentsMargins(0, 0, 0, 0);
-    appsLayout->setSpacing(16);
+    auto* appsRow = new uikit::ReflowRow(16, 16);
     auto* appsCard = insightsCard(20, 14);
     appsCard->contentLayout()->addWidget(insightsCardTitle("Top apps"));
     const auto& apps = figures.topApps;
@@ -303,7 +301,7 @@ void InsightsPage::rebuild() {
         row->addWidget(new InsightsUsageBar(app.fraction));
         appsCard->contentLayout()->addLayout(row);
     }
-    appsLayout->addWidget(appsCard, 1, Qt::AlignTop);
+    appsRow->addBlock(appsCard, 1);
 
     auto* activity = insightsCard(20, 14);
     activity->setFixedWidth(300);
@@ -326,7 +324,7 @@ void InsightsPage::rebuild() {
     legend->addWidget(insightsCaption("More", 7.5));
     legend->addStretch();
     activity->contentLayout()->addLayout(legend);
-    appsLayout->addWidget(activity, 0, Qt::AlignTop);
+    appsRow->addBlock(activity);
     column->addWidget(appsRow);
 
     // Languages.

@@ -19,6 +19,7 @@
 #include <QIcon>
 #include <QMenu>
 #include <QPixmap>
+#include <QPointer>
 #include <QProgressBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -235,7 +236,11 @@ QWidget* ModelsPage::makeRow(const ModelDescriptor& descriptor, bool last) {
 }
 
 void ModelsPage::confirmRemoval() {
-    const bool remove = services_.confirm(this, "Remove model?", modelsText(model_->removalMessage()), "Remove");
+    // The page may be replaced while it asks (see TranscribePage::openImporter).
+    const QPointer<ModelsPage> self(this);
+    const auto confirm = services_.confirm;
+    const bool remove = confirm(this, "Remove model?", modelsText(model_->removalMessage()), "Remove");
+    if (!self) return;
     if (remove) {
         model_->confirmRemove();
     } else {

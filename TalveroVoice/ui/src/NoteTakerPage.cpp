@@ -15,6 +15,7 @@
 #include "talvero/uikit/KitButton.h"
 #include "talvero/uikit/LiveIndicator.h"
 #include "talvero/uikit/PageHeader.h"
+#include "talvero/uikit/ReflowRow.h"
 #include "talvero/uikit/Palette.h"
 #include "talvero/uikit/RetiredWidget.h"
 #include "talvero/uikit/SectionEyebrow.h"
@@ -106,12 +107,10 @@ void NoteTakerPage::build() {
     parts_.bannerSlot->setContentsMargins(0, 0, 0, 0);
     scaffold->addItem(banners);
 
-    auto* work = new QWidget;
-    auto* row = new QHBoxLayout(work);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(18);
-    row->addWidget(buildNoteCard(), 1, Qt::AlignTop);
-    row->addWidget(buildSideColumn(), 0, Qt::AlignTop);
+    // The recorder beside the note, or under it in a narrow window.
+    auto* work = new uikit::ReflowRow(18, 18);
+    work->addBlock(buildNoteCard(), 1);
+    work->addBlock(buildSideColumn());
     scaffold->addItem(work);
 }
 

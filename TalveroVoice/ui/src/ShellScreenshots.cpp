@@ -29,6 +29,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 
 namespace talvero::ui {
@@ -157,6 +158,27 @@ void appendShellScreenshots(std::vector<Screenshot>& catalog) {
             "window-" + QString::fromUtf8(rawValue(section).data(), static_cast<int>(rawValue(section).size()));
         catalog.push_back({name, QSize(1200, 800), [section] { return shellWindowShot(section); }});
         catalog.push_back({name + "-minimum", QSize(940, 640), [section] { return shellWindowShot(section); }});
+    }
+    // The pages' other states a user meets, in the window too.
+    const std::vector<std::tuple<QString, AppSection, QWidget* (*)()>> states{
+        {"home-silent-microphone", AppSection::home, makeHomeSilentMicrophonePreview},
+        {"history-long-name", AppSection::history, makeHistoryLongNamePreview},
+        {"vocabulary-duplicate", AppSection::vocabulary, makeVocabularyDuplicatePreview},
+        {"vocabulary-long-term", AppSection::vocabulary, makeVocabularyLongTermPreview},
+        {"transcribe-empty", AppSection::transcribe, makeTranscribeEmptyPreview},
+        {"transcribe-not-audio", AppSection::transcribe, makeTranscribeNotAudioPreview},
+        {"calendar-connect", AppSection::calendar, makeCalendarConnectPreview},
+        {"calendar-broken", AppSection::calendar, makeCalendarBrokenPreview},
+        {"settings-audio", AppSection::settings, [] { return makeSettingsPreview(pages::SettingsPane::audio); }},
+        {"settings-app", AppSection::settings, [] { return makeSettingsPreview(pages::SettingsPane::app); }},
+        {"settings-privacy", AppSection::settings, [] { return makeSettingsPreview(pages::SettingsPane::privacy); }},
+    };
+    for (const auto& [state, section, make] : states) {
+        const auto page = [make = make](AppSection) { return make(); };
+        const QString name = "window-" + state;
+        catalog.push_back({name, QSize(1200, 800), [page, section = section] { return shellWindowShot(section, page); }});
+        catalog.push_back(
+            {name + "-minimum", QSize(940, 640), [page, section = section] { return shellWindowShot(section, page); }});
     }
     // Home with no sound server, with the connection refused and with no microphone.
     using Access = platform::audio::CaptureAccess;

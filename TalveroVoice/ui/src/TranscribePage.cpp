@@ -23,6 +23,7 @@
 #include <QDropEvent>
 #include <QHBoxLayout>
 #include <QMimeData>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -282,8 +283,12 @@ QWidget* TranscribePage::buildRecorderCard() {
 
 void TranscribePage::openImporter() {
     model_->setShowImporter(true);
-    const std::vector<std::filesystem::path> files =
-        services_.chooseOpenFiles(this, pages::audioFileNameFilter(), false);
+    // The dialog waits in an event loop of its own, where the page can be
+    // replaced (a section chosen behind it, a theme change): then it is gone.
+    const QPointer<TranscribePage> self(this);
+    const auto choose = services_.chooseOpenFiles;
+    const std::vector<std::filesystem::path> files = choose(this, pages::audioFileNameFilter(), false);
+    if (!self) return;
     model_->setShowImporter(false);
     model_->handleImportResult(std::nullopt, files);
 }

@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QVBoxLayout>
@@ -176,7 +177,11 @@ void TranscriptPanel::build() {
 
 void TranscriptPanel::requestClear() {
     model_.setShowClearConfirmation(true);
-    const bool clear = services_.confirm && services_.confirm(this, "Clear this transcript?", QString(), "Clear");
+    // The page may be replaced while it asks (see TranscribePage::openImporter).
+    const QPointer<TranscriptPanel> self(this);
+    const auto confirm = services_.confirm;
+    const bool clear = confirm && confirm(this, "Clear this transcript?", QString(), "Clear");
+    if (!self) return;
     model_.setShowClearConfirmation(false);
     if (clear) model_.clearTranscript();
 }

@@ -9,6 +9,7 @@
 #include "talvero/uikit/SurfaceCard.h"
 
 #include <QAbstractScrollArea>
+#include <QScrollBar>
 #include <QBoxLayout>
 #include <QLayout>
 #include <QLineEdit>
@@ -80,6 +81,48 @@ inline std::vector<std::string> fitProblems(QWidget& root) {
                                     " needed at width " + std::to_string(widget->width()));
             }
         }
+    }
+    return problems;
+}
+
+// Views that scroll sideways: a scroll area whose content is wider than
+// its view, which hides the content's right edge behind a horizontal bar
+// (the window is never meant to scroll that way). Each names the innermost
+// widgets reaching past the view's right edge: the ones that widen it.
+inline std::vector<std::string> sidewaysProblems(QWidget& root) {
+    std::vector<std::string> problems;
+    QList<QAbstractScrollArea*> areas = root.findChildren<QAbstractScrollArea*>();
+    if (auto* self = qobject_cast<QAbstractScrollArea*>(&root)) areas.push_back(self);
+    for (QAbstractScrollArea* area : areas) {
+        if (!area->isVisibleTo(&root) && area != &root) continue;
+        QWidget* view = area->viewport();
+        const bool scrolls = area->horizontalScrollBar()->isVisibleTo(area) && area->horizontalScrollBar()->maximum() > 0;
+        std::vector<const QWidget*> past;
+        for (QWidget* widget : view->findChildren<QWidget*>()) {
+            if (widget->isWindow() || !widget->isVisibleTo(view)) continue;
+            // A line edit places and sizes its own buttons.
+            if (qobject_cast<QLineEdit*>(widget->parentWidget())) continue;
+            const QRect box(widget->mapTo(view, QPoint(0, 0)), widget->size());
+            if (box.right() < view->width() + area->horizontalScrollBar()->value()) continue;
+            // Past the view because its parent is: only the innermost count.
+            bool childPast = false;
+            for (QWidget* child : widget->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (child->isWindow() || !child->isVisibleTo(view)) continue;
+                const QRect inner(child->mapTo(view, QPoint(0, 0)), child->size());
+                childPast |= inner.right() >= view->width() + area->horizontalScrollBar()->value();
+            }
+            if (!childPast) past.push_back(widget);
+        }
+        if (!scrolls && past.empty()) continue;
+        std::string what = describe(*area) + " " + std::to_string(view->width()) + " wide scrolls sideways";
+        if (!scrolls) what = describe(*area) + " " + std::to_string(view->width()) + " wide holds a wider widget";
+        for (std::size_t i = 0; i < past.size() && i < 3; ++i) {
+            const QWidget* widget = past[i];
+            what += "; " + describe(*widget) + " at " + std::to_string(widget->mapTo(view, QPoint(0, 0)).x()) +
+                    " width " + std::to_string(widget->width()) + " (minimum " +
+                    std::to_string(widget->minimumSizeHint().width()) + ")";
+        }
+        problems.push_back(what);
     }
     return problems;
 }

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 
@@ -26,6 +27,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace standard_dialogs_tests {
 
@@ -230,6 +233,38 @@ TEST(StandardDialogsTest, FileDialogsStartAtHomeThenInTheFolderLastUsed) {
     });
     EXPECT_TRUE(services.chooseOpenFiles(nullptr, "Audio files (*.wav)", true).empty());
     EXPECT_EQ(shownIn, home.folder());
+}
+
+// A page can be replaced while one of its dialogs waits for an answer (a
+// section chosen behind it by a screen reader's action, a theme change):
+// each dialog then goes with the page, unanswered, and nothing of it is
+// freed twice or touched after (the sanitizers would end the test).
+TEST(StandardDialogsTest, EveryDialogGoesWithAPageReplacedWhileItWaits) {
+    ScratchHome home;
+    const auto services = ui::withDefaultDialogs({});
+    const std::vector<std::pair<std::string, std::function<bool(QWidget*)>>> dialogs{
+        {"open", [&](QWidget* page) { return services.chooseOpenFiles(page, "Audio files (*.wav)", false).empty(); }},
+        {"open several", [&](QWidget* page) { return services.chooseOpenFiles(page, "Audio files (*.wav)", true).empty(); }},
+        {"save", [&](QWidget* page) { return !services.chooseSaveFile(page, "Transcript.txt").has_value(); }},
+        {"confirm", [&](QWidget* page) { return !services.confirm(page, "Delete this transcript?", "Gone.", "Delete"); }},
+        {"alert",
+         [&](QWidget* page) {
+             services.alert(page, "Could not export the transcript", "No room.");
+             return true;
+         }},
+    };
+    for (const auto& [name, ask] : dialogs) {
+        SCOPED_TRACE(name);
+        auto* page = new QWidget;
+        page->resize(600, 400);
+        page->show();
+        const QPointer<QWidget> alive(page);
+        // Replaced from inside the dialog's own event loop, as the window retires a page.
+        whenShown<QDialog>([page](QDialog*) { page->deleteLater(); });
+        EXPECT_TRUE(ask(page));
+        EXPECT_TRUE(alive.isNull());
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
 }
 
 }  // namespace standard_dialogs_tests

@@ -297,6 +297,52 @@ std::vector<std::pair<ShownItem, ShownBox>> AccessibleView::shownBoxes(pid_t pid
     return ::testing::AssertionSuccess();
 }
 
+::testing::AssertionResult AccessibleView::listenToEvents() {
+    if (!ready()) return ::testing::AssertionFailure() << "no accessibility bus";
+    // The registry tells each application which events have listeners.
+    for (const char* event : {"object:", "window:", "focus:"}) {
+        QDBusMessage message = QDBusMessage::createMethodCall(
+            "org.a11y.atspi.Registry", "/org/a11y/atspi/registry", "org.a11y.atspi.Registry", "RegisterEvent");
+        message.setArguments({QString::fromLatin1(event), QStringList{}, QString()});
+        const QDBusMessage reply = connection_->bus.call(message, QDBus::Block, 10000);
+        if (reply.type() != QDBusMessage::ReplyMessage) {
+            return ::testing::AssertionFailure() << "listening to \"" << event
+                                                 << "\" failed: " << reply.errorMessage().toStdString();
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+int AccessibleView::readAsScreenReader(pid_t pid, int limit) {
+    if (!ready()) return 0;
+    const auto root = connection_->root(pid);
+    if (!root) return 0;
+    int read = 0;
+    const auto property = [&](const AccessibleRef& ref, const char* name) {
+        return connection_->call(ref, "org.freedesktop.DBus.Properties", "Get",
+                                 {QString(kAccessible), QString::fromLatin1(name)});
+    };
+    connection_->walk(*root, [&](const AccessibleRef& ref, const ShownItem& item) {
+        property(ref, "Description");
+        property(ref, "Parent");
+        property(ref, "ChildCount");
+        connection_->call(ref, kAccessible, "GetIndexInParent");
+        connection_->call(ref, kAccessible, "GetRelationSet");
+        connection_->call(ref, kAccessible, "GetAttributes");
+        connection_->call(ref, kAccessible, "GetInterfaces");
+        connection_->call(ref, kAccessible, "GetApplication");
+        connection_->extents(ref);
+        if (item.role == "text" || item.role == "label" || item.role == "paragraph") {
+            connection_->call(ref, "org.a11y.atspi.Text", "GetText", {QVariant(0), QVariant(-1)});
+        }
+        if (item.role == "push button" || item.role == "check box" || item.role == "toggle button") {
+            connection_->call(ref, "org.a11y.atspi.Action", "GetActions");
+        }
+        return ++read < limit;
+    });
+    return read;
+}
+
 std::string AccessibleView::describe(pid_t pid) {
     std::string text;
     for (const ShownItem& item : shown(pid)) text += item.role + ": " + item.name + "\n";

@@ -76,6 +76,15 @@ public:
     ::testing::AssertionResult setText(pid_t pid, const std::string& name, const std::string& text);
     // Presses the first showing button whose text is `name` (its "Press" action).
     ::testing::AssertionResult press(pid_t pid, const std::string& name);
+    // Tells the application that a screen reader listens to its changes
+    // (objects, windows, focus), as one does once it runs: from then on the
+    // application sends every change over the bus as it happens.
+    ::testing::AssertionResult listenToEvents();
+    // Reads what a screen reader reads of each showing element of `pid`,
+    // depth first: role, name, description, states, place, parent, index in
+    // the parent, relations, attributes, interfaces and a text's content;
+    // `limit` elements at most. How many it read.
+    int readAsScreenReader(pid_t pid, int limit = 100000);
     // The showing texts, one per line, for failure messages.
     std::string describe(pid_t pid);
 
