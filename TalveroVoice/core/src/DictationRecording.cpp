@@ -226,6 +226,7 @@ MainTask AppEnvironment::startRecording(TranscriptSource recordingFor, bool viaH
         // A source that sends nothing: every place says so until one is heard.
         if (const auto* recorder = dynamic_cast<const RecorderError*>(&error);
             recorder && recorder->code() == RecorderError::Code::noAudio && services_.permissions) {
+            applog::info("dictation: the microphone sent no audio");
             services_.permissions->microphoneHeard(false);
         }
         state.set(RecordingState::failed(error.what(), recordingFor));

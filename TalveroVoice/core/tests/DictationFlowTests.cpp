@@ -182,6 +182,24 @@ TEST_F(DictationFlowTest, AStreamThatHangsWhileStartingHoldsNoWindowAndACancelCl
     env_->cancelDictation();
 }
 
+// A start whose microphone sent no audio tells every place it is silent;
+// the next start that gets audio tells it works.
+TEST_F(DictationFlowTest, AStartThatGetsNoAudioTellsTheMicrophoneSilentUntilOneGetsAudio) {
+    using State = talvero::PermissionsCenter::MicrophoneState;
+    permissions_->refreshMicrophone();
+    ASSERT_EQ(permissions_->microphone.get(), State::granted);
+    startByShortcut();  // nothing queued: no audio arrives
+    EXPECT_EQ(kind(), Kind::failed);
+    EXPECT_EQ(permissions_->microphone.get(), State::silent);
+    permissions_->refreshMicrophone();  // the server still grants it; that tells nothing new
+    EXPECT_EQ(permissions_->microphone.get(), State::silent);
+    speak(kHelloWorld);
+    startByShortcut();
+    EXPECT_EQ(kind(), Kind::recording) << env_->state.get().message;
+    EXPECT_EQ(permissions_->microphone.get(), State::granted);
+    env_->cancelDictation();
+}
+
 TEST_F(DictationFlowTest, CancelWhileRecordingDeletesTheRecordingAndKeepsTheMessage) {
     speak(kHelloWorld);
     startByShortcut();

@@ -237,14 +237,18 @@ private:
     }
 
     // A short stream on the probe connection, whose data is only looked at.
+    // Heard once a start's first buffer would be in: a source may hand a few
+    // frames over as it resumes and nothing after.
     struct Listening {
         Connection* connection;
+        std::size_t bytesWanted = 0;
+        std::size_t bytes = 0;
         bool heard = false;
     };
 
     static CaptureStatus listen(Connection& probe, const pulse::SourceSpec& source) {
         auto& pa = pulse::libpulse();
-        Listening listening{&probe};
+        Listening listening{&probe, std::size_t{tapFrames} * 4u * source.spec.channels};
         PulseLock lock(probe.loop());
         pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, source.spec.rate, source.spec.channels};
         pa_stream* stream = pa.pa_stream_new(probe.context(), "Microphone check", &spec, nullptr);
@@ -256,10 +260,13 @@ private:
             std::size_t bytes = 0;
             while (pulse::libpulse().pa_stream_readable_size(read) > 0) {
                 if (pulse::libpulse().pa_stream_peek(read, &data, &bytes) < 0 || bytes == 0) break;
-                if (data) self->heard = true;  // a hole is no audio
+                if (data) self->bytes += bytes;  // a hole is no audio
                 pulse::libpulse().pa_stream_drop(read);
             }
-            if (self->heard) self->connection->signal();
+            if (self->bytes >= self->bytesWanted) {
+                self->heard = true;
+                self->connection->signal();
+            }
         };
         pa.pa_stream_set_state_callback(stream, onState, &listening);
         pa.pa_stream_set_read_callback(stream, onRead, &listening);
