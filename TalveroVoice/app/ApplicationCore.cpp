@@ -158,7 +158,11 @@ ApplicationCore::ApplicationCore(std::vector<std::string> arguments, StartupRead
         [context = std::weak_ptr<MainContext>(p.context)](std::function<void()> job) {
             if (const auto held = context.lock()) held->runOnWorker(std::move(job));
         },
-        p.context->executor(), p.timers});
+        p.context->executor(), p.timers,
+        [capture] {
+            const auto status = capture->hear();
+            return PermissionsCenter::CaptureAnswer(status.access, status.failure);
+        }});
     // The desktop's answer to a typing request comes later.
     if (p.backends.remoteDesktop) {
         QObject::connect(p.backends.remoteDesktop.get(), &desktop::RemoteDesktopPortal::grantedChanged,

@@ -5,7 +5,7 @@
 // (only the null output's monitor), then a microphone plugged in; the
 // default source changed (to another microphone, or to the monitor); a
 // microphone pulled out while idle or while recording; the server stuck (its
-// processes stopped), then going on; the server stopped while recording, or while live listening (which then waits for a microphone and listens again
+// processes stopped: a press cancelled while it waits says Ready nowhere), then going on; the server stopped while recording, or while live listening (which then waits for a microphone and listens again
 // once one works). The steps come in
 // seeded random orders, each kind at least once; each dictation is made
 // with Right Ctrl held down or with Home's record button, at random.
@@ -458,6 +458,7 @@ TEST_P(MicrophoneStateOnX11, EveryPlaceTellsWhatARecordingWouldFindAsTheSoundSer
     const tvtest::SeededOrders orders("TV_MICROPHONE", 1);
     std::vector<double> followSeconds;
     std::vector<double> trayFollowSeconds;
+    int hangs = 0;
     for (unsigned long seed = orders.first; seed < orders.first + orders.count && !HasFailure(); ++seed) {
         std::mt19937 random(static_cast<std::mt19937::result_type>(seed));
         World world;
@@ -583,6 +584,7 @@ TEST_P(MicrophoneStateOnX11, EveryPlaceTellsWhatARecordingWouldFindAsTheSoundSer
                     ASSERT_TRUE(microphone.setDefaultSource(kMonitor));
                     break;
                 case Step::Kind::stuck: {
+                    ++hangs;
                     // A place that says a microphone works offers no check.
                     const bool checkOffered = world.answer() != Answer::ready;
                     microphone.freezeServer(true);
@@ -598,6 +600,24 @@ TEST_P(MicrophoneStateOnX11, EveryPlaceTellsWhatARecordingWouldFindAsTheSoundSer
                     ASSERT_TRUE(user.waitForAnswer(step.open, world));
                     checkEveryPlace(step.open);
                     if (HasFatalFailure()) return;
+                    // A press cancelled while it waits: the button says it cancels that
+                    // start, and nothing says Ready, then or once its question is answered.
+                    {
+                        ASSERT_TRUE(user.show(Place::home));
+                        const std::string answeredLine = "dictation: a cancelled start's question is answered";
+                        const int answered = app.logCount(answeredLine);
+                        ASSERT_TRUE(user.beginDictation(Control::recordButton));
+                        ASSERT_TRUE(user.press("Cancel start"));
+                        bool saidReady = false;
+                        ASSERT_TRUE(waitUntil(
+                            [&] {
+                                saidReady = saidReady || has(user.shown(), "Ready");
+                                return app.logCount(answeredLine) > answered;
+                            },
+                            kStepDeadline, "the cancelled start's answer", [&] { return app.log(); }));
+                        EXPECT_FALSE(saidReady) << "Home said Ready while the server did not answer";
+                        ASSERT_TRUE(user.waitForAnswer(Place::home, world));
+                    }
                     // A press meanwhile is answered: why it cannot record, and the way out.
                     dictate();
                     if (HasFatalFailure()) return;
@@ -679,6 +699,8 @@ TEST_P(MicrophoneStateOnX11, EveryPlaceTellsWhatARecordingWouldFindAsTheSoundSer
             dictate();
         }
     }
+    std::printf("[ figures  ] %lu orders, %d of their steps a hang with a press cancelled while it waits\n", orders.count,
+                hangs);
     if (!followSeconds.empty()) {
         std::sort(followSeconds.begin(), followSeconds.end());
         std::printf("[ figures  ] %zu changes: the open place told the new state %.1f s after the change (median), "

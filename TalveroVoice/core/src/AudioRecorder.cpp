@@ -115,6 +115,9 @@ void AudioRecorder::start(const std::optional<std::string>& deviceUID, double se
         }
         std::error_code ignored;
         fs::remove(url, ignored);
+        if (error.code() == platform::audio::AudioError::Code::noAudio) {
+            throw RecorderError::noAudio(source_->sourceDescription(), error.what());
+        }
         throw RecorderError::captureFailed(source_->sourceDescription(), error.what());
     }
 }

@@ -147,6 +147,7 @@ MainTask AppEnvironment::startRecording(TranscriptSource recordingFor, bool viaH
     }
 
     if (sessionGeneration != generation) {
+        applog::info("dictation: a cancelled start's question is answered");
         if (services_.hotkeys) services_.hotkeys->unregisterEscape();
         // A cancel already left the state idle; a newer start owns it otherwise.
         if (state.get().kind == RecordingState::Kind::requestingPermission) state.set(RecordingState::idle());
@@ -183,21 +184,58 @@ MainTask AppEnvironment::startRecording(TranscriptSource recordingFor, bool viaH
     lastInsertionMessage.set(std::string());
     lastInsertionReason.clear();
 
-    try {
+    // The stream starts on a worker: a server that hangs after its "yes" holds
+    // the worker for its bounded wait, never the window.
+    std::exception_ptr startFailure;
+    {
         const std::string device = settings().microphoneUID.get();
-        services_.recorder->start(device.empty() ? std::nullopt : std::optional<std::string>(device),
-                                  settings().inputSensitivity.get(),
-                                  recordingFor == TranscriptSource::note ? RecordingPurpose::note
-                                                                         : RecordingPurpose::dictation);
+        std::function<void()> begin = [recorder = services_.recorder,
+                                       uid = device.empty() ? std::nullopt : std::optional<std::string>(device),
+                                       sensitivity = settings().inputSensitivity.get(),
+                                       purpose = recordingFor == TranscriptSource::note ? RecordingPurpose::note
+                                                                                        : RecordingPurpose::dictation] {
+            recorder->start(uid, sensitivity, purpose);
+        };
+        // A cancelled start's stream may still be opening on its worker: the
+        // recorder takes one start at a time.
+        while (recorderStarting_) {
+            if (!co_await context().sleep(std::chrono::milliseconds(20))) co_return;
+        }
+        if (sessionGeneration != generation) co_return;  // cancelled meanwhile; the cancel said so
+        recorderStarting_ = true;
+        try {
+            co_await context().work(std::move(begin));
+        } catch (...) {
+            startFailure = std::current_exception();
+        }
+        recorderStarting_ = false;
+    }
+    if (sessionGeneration != generation) {
+        // Cancelled (or replaced) while the stream started: what it opened closes here.
+        if (!startFailure) services_.recorder->cancel();
+        applog::info("dictation: a cancelled start's stream is closed");
+        if (state.get().kind == RecordingState::Kind::requestingPermission) state.set(RecordingState::idle());
+        resumeLiveAfterDictation();
+        co_return;
+    }
+    try {
+        if (startFailure) std::rethrow_exception(startFailure);
     } catch (const std::exception& error) {
         if (services_.hotkeys) services_.hotkeys->unregisterEscape();
         applog::error(std::string("dictation: could not start recording: ") + error.what());
+        // A source that sends nothing: every place says so until one is heard.
+        if (const auto* recorder = dynamic_cast<const RecorderError*>(&error);
+            recorder && recorder->code() == RecorderError::Code::noAudio && services_.permissions) {
+            applog::info("dictation: the microphone sent no audio");
+            services_.permissions->microphoneHeard(false);
+        }
         state.set(RecordingState::failed(error.what(), recordingFor));
         playCue(SoundFeedback::Cue::attention);
         resumeLiveAfterDictation();
         co_return;
     }
 
+    if (services_.permissions) services_.permissions->microphoneHeard(true);  // its first audio is in
     levels.set(std::vector<float>(36, 0.035f));
     elapsed.set(0.0);
     state.set(RecordingState::recording());
@@ -291,7 +329,8 @@ void AppEnvironment::cancelDictation() {
     if (services_.hotkeys) services_.hotkeys->unregisterEscape();
     hideCapsule();
     if (services_.statusHUD) services_.statusHUD->hide();
-    if (services_.recorder) services_.recorder->cancel();
+    // A stream still starting on its worker is closed by its start once it returns.
+    if (services_.recorder && !recorderStarting_) services_.recorder->cancel();
 
     if (!recording) {
         if (activeTranscriptionURL) {

@@ -15,6 +15,7 @@ struct PermissionsCenter::Asking {
     bool inFlight = false;
     bool stale = false;       // asked again while in flight: its answer may predate a change
     bool unanswered = false;  // a read went past answerWait: ask until one answers
+    bool hearNext = false;    // the read after the one in flight listens (a check came meanwhile)
     TimerScheduler::TimerID bound = 0;
     TimerScheduler::TimerID again = 0;
 };
@@ -52,33 +53,55 @@ PermissionsCenter::MicrophoneAnswer PermissionsCenter::answerFor(const std::func
     case CaptureAccess::noInput: return {MicrophoneState::noInput, microphoneProblem(answer.access, answer.failure, soundSettings)};
     case CaptureAccess::denied: return {MicrophoneState::denied, microphoneProblem(answer.access, answer.failure, soundSettings)};
     case CaptureAccess::notAnswering: return {MicrophoneState::notAnswering, notAnsweringProblem()};
+    case CaptureAccess::silent: return {MicrophoneState::silent, silentProblem(soundSettings)};
     case CaptureAccess::noServer: break;
     }
     // No sound server answered: nothing is decided yet, it may start later.
     return {MicrophoneState::notDetermined, microphoneProblem(CaptureAccess::noServer, answer.failure, soundSettings)};
 }
 
-void PermissionsCenter::refreshMicrophone() {
+void PermissionsCenter::refreshMicrophone() { askMicrophone(false); }
+
+void PermissionsCenter::checkMicrophone() { askMicrophone(true); }
+
+PermissionsCenter::MicrophoneState PermissionsCenter::afterRead(MicrophoneState state, bool heard) const {
+    // The server grants a source that sends nothing as readily as one that works.
+    if (!heard && state == MicrophoneState::granted && microphone.get() == MicrophoneState::silent) {
+        return MicrophoneState::silent;
+    }
+    return state;
+}
+
+void PermissionsCenter::microphoneHeard(bool heard) {
+    const MicrophoneState now = microphone.get();
+    if (heard && now == MicrophoneState::silent) setMicrophone(MicrophoneState::granted);
+    if (!heard && now == MicrophoneState::granted) setMicrophone(MicrophoneState::silent);
+}
+
+void PermissionsCenter::askMicrophone(bool hear) {
+    const bool hears = hear && services_.microphoneHearing;
+    const auto& read = hears ? services_.microphoneHearing : services_.microphoneAccess;
     if (!asksInBackground()) {
-        setMicrophone(readMicrophone());
+        setMicrophone(afterRead(answerFor(read, canOpenSoundSettings()).state, hears));
         return;
     }
     Asking& asking = *asking_;
     // One read at a time: a stuck server holds one worker, not one per click.
     if (asking.inFlight) {
         asking.stale = true;
+        asking.hearNext = asking.hearNext || hear;
         return;
     }
     asking.inFlight = true;
     asking.stale = false;
+    asking.hearNext = false;
     services_.timers->cancel(asking.again);
     asking.again = 0;
     const std::weak_ptr<Asking> weak = asking_;
-    services_.runInBackground([weak, access = services_.microphoneAccess, post = services_.postToMain,
-                               soundSettings = canOpenSoundSettings()] {
-        const MicrophoneState state = answerFor(access, soundSettings).state;
-        post([weak, state] {
-            if (const auto held = weak.lock(); held && held->owner) held->owner->microphoneAnswered(state);
+    services_.runInBackground([weak, read, hears, post = services_.postToMain, soundSettings = canOpenSoundSettings()] {
+        const MicrophoneState state = answerFor(read, soundSettings).state;
+        post([weak, state, hears] {
+            if (const auto held = weak.lock(); held && held->owner) held->owner->microphoneAnswered(state, hears);
         });
     });
     asking.bound = services_.timers->after(answerWait, [weak] {
@@ -90,7 +113,7 @@ void PermissionsCenter::refreshMicrophone() {
     });
 }
 
-void PermissionsCenter::microphoneAnswered(MicrophoneState state) {
+void PermissionsCenter::microphoneAnswered(MicrophoneState state, bool heard) {
     Asking& asking = *asking_;
     asking.inFlight = false;
     services_.timers->cancel(asking.bound);
@@ -109,10 +132,10 @@ void PermissionsCenter::microphoneAnswered(MicrophoneState state) {
     } else {
         asking.unanswered = false;
     }
-    setMicrophone(state);
+    setMicrophone(afterRead(state, heard));
     if (asking.stale && asking.again == 0) {
         asking.stale = false;
-        refreshMicrophone();
+        askMicrophone(asking.hearNext);
     }
 }
 
@@ -135,6 +158,12 @@ std::string PermissionsCenter::microphoneProblem(platform::audio::CaptureAccess 
 
 std::string PermissionsCenter::notAnsweringProblem() { return soundServerNotAnsweringProblem; }
 
+std::string PermissionsCenter::silentProblem(bool soundSettings) {
+    return "No sound is coming from the microphone: the sound server has it, but it sent nothing when Talvero Vurer "
+           "listened. Check that it is plugged in and not muted, or pick another one in Settings \u203A Quick start "
+           "or " + microphoneSwitchPlace(soundSettings) + ", then try again.";
+}
+
 std::string PermissionsCenter::microphoneSwitchPlace(bool soundSettings) {
     return soundSettings ? "in the sound settings" : "with \u201Cwpctl\u201D or \u201Cpactl\u201D";
 }
@@ -151,7 +180,8 @@ void PermissionsCenter::refreshDesktopStatuses() {
 
 bool PermissionsCenter::requestMicrophoneAccess() {
     // Reading the access asks the sound server again; there is no prompt to wait for.
-    refreshStatuses();
+    checkMicrophone();
+    refreshDesktopStatuses();
     return microphone.get() == MicrophoneState::granted;
 }
 

@@ -30,6 +30,10 @@ std::string interruptionExplanation(PermissionsCenter::MicrophoneState microphon
         case Mic::denied:
             return what + "the sound server refused the connection." + kept +
                    " Run Talvero Vurer as the user logged in to the desktop, whose sound server it is." + again;
+        case Mic::silent:
+            return what + "its microphone sends no sound." + kept +
+                   " Check that it is plugged in and not muted, or pick another one in Settings \u203A Quick start." +
+                   again;
         case Mic::granted: break;
     }
     return what + "its microphone was removed or changed." + kept +

@@ -47,7 +47,8 @@ std::optional<AudioPCMBuffer> convertTapBuffer(platform::audio::PCMConverter& co
 std::variant<std::shared_ptr<platform::audio::PCMConverter>, CaptureRefusal> prepareCapture(
     platform::audio::AudioCaptureSource& source, const std::optional<std::string>& deviceUID) {
     switch (source.access()) {
-    case platform::audio::CaptureAccess::granted: break;
+    case platform::audio::CaptureAccess::granted:
+    case platform::audio::CaptureAccess::silent: break;  // the start itself finds whether audio comes
     case platform::audio::CaptureAccess::denied: return CaptureRefusal::permissionDenied;
     case platform::audio::CaptureAccess::noInput:
     case platform::audio::CaptureAccess::noServer: return CaptureRefusal::noInputDevice;

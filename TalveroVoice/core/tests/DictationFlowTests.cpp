@@ -154,6 +154,52 @@ TEST_F(DictationFlowTest, CancelWhileThePromptIsUpDropsTheAnswer) {
     EXPECT_FALSE(source_->running());  // the late "granted" started nothing
 }
 
+// The stream starts off the main thread: a server that hangs after its "yes"
+// holds a worker, while the window answers and a cancel is taken at once;
+// the stream that then opens is closed, its file gone. A press after that
+// records as usual.
+TEST_F(DictationFlowTest, AStreamThatHangsWhileStartingHoldsNoWindowAndACancelClosesIt) {
+    speak(kHelloWorld);
+    source_->holdStarts(true);
+    const auto start = env_->startRecording(talvero::TranscriptSource::dictation, true, false);
+    pending_.push_back(start);
+    ASSERT_TRUE(coretest::pumpUntil([&] { return source_->startsWaiting() == 1; }));
+    EXPECT_EQ(kind(), Kind::requestingPermission);
+    env_->cancelDictation();
+    EXPECT_EQ(kind(), Kind::idle);
+    EXPECT_EQ(env_->lastActionMessage.get(), std::optional<std::string>("Cancelled."));
+    source_->holdStarts(false);
+    finish(start);
+    EXPECT_EQ(kind(), Kind::idle);
+    EXPECT_FALSE(source_->running());
+    EXPECT_EQ(captureFiles(), 0u);
+    EXPECT_FALSE(escapeRegistered());
+    EXPECT_EQ(cues_, std::vector<Cue>{Cue::cancel});
+
+    startByShortcut();
+    EXPECT_EQ(kind(), Kind::recording) << env_->state.get().message;
+    EXPECT_TRUE(source_->running());
+    env_->cancelDictation();
+}
+
+// A start whose microphone sent no audio tells every place it is silent;
+// the next start that gets audio tells it works.
+TEST_F(DictationFlowTest, AStartThatGetsNoAudioTellsTheMicrophoneSilentUntilOneGetsAudio) {
+    using State = talvero::PermissionsCenter::MicrophoneState;
+    permissions_->refreshMicrophone();
+    ASSERT_EQ(permissions_->microphone.get(), State::granted);
+    startByShortcut();  // nothing queued: no audio arrives
+    EXPECT_EQ(kind(), Kind::failed);
+    EXPECT_EQ(permissions_->microphone.get(), State::silent);
+    permissions_->refreshMicrophone();  // the server still grants it; that tells nothing new
+    EXPECT_EQ(permissions_->microphone.get(), State::silent);
+    speak(kHelloWorld);
+    startByShortcut();
+    EXPECT_EQ(kind(), Kind::recording) << env_->state.get().message;
+    EXPECT_EQ(permissions_->microphone.get(), State::granted);
+    env_->cancelDictation();
+}
+
 TEST_F(DictationFlowTest, CancelWhileRecordingDeletesTheRecordingAndKeepsTheMessage) {
     speak(kHelloWorld);
     startByShortcut();

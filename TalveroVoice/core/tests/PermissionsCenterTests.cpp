@@ -240,3 +240,58 @@ TEST(PermissionsCenterTest, AChangeToldWhileAQuestionIsOutIsAskedAgainOnceItsAns
     EXPECT_EQ(center.microphone.get(), Microphone::granted);
     EXPECT_TRUE(desktop.jobs.empty());
 }
+
+namespace {
+
+// A source the server grants that sends nothing is found only by listening
+// (the user's check) or by a recording that got no audio; then every read
+// that does not listen keeps saying so, until a check or a recording hears
+// it, or the server answers something else.
+TEST(PermissionsCenterTest, ASourceFoundSilentStaysSoUntilItIsHeardOrTheServerAnswersOtherwise) {
+    struct Step {
+        const char* what;
+        CaptureAccess served;  // what the server grants
+        CaptureAccess heard;   // what a listen finds
+        std::function<void(PermissionsCenter&)> act;
+        Microphone expected;
+    };
+    const auto refresh = [](PermissionsCenter& center) { center.refreshMicrophone(); };
+    const auto check = [](PermissionsCenter& center) { EXPECT_FALSE(center.requestMicrophoneAccess()); };
+    const auto checkFine = [](PermissionsCenter& center) { EXPECT_TRUE(center.requestMicrophoneAccess()); };
+    const std::vector<Step> steps{
+        {"a read: the server grants", CaptureAccess::granted, CaptureAccess::silent, refresh, Microphone::granted},
+        {"the user's check listens", CaptureAccess::granted, CaptureAccess::silent, check, Microphone::silent},
+        {"a read cannot tell", CaptureAccess::granted, CaptureAccess::silent, refresh, Microphone::silent},
+        {"a recording is heard", CaptureAccess::granted, CaptureAccess::silent,
+         [](PermissionsCenter& center) { center.microphoneHeard(true); }, Microphone::granted},
+        {"a recording gets no audio", CaptureAccess::granted, CaptureAccess::silent,
+         [](PermissionsCenter& center) { center.microphoneHeard(false); }, Microphone::silent},
+        {"the server has no input now", CaptureAccess::noInput, CaptureAccess::noInput, refresh, Microphone::noInput},
+        {"a recording that got nothing says nothing of a missing input", CaptureAccess::noInput,
+         CaptureAccess::noInput, [](PermissionsCenter& center) { center.microphoneHeard(false); }, Microphone::noInput},
+        {"one is plugged in", CaptureAccess::granted, CaptureAccess::silent, refresh, Microphone::granted},
+        {"it is checked", CaptureAccess::granted, CaptureAccess::silent, check, Microphone::silent},
+        {"it sends audio, checked again", CaptureAccess::granted, CaptureAccess::granted, checkFine, Microphone::granted},
+    };
+    CaptureAccess served = CaptureAccess::granted;
+    CaptureAccess heard = CaptureAccess::granted;
+    PermissionsCenter::Services services;
+    services.microphoneAccess = [&] { return PermissionsCenter::CaptureAnswer(served); };
+    services.microphoneHearing = [&] { return PermissionsCenter::CaptureAnswer(heard); };
+    PermissionsCenter center(services);
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        served = step.served;
+        heard = step.heard;
+        step.act(center);
+        EXPECT_EQ(center.microphone.get(), step.expected);
+    }
+    PermissionsCenter::Services silentServer;
+    silentServer.microphoneAccess = [] { return PermissionsCenter::CaptureAnswer(CaptureAccess::silent); };
+    const auto problem = PermissionsCenter(silentServer).readMicrophoneAnswer();
+    EXPECT_EQ(problem.state, Microphone::silent);
+    EXPECT_EQ(problem.problem.rfind("No sound is coming from the microphone", 0), 0u) << problem.problem;
+    EXPECT_NE(problem.problem.find("not muted"), std::string::npos) << problem.problem;
+}
+
+}  // namespace

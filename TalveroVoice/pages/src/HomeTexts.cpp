@@ -59,10 +59,17 @@ std::vector<float> silhouetteLevels(int count, int shift) {
 std::vector<float> heroIdleLevels() { return silhouetteLevels(36, 3); }
 std::vector<float> livePausedLevels() { return silhouetteLevels(36, 11); }
 
-std::string recordButtonAccessibleName(bool isRecording, bool isBusy) {
+std::string recordButtonAccessibleName(bool isRecording, bool isBusy, bool isStarting) {
     if (isRecording) return "Stop recording";
-    if (isBusy) return "Cancel transcription";
+    if (isBusy) return isStarting ? "Cancel start" : "Cancel transcription";
     return "Start recording";
+}
+
+std::string recordButtonAccessibleDescription(bool isRecording, bool isBusy, bool isStarting) {
+    if (isRecording) return "Stops the recording and transcribes it.";
+    if (isBusy && isStarting) return "Cancels the recording that waits for the sound server; nothing is recorded.";
+    if (isBusy) return "Cancels the transcription.";
+    return "Starts recording from the microphone.";
 }
 
 bool isBusy(const RecordingState& state) {
@@ -134,12 +141,17 @@ std::string heroHint(const RecordingState& state, const DictationTrigger& trigge
 
 std::string heroStateLabel(const RecordingState& state, const ModelReadiness& model, HeroMicrophone microphone) {
     if (!microphoneMissing(state, model, microphone)) return heroStateLabel(state, model);
+    return microphoneStateWord(microphone);
+}
+
+std::string microphoneStateWord(HeroMicrophone microphone) {
     switch (microphone) {
+    case HeroMicrophone::granted: return {};
     case HeroMicrophone::denied: return "Sound server refused";
     case HeroMicrophone::noInput: return "No microphone";
     case HeroMicrophone::notAnswering: return "Sound server not answering";
-    case HeroMicrophone::notDetermined:
-    case HeroMicrophone::granted: break;
+    case HeroMicrophone::silent: return "No sound from the microphone";
+    case HeroMicrophone::notDetermined: break;
     }
     return "No sound server";
 }
@@ -154,6 +166,9 @@ std::string heroHint(const RecordingState& state, const DictationTrigger& trigge
     case HeroMicrophone::noInput:
         return "Plug in a microphone, or turn one on " + PermissionsCenter::microphoneSwitchPlace(soundSettings) +
                ", then press record.";
+    case HeroMicrophone::silent:
+        return "Check that the microphone is plugged in and not muted, or pick another one in Settings \u203A Quick "
+               "start, then press record.";
     case HeroMicrophone::notAnswering:
         return "Restart the sound server (for example \u201Csystemctl --user restart pipewire-pulse\u201D or "
                "\u201Cpulseaudio -k\u201D), then press record.";
@@ -165,7 +180,7 @@ std::string heroHint(const RecordingState& state, const DictationTrigger& trigge
 }
 
 std::string heroCancelLabel(const RecordingState& state) {
-    if (state.kind == Kind::recording) return "Cancel";
+    if (state.kind == Kind::recording || state.kind == Kind::requestingPermission) return "Cancel";
     if (isBusy(state)) return "Cancel transcription";
     return {};
 }

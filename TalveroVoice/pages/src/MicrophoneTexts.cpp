@@ -44,6 +44,12 @@ MicrophoneHelp microphoneHelp(Mic state, bool soundSettings) {
                     "pipewire-pulse\u201D or \u201Cpulseaudio -k\u201D); Talvero Vurer keeps asking and uses it as "
                     "soon as it answers.",
                     MicrophoneAction::checkAgain, false};
+        case Mic::silent:
+            return {"No sound is coming from the microphone.",
+                    "The sound server has it, but it sent nothing when Talvero Vurer listened. Check that it is "
+                    "plugged in and not muted, or pick another one in Settings \u203A Quick start or " +
+                        PermissionsCenter::microphoneSwitchPlace(soundSettings) + ", then check again.",
+                    MicrophoneAction::checkAgain, soundSettings};
         case Mic::denied:
             return {"The sound server refused this application\u2019s connection.",
                     "Run Talvero Vurer as the user logged in to the desktop, whose sound server it is, then check "
@@ -66,6 +72,7 @@ std::string microphoneCheckedStatus(Mic state, const std::string& time) {
         case Mic::notDetermined: return "Checked at " + time + ": no sound server is running.";
         case Mic::denied: return "Checked at " + time + ": the sound server refused the connection.";
         case Mic::notAnswering: return "Checked at " + time + ": the sound server is not answering.";
+        case Mic::silent: return "Checked at " + time + ": no sound is coming from the microphone.";
     }
     return {};
 }

@@ -10,6 +10,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -52,6 +53,7 @@ NoteTakerModel::NoteTakerModel(std::shared_ptr<AppEnvironment> env, ModelContext
     if (!timers_) throw std::invalid_argument("The note taker needs a timer scheduler.");
     track(env_->state);
     track(env_->recordingContext);
+    if (const auto& permissions = env_->services().permissions) track(permissions->microphone);
     track(env_->levels);
     track(env_->elapsed);
     track(env_->lastRaw);
@@ -91,7 +93,14 @@ bool NoteTakerModel::isTranscribingNote() const {
 std::string NoteTakerModel::statusWord() const {
     if (isRecordingNote()) return "RECORDING";
     if (isTranscribingNote()) return "TRANSCRIBING";
-    return "READY";
+    // Not "READY" while the microphone cannot record: what keeps it, in the same capitals.
+    const auto& permissions = env_->services().permissions;
+    std::string missing = permissions && env_->state.get().canStart()
+                              ? microphoneStateWord(permissions->microphone.get())
+                              : std::string();
+    if (missing.empty()) return "READY";
+    for (char& c : missing) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return missing;
 }
 
 double NoteTakerModel::timerSeconds() const {

@@ -89,6 +89,9 @@ std::string OnboardingModel::primaryButtonTitle() const {
 void OnboardingModel::advance() {
     if (step_ >= stepCount - 1) return;
     ++step_;
+    // The microphone step promises Talvero can hear the user: it listens, so a
+    // source that sends nothing is told here, not at the first dictation.
+    if (step_ == 1) permissions_.checkMicrophone();
     Q_EMIT changed();
 }
 

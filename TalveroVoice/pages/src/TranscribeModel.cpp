@@ -45,7 +45,10 @@ TranscribeModel::TranscribeModel(std::shared_ptr<AppEnvironment> env, Services s
     keep(settings.cleanupModeRaw.observe(redraw));
     keep(settings.shortcuts.observe(redraw));
     keep(settings.pushToTalk.observe(redraw));
-    if (const auto& permissions = e.services().permissions) track(permissions->accessibility);
+    if (const auto& permissions = e.services().permissions) {
+        track(permissions->accessibility);
+        track(permissions->microphone);
+    }
     track(e.services().modelStore->installedIDs);
 }
 
@@ -62,7 +65,9 @@ bool TranscribeModel::isModelInstalled() const {
 }
 
 std::string TranscribeModel::statusWord() const {
-    return transcribeStatusWord(pageState(), env_->isLiveListening.get());
+    const auto& permissions = env_->services().permissions;
+    if (!permissions) return transcribeStatusWord(pageState(), env_->isLiveListening.get());
+    return transcribeStatusWord(pageState(), env_->isLiveListening.get(), permissions->microphone.get());
 }
 
 std::string TranscribeModel::timerText() const {
@@ -74,6 +79,15 @@ std::string TranscribeModel::timerText() const {
 bool TranscribeModel::isRecording() const { return env_->state.get().kind == RecordingState::Kind::recording; }
 
 bool TranscribeModel::isBusy() const { return pages::isBusy(env_->state.get()); }
+
+bool TranscribeModel::isStarting() const {
+    return env_->state.get().kind == RecordingState::Kind::requestingPermission;
+}
+
+bool TranscribeModel::microphoneWorks() const {
+    const auto& permissions = env_->services().permissions;
+    return !permissions || permissions->microphone.get() == PermissionsCenter::MicrophoneState::granted;
+}
 
 bool TranscribeModel::isCancelling() const { return env_->state.get().cancelling; }
 

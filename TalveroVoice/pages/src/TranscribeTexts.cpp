@@ -25,6 +25,14 @@ std::string transcribeStatusWord(const RecordingState& state, bool isLiveListeni
     return "Ready";
 }
 
+std::string transcribeStatusWord(const RecordingState& state, bool isLiveListening,
+                                 PermissionsCenter::MicrophoneState microphone) {
+    const std::string word = transcribeStatusWord(state, isLiveListening);
+    if (word != "Ready") return word;
+    const std::string missing = microphoneStateWord(microphone);
+    return missing.empty() ? word : missing;
+}
+
 double transcribeElapsedSeconds(const RecordingState& state, bool isLiveListening, double elapsed,
                                 const std::optional<TranscriptionOutput>& lastOutput) {
     if (state.kind == Kind::recording || isLiveListening) return elapsed;

@@ -67,7 +67,7 @@ TEST(HomeTextsTest, HeroByState) {
         {RecordingState::idle(), false, "Ready", "Press Alt+Space anywhere", "", "Start recording",
          pages::RecordButtonAction::start},
         {RecordingState::requestingPermission(), false, "Waiting for microphone access",
-         "Asking the sound server for the microphone", "Cancel transcription", "Cancel transcription",
+         "Asking the sound server for the microphone", "Cancel", "Cancel start",
          pages::RecordButtonAction::cancel},
         {RecordingState::recording(), false, "Listening", "Press Alt+Space to finish", "Cancel", "Stop recording",
          pages::RecordButtonAction::stop},
@@ -83,7 +83,9 @@ TEST(HomeTextsTest, HeroByState) {
         EXPECT_EQ(pages::heroStateLabel(row.state), row.label);
         EXPECT_EQ(pages::heroHint(row.state, {{"Alt", "Space"}, ""}, row.pushToTalk), row.hint);
         EXPECT_EQ(pages::heroCancelLabel(row.state), row.cancel);
-        EXPECT_EQ(pages::recordButtonAccessibleName(recording, pages::isBusy(row.state)), row.accessibleName);
+        EXPECT_EQ(pages::recordButtonAccessibleName(recording, pages::isBusy(row.state),
+                                                    row.state.kind == RecordingState::Kind::requestingPermission),
+                  row.accessibleName);
         EXPECT_EQ(pages::recordButtonAction(row.state), row.action);
     }
     EXPECT_EQ(pages::recordButtonAccessibleName(true, true), "Stop recording");

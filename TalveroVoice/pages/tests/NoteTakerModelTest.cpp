@@ -90,6 +90,7 @@ protected:
         services.recorder = std::make_shared<talvero::AudioRecorder>(source_, clock_, scratch_.path() / "run");
         services.container = container_;
         env_ = talvero::AppEnvironment::make(std::move(services));
+        permissions_.refreshMicrophone();  // read, as the application does at its start
         model_ = std::make_unique<pages::NoteTakerModel>(env_, container_->mainContext(), dates(), scheduler_);
     }
     ~NoteTakerModelTest() override {
@@ -423,6 +424,18 @@ TEST_F(NoteTakerModelTest, ReopenLoadsTheNoteAndNewNoteEmptiesThePage) {
     EXPECT_EQ(model_->transcript(), "");
     EXPECT_FALSE(model_->saveEnabled());
     EXPECT_TRUE(env_->lastRecordID.get().has_value());  // untouched
+}
+
+// An idle card never says READY while the microphone cannot record.
+TEST_F(NoteTakerModelTest, AnIdleCardSaysWhatKeepsTheMicrophoneInPlaceOfReady) {
+    using Mic = talvero::PermissionsCenter::MicrophoneState;
+    EXPECT_EQ(model_->statusWord(), "READY");
+    permissions_.setMicrophone(Mic::notAnswering);
+    EXPECT_EQ(model_->statusWord(), "SOUND SERVER NOT ANSWERING");
+    permissions_.setMicrophone(Mic::silent);
+    EXPECT_EQ(model_->statusWord(), "NO SOUND FROM THE MICROPHONE");
+    permissions_.setMicrophone(Mic::granted);
+    EXPECT_EQ(model_->statusWord(), "READY");
 }
 
 TEST_F(NoteTakerModelTest, TimerLevelsAndFooterFollowANoteRecording) {

@@ -30,6 +30,27 @@ TEST(TranscribeTexts, StatusWordByStateWithLiveFirst) {
     for (const auto& c : cases) EXPECT_EQ(pages::transcribeStatusWord(c.state, c.live), c.word) << c.word;
 }
 
+// "Ready" only where a recording could start: an idle page says what keeps
+// the microphone from it, as Home does; the other states keep their words.
+TEST(TranscribeTexts, AnIdlePageSaysWhatKeepsTheMicrophoneInPlaceOfReady) {
+    using Mic = talvero::PermissionsCenter::MicrophoneState;
+    const struct {
+        RecordingState state;
+        Mic microphone;
+        const char* word;
+    } cases[] = {
+        {RecordingState::idle(), Mic::granted, "Ready"},
+        {RecordingState::idle(), Mic::notAnswering, "Sound server not answering"},
+        {RecordingState::idle(), Mic::notDetermined, "No sound server"},
+        {RecordingState::idle(), Mic::noInput, "No microphone"},
+        {RecordingState::idle(), Mic::denied, "Sound server refused"},
+        {RecordingState::idle(), Mic::silent, "No sound from the microphone"},
+        {RecordingState::requestingPermission(), Mic::notAnswering, "Waiting for microphone"},
+        {RecordingState::failed("x"), Mic::notAnswering, "Needs attention"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(pages::transcribeStatusWord(c.state, false, c.microphone), c.word) << c.word;
+}
+
 TEST(TranscribeTexts, ElapsedSecondsFollowTheRecordingElseTheLastOutput) {
     TranscriptionOutput output;
     output.audioDuration = 75.9;

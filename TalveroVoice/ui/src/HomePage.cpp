@@ -544,7 +544,7 @@ void HomePage::refresh() {
     // Hero.
     const bool recording = state.kind == RecordingState::Kind::recording;
     const bool busy = pages::isBusy(state);
-    p.recordButton->setState(recording, busy);
+    p.recordButton->setState(recording, busy, state.kind == RecordingState::Kind::requestingPermission);
     p.liveIndicator->setActive(recording || busy);
     // What dictation loads: the selected model that installs here.
     const ModelDescriptor& selected = ModelDescriptor::selected(settings.defaultModelID.get());

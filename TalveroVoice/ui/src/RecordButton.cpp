@@ -46,14 +46,17 @@ RecordButton::RecordButton(double size, QWidget* parent)
         update();
     });
     setAccessibleName(QString::fromStdString(pages::recordButtonAccessibleName(false, false)));
+    setAccessibleDescription(QString::fromStdString(pages::recordButtonAccessibleDescription(false, false)));
     restartPulse();
 }
 
-void RecordButton::setState(bool isRecording, bool isBusy) {
+void RecordButton::setState(bool isRecording, bool isBusy, bool isStarting) {
     const bool recordingChanged = isRecording != isRecording_;
     isRecording_ = isRecording;
     isBusy_ = isBusy;
-    setAccessibleName(QString::fromStdString(pages::recordButtonAccessibleName(isRecording_, isBusy_)));
+    setAccessibleName(QString::fromStdString(pages::recordButtonAccessibleName(isRecording_, isBusy_, isStarting)));
+    setAccessibleDescription(
+        QString::fromStdString(pages::recordButtonAccessibleDescription(isRecording_, isBusy_, isStarting)));
     if (recordingChanged) restartPulse();
     updateSpinner();
     update();

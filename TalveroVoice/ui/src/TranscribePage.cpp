@@ -324,9 +324,11 @@ void TranscribePage::refresh() {
     p.statusWord->setText(transcribeText(m.statusWord()));
     p.livePill->setVisible(live);
     p.cardBadge->setVisible(!live);
-    p.cardBadge->setText(installed ? "READY" : "SETUP");
-    p.cardBadge->setRole(installed ? ColorRole::successText : ColorRole::warningText);
-    p.recordButton->setState(m.isRecording(), m.isBusy());
+    // "READY" promises a recording: not while the microphone cannot give one.
+    const bool ready = installed && m.microphoneWorks();
+    p.cardBadge->setText(ready ? "READY" : installed ? "NO MIC" : "SETUP");
+    p.cardBadge->setRole(ready ? ColorRole::successText : ColorRole::warningText);
+    p.recordButton->setState(m.isRecording(), m.isBusy(), m.isStarting());
     p.recordButton->setEnabled(!live);
     p.timer->setText(transcribeText(m.timerText()));
     p.levels->setLevels(m.levels());

@@ -23,17 +23,22 @@ TEST(RecordButtonTest, AccessibleNameAndPressInEveryState) {
     ui::RecordButton button(88);
     QSignalSpy clicks(&button, &QAbstractButton::clicked);
     struct Row {
-        bool recording, busy;
+        bool recording, busy, starting;
         const char* name;
+        const char* description;
     };
-    for (const Row& row : {Row{false, false, "Start recording"}, Row{true, false, "Stop recording"},
-                           Row{true, true, "Stop recording"}, Row{false, true, "Cancel transcription"}}) {
-        button.setState(row.recording, row.busy);
+    for (const Row& row : {Row{false, false, false, "Start recording", "Starts recording"},
+                           Row{true, false, false, "Stop recording", "Stops the recording"},
+                           Row{true, true, false, "Stop recording", "Stops the recording"},
+                           Row{false, true, false, "Cancel transcription", "Cancels the transcription"},
+                           Row{false, true, true, "Cancel start", "Cancels the recording that waits"}}) {
+        button.setState(row.recording, row.busy, row.starting);
         EXPECT_EQ(button.accessibleName(), row.name);
+        EXPECT_TRUE(button.accessibleDescription().startsWith(row.description)) << button.accessibleDescription().toStdString();
         EXPECT_TRUE(button.isEnabled());
         button.click();
     }
-    EXPECT_EQ(clicks.count(), 4);
+    EXPECT_EQ(clicks.count(), 5);
     // Room for the grown ring at every size.
     EXPECT_GE(button.sizeHint().width(), 88 * 1.28 * 1.12);
     EXPECT_GE(ui::RecordButton(40).sizeHint().width(), 40 * 1.28 * 1.12);

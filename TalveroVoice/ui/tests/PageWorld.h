@@ -44,6 +44,8 @@ public:
         services.context = context;
         services.settings = settings;
         services.permissions = std::make_shared<talvero::PermissionsCenter>(talvero::PermissionsCenter::Services{});
+        // A working microphone, as the sound server tells it at the start.
+        services.permissions->setMicrophone(talvero::PermissionsCenter::MicrophoneState::granted);
         services.modelStore = talvero::ModelStore::create({talvero::MainContext::qtExecutor(), {}});
         services.engine = std::make_shared<talvero::TranscriptionEngine>();
         services.container = container;

@@ -487,6 +487,7 @@ TEST_F(HomePageTest, HeroFollowsTheState) {
         bool keysShown;
     };
     for (const Row& row : {Row{RecordingState::idle(), "Ready", "Start recording", true},
+                           Row{RecordingState::requestingPermission(), "Waiting for microphone access", "Cancel start", false},
                            Row{RecordingState::recording(), "Listening", "Stop recording", false},
                            Row{RecordingState::transcribing(), "Transcribing on device", "Cancel transcription", false},
                            Row{RecordingState::failed("The microphone went away."), "Something needs attention",

@@ -3,6 +3,7 @@
 #include "platform/audio/AudioError.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <utility>
 
@@ -121,21 +122,39 @@ std::string BufferCaptureSource::sourceDescription() {
 
 void BufferCaptureSource::start(Tap tap, Interruption interruption) {
     {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
         if (startFailure_) {
             auto message = std::move(*startFailure_);
             startFailure_.reset();
             throw AudioError(AudioError::Code::captureFailed, message);
         }
         if (!format_) throw AudioError(AudioError::Code::captureFailed, "No input source is available");
+        if (startsHeld_) {
+            ++startsWaiting_;
+            startsReleased_.wait_for(lock, std::chrono::seconds(10), [this] { return !startsHeld_; });
+            --startsWaiting_;
+        }
         tap_ = std::move(tap);
         interruption_ = std::move(interruption);
         running_ = true;
     }
     if (feed(1) == 0) {
         stop();
-        throw AudioError(AudioError::Code::captureFailed, "no audio arrived from the input source");
+        throw AudioError(AudioError::Code::noAudio, "no audio arrived from the input source");
     }
+}
+
+void BufferCaptureSource::holdStarts(bool held) {
+    {
+        std::lock_guard lock(mutex_);
+        startsHeld_ = held;
+    }
+    startsReleased_.notify_all();
+}
+
+int BufferCaptureSource::startsWaiting() const {
+    std::lock_guard lock(mutex_);
+    return startsWaiting_;
 }
 
 void BufferCaptureSource::stop() {

@@ -116,11 +116,11 @@ void onWaitBound(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* 
 
 }  // namespace
 
-bool Connection::waitUntil(const std::function<bool()>& done) {
+bool Connection::waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
     unanswered_ = false;
     if (done()) return true;
     WaitBound bound{loop_};
-    const auto wait = std::chrono::duration_cast<std::chrono::microseconds>(answerWait).count();
+    const auto wait = std::chrono::duration_cast<std::chrono::microseconds>(std::min(limit, answerWait)).count();
     pa_time_event* timer = libpulse().pa_context_rttime_new(context_, libpulse().pa_rtclock_now() + static_cast<pa_usec_t>(wait),
                                                             &onWaitBound, &bound);
     while (!done() && !bound.expired) libpulse().pa_threaded_mainloop_wait(loop_);

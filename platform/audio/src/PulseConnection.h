@@ -57,7 +57,9 @@ public:
     bool wait(pa_operation* operation);
     // Waits (loop lock held, woken by signal()) until `done` holds, at most
     // answerWait; false when it ran out (unanswered() is then true).
-    bool waitUntil(const std::function<bool()>& done);
+    bool waitUntil(const std::function<bool()>& done) { return waitUntil(done, answerWait); }
+    // The same with a bound of its own (no more than answerWait).
+    bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds bound);
     // Wakes every wait(); for callbacks, which run with the lock held.
     void signal() { libpulse().pa_threaded_mainloop_signal(loop_, 0); }
 

@@ -25,6 +25,9 @@ using pulse::PulseLock;
 
 // How long start waits for the first buffer before it gives up.
 constexpr auto firstBufferTimeout = std::chrono::seconds(2);
+// How long a check listens for audio: a working source sends its first
+// fragment within tens of milliseconds.
+constexpr auto hearingWait = std::chrono::milliseconds(1500);
 
 class SoundServerCapture final : public AudioCaptureSource {
 public:
@@ -43,6 +46,28 @@ public:
     }
 
     CaptureStatus status() override {
+        // One question at a time: a caller that comes while one waits for the
+        // server takes its answer rather than queuing behind it for a question
+        // of its own (a stuck server would hold each for answerWait in turn).
+        std::unique_lock lock(askingMutex_);
+        if (asking_) {
+            const std::uint64_t round = askedRounds_;
+            asked_.wait(lock, [&] { return askedRounds_ != round; });
+            return lastAnswer_;
+        }
+        asking_ = true;
+        lock.unlock();
+        CaptureStatus answer = askServer();
+        lock.lock();
+        lastAnswer_ = answer;
+        ++askedRounds_;
+        asking_ = false;
+        asked_.notify_all();
+        return answer;
+    }
+
+    // The question itself, on the probe connection.
+    CaptureStatus askServer() {
         std::lock_guard lock(probe_.lock());
         for (int attempt = 0; attempt < 2; ++attempt) {
             // A kept connection answers at once; one the server dropped, or
@@ -64,12 +89,29 @@ public:
         return {CaptureAccess::noServer, "the sound server went away while answering"};
     }
 
+    CaptureStatus hear() override {
+        const CaptureStatus answer = status();
+        if (answer.access != CaptureAccess::granted) return answer;
+        std::lock_guard lock(probe_.lock());
+        Connection& probe = probe_.connection();
+        if (probe.result() != ConnectResult::ready) return status();
+        const auto sources = pulse::readInputSources(probe);
+        if (!sources) {
+            if (probe.unanswered()) return {CaptureAccess::notAnswering, "the sound server did not answer"};
+            return {CaptureAccess::noServer, "the sound server went away while answering"};
+        }
+        const pulse::SourceSpec* source = pulse::recordingSource(*sources, selected());
+        if (!source) return {CaptureAccess::noInput, {}};
+        return listen(probe, *source);
+    }
+
     void selectSource(const std::string& uid) override {
         if (uid.empty()) return;
         const auto sources = pulse::readInputSources(connection());
         if (!sources) return;
         if (std::any_of(sources->inputs.begin(), sources->inputs.end(),
                         [&](const pulse::SourceSpec& source) { return source.name == uid; })) {
+            std::lock_guard lock(selectedMutex_);
             selected_ = uid;
         }
     }
@@ -104,6 +146,7 @@ public:
 
         Connection& link = connection();
         std::string failure;
+        bool silent = false;
         {
             PulseLock lock(link.loop());
             tap_ = std::move(tap);
@@ -135,11 +178,12 @@ public:
             std::unique_lock lock(firstMutex_);
             if (!firstArrived_.wait_for(lock, firstBufferTimeout, [this] { return firstDelivered_.load(); })) {
                 failure = "no audio arrived from the input source";
+                silent = true;
             }
         }
         if (!failure.empty()) {
             stop();
-            throw AudioError(AudioError::Code::captureFailed, failure);
+            throw AudioError(silent ? AudioError::Code::noAudio : AudioError::Code::captureFailed, failure);
         }
     }
 
@@ -187,9 +231,70 @@ private:
         }
     }
 
+    std::string selected() {
+        std::lock_guard lock(selectedMutex_);
+        return selected_;
+    }
+
+    // A short stream on the probe connection, whose data is only looked at.
+    // Heard once a start's first buffer would be in: a source may hand a few
+    // frames over as it resumes and nothing after.
+    struct Listening {
+        Connection* connection;
+        std::size_t bytesWanted = 0;
+        std::size_t bytes = 0;
+        bool heard = false;
+    };
+
+    static CaptureStatus listen(Connection& probe, const pulse::SourceSpec& source) {
+        auto& pa = pulse::libpulse();
+        Listening listening{&probe, std::size_t{tapFrames} * 4u * source.spec.channels};
+        PulseLock lock(probe.loop());
+        pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, source.spec.rate, source.spec.channels};
+        pa_stream* stream = pa.pa_stream_new(probe.context(), "Microphone check", &spec, nullptr);
+        if (!stream) return {CaptureAccess::noServer, pa.pa_strerror(pa.pa_context_errno(probe.context()))};
+        const auto onState = [](pa_stream*, void* userdata) { static_cast<Listening*>(userdata)->connection->signal(); };
+        const auto onRead = [](pa_stream* read, std::size_t, void* userdata) {
+            auto* self = static_cast<Listening*>(userdata);
+            const void* data = nullptr;
+            std::size_t bytes = 0;
+            while (pulse::libpulse().pa_stream_readable_size(read) > 0) {
+                if (pulse::libpulse().pa_stream_peek(read, &data, &bytes) < 0 || bytes == 0) break;
+                if (data) self->bytes += bytes;  // a hole is no audio
+                pulse::libpulse().pa_stream_drop(read);
+            }
+            if (self->bytes >= self->bytesWanted) {
+                self->heard = true;
+                self->connection->signal();
+            }
+        };
+        pa.pa_stream_set_state_callback(stream, onState, &listening);
+        pa.pa_stream_set_read_callback(stream, onRead, &listening);
+        pa_buffer_attr attr{};
+        attr.maxlength = static_cast<std::uint32_t>(-1);
+        attr.fragsize = 4u * source.spec.channels * (source.spec.rate / 50);  // 20 ms
+        CaptureStatus answer{CaptureAccess::silent, "no audio arrived from the input source"};
+        if (pa.pa_stream_connect_record(stream, source.name.c_str(), &attr, PA_STREAM_ADJUST_LATENCY) < 0) {
+            answer = {CaptureAccess::noServer, pa.pa_strerror(pa.pa_context_errno(probe.context()))};
+        } else if (!probe.waitUntil([&] { return pa.pa_stream_get_state(stream) != PA_STREAM_CREATING; })) {
+            answer = {CaptureAccess::notAnswering, "the sound server did not answer"};
+        } else if (pa.pa_stream_get_state(stream) != PA_STREAM_READY) {
+            answer = {CaptureAccess::silent, pa.pa_strerror(pa.pa_context_errno(probe.context()))};
+        } else if (probe.waitUntil([&] { return listening.heard || pa.pa_stream_get_state(stream) != PA_STREAM_READY; },
+                                   hearingWait) &&
+                   listening.heard) {
+            answer = {CaptureAccess::granted, {}};
+        }
+        pa.pa_stream_set_state_callback(stream, nullptr, nullptr);
+        pa.pa_stream_set_read_callback(stream, nullptr, nullptr);
+        pa.pa_stream_disconnect(stream);
+        pa.pa_stream_unref(stream);
+        return answer;
+    }
+
     std::optional<pulse::SourceSpec> currentSource() {
         const auto sources = pulse::readInputSources(connection());
-        const pulse::SourceSpec* source = sources ? pulse::recordingSource(*sources, selected_) : nullptr;
+        const pulse::SourceSpec* source = sources ? pulse::recordingSource(*sources, selected()) : nullptr;
         return source ? std::optional<pulse::SourceSpec>(*source) : std::nullopt;
     }
 
@@ -258,10 +363,17 @@ private:
     }
 
     std::string clientName_;
+    std::mutex selectedMutex_;  // hear() reads it on any thread
     std::string selected_;
     std::unique_ptr<Connection> connection_;
     // status() asks on a connection of its own, from any thread.
     pulse::KeptConnection probe_;
+    // The question in flight, whose answer every caller waiting meanwhile takes.
+    std::mutex askingMutex_;
+    std::condition_variable asked_;
+    bool asking_ = false;
+    std::uint64_t askedRounds_ = 0;
+    CaptureStatus lastAnswer_;
     pa_stream* stream_ = nullptr;
     AudioFormat format_;
     std::optional<AudioPCMBuffer> tapBuffer_;

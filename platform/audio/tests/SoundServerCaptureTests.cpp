@@ -18,6 +18,9 @@
 #include <mutex>
 #include <thread>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 using platform::audio::AudioCaptureSource;
@@ -102,9 +105,34 @@ TEST_F(SoundServerTest, StartFailsWhenNoAudioArrives) {
         capture->start(recording.tap(), [] {});
         FAIL() << "start returned without audio";
     } catch (const AudioError& error) {
-        EXPECT_EQ(error.code(), AudioError::Code::captureFailed);
+        EXPECT_EQ(error.code(), AudioError::Code::noAudio);
     }
     capture->stop();  // already stopped: nothing happens
+}
+
+// A source that exists but sends nothing (a pipe nobody writes) is granted
+// by the server; only listening finds it silent. Fed, the same source is heard.
+TEST_F(SoundServerTest, HearingFindsASourceThatSendsNothing) {
+    auto capture = platform::audio::makeSoundServerCapture("hearing test");
+    EXPECT_EQ(capture->status().access, CaptureAccess::granted);
+    const auto silent = capture->hear();
+    EXPECT_EQ(silent.access, CaptureAccess::silent) << silent.failure;
+
+    // Fed in real time, 20 ms at a time; what a full pipe cannot take is dropped.
+    std::atomic<bool> feeding = true;
+    std::thread writer([&] {
+        const int pipe = ::open(server_.pipePath().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        const std::vector<std::int16_t> chunk(960, 4000);
+        for (auto at = std::chrono::steady_clock::now(); feeding && pipe >= 0; at += std::chrono::milliseconds(20)) {
+            std::this_thread::sleep_until(at);
+            [[maybe_unused]] const auto written = ::write(pipe, chunk.data(), chunk.size() * sizeof(std::int16_t));
+        }
+        if (pipe >= 0) ::close(pipe);
+    });
+    const auto heard = capture->hear();
+    feeding = false;
+    writer.join();
+    EXPECT_EQ(heard.access, CaptureAccess::granted) << heard.failure;
 }
 
 TEST_F(SoundServerTest, UnknownSourceKeepsTheDefaultAndSuspendingInterrupts) {

@@ -222,8 +222,18 @@ TEST_P(SoundServerChanges, StatusWatchAndRecordingFollowTheServerInEveryOrder) {
                     server.freeze(true);
                     // The watch tells of the hang by itself: the server sends no event then.
                     EXPECT_TRUE(tvtest::eventually([&] { return told.load() > toldBeforeHang; })) << "the hang was not told";
+                    // Two presses wait together (the first one cancelled, say): the one
+                    // question answers both, so the second gets no question of its own
+                    // that a server going on just after would answer.
+                    std::optional<platform::audio::CaptureStatus> second;
+                    std::thread secondPress([&] { second = capture->status(); });
                     const auto stuck = capture->status();
                     EXPECT_EQ(stuck.access, CaptureAccess::notAnswering) << stuck.failure;
+                    server.freeze(false);
+                    secondPress.join();
+                    server.freeze(true);
+                    ASSERT_TRUE(second.has_value());
+                    EXPECT_EQ(second->access, CaptureAccess::notAnswering) << "a waiting press asked again: " << second->failure;
                     EXPECT_EQ(capture->status().access, CaptureAccess::notAnswering) << "asked again";
                     EXPECT_TRUE(platform::audio::listSoundServerSources().empty());
                     EXPECT_FALSE(platform::audio::isOtherProcessPlaying());

@@ -581,6 +581,8 @@ private:
     // microphone's state changes (it works, or another cause holds, which the
     // hero then names), so its banner does not tell what no longer holds.
     bool failedForMicrophone_ = false;
+    // The recorder starts its stream on a worker: nothing else touches it meanwhile.
+    bool recorderStarting_ = false;
     // Live listening was wanted but had no microphone (none at its start,
     // or its source went): it starts once the microphone works.
     bool liveAwaitsMicrophone_ = false;

@@ -26,8 +26,10 @@ class PermissionsCenter {
 public:
     // notDetermined: no sound server answers (one may start later); noInput:
     // the server answers but has nothing to record from; notAnswering: a server
-    // took the question and gave no answer in time (stopped or stuck).
-    enum class MicrophoneState { notDetermined, granted, denied, noInput, notAnswering };
+    // took the question and gave no answer in time (stopped or stuck); silent:
+    // the server has an input, but no audio came from it when a check listened
+    // or a recording started (until one hears it, or the server answers otherwise).
+    enum class MicrophoneState { notDetermined, granted, denied, noInput, notAnswering, silent };
 
     // How this desktop lets the application send keys (typing, commands,
     // Right Ctrl), which decides what the pages say it needs.
@@ -84,6 +86,9 @@ public:
         std::function<void(std::function<void()>)> runInBackground = nullptr;
         std::function<void(std::function<void()>)> postToMain = nullptr;
         std::shared_ptr<TimerScheduler> timers = nullptr;
+        // microphoneAccess, listening briefly to the source a start records
+        // from (the user's checks); unset: the checks ask as microphoneAccess does.
+        std::function<CaptureAnswer()> microphoneHearing = nullptr;
     };
 
     // How long a read may go unanswered before the places say so, and how
@@ -134,9 +139,14 @@ public:
     // Re-reads the key permission and the calendar only: quick, while the
     // microphone asks the sound server (readMicrophone on a worker).
     void refreshDesktopStatuses();
-    // Asks for microphone access when undecided (connecting to the sound
-    // server again), refreshes, and tells whether it is granted.
+    // The user's check: asks the sound server again and listens briefly to
+    // the microphone (microphoneHearing), refreshes, and tells whether it is
+    // granted (with a worker: what was known until the answer comes).
     bool requestMicrophoneAccess();
+    // The microphone's part of it.
+    void checkMicrophone();
+    // A recording's first audio arrived (its microphone is heard), or none did.
+    void microphoneHeard(bool heard);
     // Opens the pane for one of the two addresses above; any other text,
     // the empty one included, does nothing. Never runs a command.
     void openSettingsURL(std::string_view address) const;
@@ -157,6 +167,8 @@ public:
                                          bool soundSettings);
     // The text for a server that took the question and gave no answer in time.
     static std::string notAnsweringProblem();
+    // The text for a source that sent no audio when listened to.
+    static std::string silentProblem(bool soundSettings);
     // Where a microphone is turned on here: "in the sound settings", or
     // with the server's commands where no settings program is installed.
     static std::string microphoneSwitchPlace(bool soundSettings);
@@ -165,7 +177,10 @@ private:
     struct Asking;  // the read in flight, shared with its worker and timers
 
     static MicrophoneAnswer answerFor(const std::function<CaptureAnswer()>& access, bool soundSettings);
-    void microphoneAnswered(MicrophoneState state);
+    void askMicrophone(bool hear);
+    void microphoneAnswered(MicrophoneState state, bool heard);
+    // What a read tells: a read that did not listen cannot clear `silent`.
+    MicrophoneState afterRead(MicrophoneState state, bool heard) const;
 
     Services services_;
     std::shared_ptr<Asking> asking_;

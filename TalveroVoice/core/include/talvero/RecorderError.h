@@ -24,7 +24,7 @@ inline constexpr const char* soundServerNotAnsweringProblem =
 
 class RecorderError : public std::runtime_error {
 public:
-    enum class Code { engineFailed, noInputDevice, unsupportedFormat, permissionDenied, notAnswering };
+    enum class Code { engineFailed, noInputDevice, unsupportedFormat, permissionDenied, notAnswering, noAudio };
 
     static RecorderError engineFailed(const std::string& message) {
         return {Code::engineFailed, "Audio engine failed: " + message};
@@ -32,6 +32,10 @@ public:
     // The capture would not run on the microphone (no sound arrived, the stream failed).
     static RecorderError captureFailed(const std::string& microphone, const std::string& reason) {
         return {Code::engineFailed, microphoneCaptureProblem(microphone, reason) + " " + microphoneCaptureWayOut};
+    }
+    // The stream started, but its microphone sent no audio.
+    static RecorderError noAudio(const std::string& microphone, const std::string& reason) {
+        return {Code::noAudio, microphoneCaptureProblem(microphone, reason) + " " + microphoneCaptureWayOut};
     }
     static RecorderError noInputDevice() {
         return {Code::noInputDevice, "No microphone is available. Connect an input and try again."};

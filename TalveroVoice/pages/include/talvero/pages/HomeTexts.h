@@ -38,8 +38,12 @@ std::vector<float> livePausedLevels();
 // 0.12 + 0.82 x envelope x two rippled factors of (index + shift).
 std::vector<float> silhouetteLevels(int count, int shift);
 
-// "Stop recording", "Cancel transcription" or "Start recording".
-std::string recordButtonAccessibleName(bool isRecording, bool isBusy);
+// "Stop recording", "Cancel transcription" or "Start recording"; while a
+// start waits for the sound server (`isStarting`, busy) "Cancel start", since
+// a press then cancels that start.
+std::string recordButtonAccessibleName(bool isRecording, bool isBusy, bool isStarting = false);
+// What a press does, for a screen reader's description.
+std::string recordButtonAccessibleDescription(bool isRecording, bool isBusy, bool isStarting = false);
 
 // Requesting permission or transcribing.
 bool isBusy(const RecordingState& state);
@@ -63,6 +67,9 @@ std::string heroHint(const RecordingState& state, const DictationTrigger& trigge
 // settings program to turn a microphone on in, else the server's commands).
 std::string heroStateLabel(const RecordingState& state, const ModelReadiness& model,
                            PermissionsCenter::MicrophoneState microphone);
+// What a status word says in place of "Ready" while the microphone cannot be
+// used ("Sound server not answering", "No microphone"...); empty when granted.
+std::string microphoneStateWord(PermissionsCenter::MicrophoneState microphone);
 std::string heroHint(const RecordingState& state, const DictationTrigger& trigger, bool pushToTalk,
                      const ModelReadiness& model, PermissionsCenter::MicrophoneState microphone, bool soundSettings);
 // The cancel button's label in the shortcut row; empty when the key caps show.

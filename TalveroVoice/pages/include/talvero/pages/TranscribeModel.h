@@ -53,6 +53,8 @@ public:
     std::string timerText() const;
     bool isRecording() const;
     bool isBusy() const;  // requesting permission or transcribing
+    bool isStarting() const;  // a start waits for the microphone; a press cancels it
+    bool microphoneWorks() const;  // the sound server lets a recording start (no state says otherwise)
     bool isCancelling() const;  // a cancel waits for the transcription's work to stop
     bool isLiveListening() const;
     bool meterActive() const;  // recording or live: the bars are drawn in the accent

@@ -4,6 +4,7 @@
 // level bars, the action area, the three choice menus and the panel's texts.
 // Pure and thread-safe.
 
+#include "talvero/PermissionsCenter.h"
 #include "talvero/RecordingState.h"
 #include "talvero/TranscriptionEngine.h"
 
@@ -16,6 +17,10 @@ namespace talvero::pages {
 
 // "Live", "Ready", "Waiting for microphone", "Listening", "Working" or "Needs attention".
 std::string transcribeStatusWord(const RecordingState& state, bool isLiveListening);
+// The same, where an idle page says what keeps the microphone from recording
+// in place of "Ready" (microphoneStateWord).
+std::string transcribeStatusWord(const RecordingState& state, bool isLiveListening,
+                                 PermissionsCenter::MicrophoneState microphone);
 
 // The running time while recording or listening, else the last output's audio length (0 without one).
 double transcribeElapsedSeconds(const RecordingState& state, bool isLiveListening, double elapsed,

@@ -18,7 +18,8 @@ public:
     // `size`: the disc's diameter in points; every layer scales with it.
     explicit RecordButton(double size = 88, QWidget* parent = nullptr);
 
-    void setState(bool isRecording, bool isBusy);
+    // `isStarting`: busy with a start that waits for the microphone, which a press cancels.
+    void setState(bool isRecording, bool isBusy, bool isStarting = false);
     bool isRecording() const { return isRecording_; }
     bool isBusy() const { return isBusy_; }
     double discSize() const { return size_; }

@@ -20,6 +20,7 @@ enum class CaptureAccess {
     denied,    // the server refused access
     noServer,  // no sound server answered
     notAnswering,  // something took the connection but gave no answer in time (a stopped or hung server)
+    silent,    // the server has an input, but no audio came from it when listened to (hear() only)
 };
 
 // What the sound server answered when asked.
@@ -53,6 +54,12 @@ public:
     virtual CaptureStatus status() = 0;
     CaptureAccess access() { return status().access; }
 
+    // status(), and where it grants, a short listen to the source a start
+    // would record from (nothing reaches the tap): `silent` when no audio
+    // arrives within a second or so, as from a source whose device sends
+    // nothing. Any thread. A source that cannot listen answers as status().
+    virtual CaptureStatus hear() { return status(); }
+
     // Records from the source with this persistent name from the next start
     // on. An empty or unknown name keeps the source chosen before, else the
     // default source.
@@ -67,8 +74,9 @@ public:
 
     // Starts streaming and returns once the first buffer has reached `tap`,
     // so nothing said after the return is lost. Throws
-    // AudioError(captureFailed) when the stream cannot start or no audio
-    // arrives within a second or two; the source is then stopped.
+    // AudioError(captureFailed) when the stream cannot start, or
+    // AudioError(noAudio) when no audio arrives within a second or two; the
+    // source is then stopped.
     virtual void start(Tap tap, Interruption interruption) = 0;
 
     // Ends the stream. When it returns no tap call is running or will run.

@@ -20,7 +20,8 @@ public:
         writeFailed,        // creating or writing an output file failed
         conversionFailed,   // the resampler reported an error
         invalidArgument,    // a buffer, count or format that does not fit the call
-        captureFailed,      // the sound server refused, lost or never fed a capture stream
+        captureFailed,      // the sound server refused or lost a capture stream
+        noAudio,            // a capture stream started, but its source sent no audio
     };
 
     AudioError(Code code, const std::string& message) : std::runtime_error(message), code_(code) {}

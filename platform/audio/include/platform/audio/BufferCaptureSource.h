@@ -6,6 +6,7 @@
 
 #include "platform/audio/AudioCapture.h"
 
+#include <condition_variable>
 #include <cstddef>
 #include <mutex>
 #include <optional>
@@ -41,6 +42,10 @@ public:
     void setDescription(std::string description);
     // Calls the interruption handler, as an unplugged device would.
     void interrupt();
+    // While held, a start waits before its first buffer (at most 10 s), as
+    // on a server that hangs after granting; startsWaiting() counts them.
+    void holdStarts(bool held);
+    int startsWaiting() const;
 
     bool running() const;
     std::string selectedSource() const;
@@ -68,6 +73,9 @@ private:
     std::string selected_;
     std::string description_ = "Test microphone";
     bool running_ = false;
+    bool startsHeld_ = false;
+    int startsWaiting_ = 0;
+    std::condition_variable startsReleased_;
     Tap tap_;
     Interruption interruption_;
 };
