@@ -1,6 +1,7 @@
 #include "sembrel/LinkServer.h"
 
 #include "ClientState.h"
+#include "CrowdCheck.h"
 #include "OpenFileRoom.h"
 #include "ProvenAddresses.h"
 #include "TurnLane.h"
@@ -45,7 +46,8 @@ std::shared_ptr<LinkServer> LinkServer::make(std::string keychainAccount, std::o
 }
 
 LinkServer::LinkServer(std::string keychainAccount, std::optional<std::string> serviceName, LinkServerOptions options)
-    : options_(std::move(options)), keychainAccount_(std::move(keychainAccount)) {
+    : options_(std::move(options)), keychainAccount_(std::move(keychainAccount)),
+      crowdCheck_(std::make_shared<CrowdCheck>()) {
     if (!options_.random) options_.random = LinkCrypto::randomData;
     if (!options_.log) options_.log = [](const std::string&) {};
     network_ = std::make_unique<LinkNetwork>(options_.executor);
@@ -86,9 +88,12 @@ void LinkServer::startWatchdog() {
     // runs out, and lets the main thread sweep or mark the code expired.
     watchdog_ = std::jthread([weak = weak_from_this(), clock = options_.clock, executor = options_.executor,
                               interval = options_.watchdogInterval, lifetime = options_.codeLifetime,
-                              expiry = expiry_](std::stop_token stop) {
+                              expiry = expiry_, crowdCheck = crowdCheck_](std::stop_token stop) {
         auto sweepAt = platform::deadlineAfter(clock->now(), interval);
         for (;;) {
+            // Taken before the check's time is read: an earlier time armed
+            // after that read ends this sleep.
+            std::stop_source nudge = crowdCheck->nextNudge();
             const auto current = clock->now();
             auto wake = sweepAt;
             // A code made while this sleeps runs out no sooner than a lifetime
@@ -96,10 +101,19 @@ void LinkServer::startWatchdog() {
             if (lifetime.count() > 0) wake = std::min(wake, platform::deadlineAfter(current, lifetime));
             const auto expiresAt = expiry->load();
             if (expiresAt > current) wake = std::min(wake, expiresAt);
-            if (!clock->sleepUntil(wake, stop)) return;
-            const bool sweepDue = clock->now() >= sweepAt;
-            if (sweepDue) sweepAt = platform::deadlineAfter(clock->now(), interval);
-            executor([weak, sweepDue] {
+            wake = std::min(wake, crowdCheck->due.load());
+            bool slept = false;
+            {
+                std::stop_callback stopping(stop, [&nudge] { nudge.request_stop(); });
+                slept = clock->sleepUntil(wake, nudge.get_token());
+            }
+            if (stop.stop_requested()) return;
+            if (!slept) continue;  // nudged: a sooner check
+            const auto woke = clock->now();
+            const bool sweepDue = woke >= sweepAt;
+            if (sweepDue) sweepAt = platform::deadlineAfter(woke, interval);
+            const bool crowdDue = crowdCheck->take(woke);
+            executor([weak, sweepDue, crowdDue] {
                 auto server = weak.lock();
                 if (!server) return;
                 if (sweepDue) {
@@ -107,6 +121,7 @@ void LinkServer::startWatchdog() {
                 } else if (server->noteCodeExpiry()) {
                     server->stateChanged();
                 }
+                if (crowdDue) server->checkCrowd();
             });
         }
     });
@@ -144,6 +159,8 @@ bool LinkServer::makeNewCode() {
             code = LinkCrypto::pairingCodeFromDraw(value).value_or("");
         }
         Bytes salt = random(16);
+        previousCode_ = pairingCode_.get();
+        previousSalt_ = salt_;
         pairingCode_.set(std::move(code));
         salt_ = std::move(salt);
         ++codeNumber_;
@@ -166,7 +183,7 @@ bool LinkServer::makeNewCode() {
 bool LinkServer::noteCodeExpiry() { return codeExpired_.set(!(now() < codeExpiresAt_.get())); }
 
 void LinkServer::refreshCode() {
-    makeNewCode();
+    if (makeNewCode()) greetAgain();
     stateChanged();
 }
 

@@ -2,6 +2,7 @@
 // one that has not authenticated gives way to it, chosen by what each
 // connection has done (see LinkServerOptions::maxConnections).
 #include "ClientState.h"
+#include "CrowdCheck.h"
 #include "ProvenAddresses.h"
 #include "sembrel/LinkCrypto.h"
 #include "sembrel/LinkNetwork.h"
@@ -198,7 +199,22 @@ void LinkServer::pushOut(ClientState& client) {
         crowded_.set(true);
         lastCrowdedAt_ = now();
     }
+    lastPushOutAt_ = now();
+    if (crowded_.get()) crowdCheck_->arm(lastPushOutAt_ + options_.crowdQuiet);
     client.session->close();
+}
+
+void LinkServer::checkCrowd() {
+    if (!crowded_.get()) return;
+    const auto current = now();
+    if (current - lastPushOutAt_ < options_.crowdQuiet) {
+        crowdCheck_->arm(lastPushOutAt_ + options_.crowdQuiet);
+    } else if (sessions_.size() >= capacity_) {
+        // Every place still taken: a newcomer would push one out.
+        crowdCheck_->arm(current + options_.crowdQuiet);
+    } else if (crowded_.set(false)) {
+        stateChanged();
+    }
 }
 
 ClientState* LinkServer::firstToGiveWay() const {

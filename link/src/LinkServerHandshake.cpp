@@ -5,6 +5,7 @@
 #include "sembrel/LinkServer.h"
 
 #include <atomic>
+#include <vector>
 
 namespace sembrel {
 namespace {
@@ -24,6 +25,20 @@ void LinkServer::sendHelloAck(ClientState& client) {
     ack.challenge = client.challenge;
     ack.ok = key_.has_value();
     client.session->send(ack);
+}
+
+void LinkServer::greetAgain() {
+    // A phone on its code screen holds the old code's salt: its user types
+    // the new code there, so it is given the new salt.
+    std::vector<std::shared_ptr<ClientState>> waiting;
+    for (const auto& [id, client] : sessions_) {
+        if (!client->authenticated && client->sentHelloAck) waiting.push_back(client);
+    }
+    for (const auto& client : waiting) {
+        client->greetedBefore = client->helloAckCode;
+        client->sentHelloAck = false;
+        sendHelloAck(*client);
+    }
 }
 
 void LinkServer::sendError(const std::string& reason, ClientState& client) {
@@ -87,11 +102,12 @@ void LinkServer::handlePair(const LinkMessage& message, ClientState& client) {
         sendError("The pairing request was incomplete.", client);
         return;
     }
-    // Its helloAck carried an earlier code's salt, so no code pairs it: not a
-    // guess at this code, and not counted against its device (a phone whose
-    // user typed the new code on the old connection).
+    // Its helloAck carried an earlier code's salt, so no code pairs it: the
+    // code it was greeted with has expired. Not a guess at this code, and not
+    // counted against its device (a proof sent before the helloAck of a new
+    // code reached it, or a connection greeted before the last pairing).
     if (client.helloAckCode != codeNumber_) {
-        sendError("Incorrect pairing code.", client);
+        sendError("The pairing code expired. Refresh it on your Mac.", client);
         return;
     }
     std::optional<SymmetricKey> candidate;
@@ -102,6 +118,10 @@ void LinkServer::handlePair(const LinkMessage& message, ClientState& client) {
         return;
     }
     if (!LinkCrypto::verify(*message.proof, *candidate, LinkCrypto::pairingPurpose)) {
+        if (provesEarlierGreeting(*message.proof, client)) {
+            sendError("The pairing code expired. Refresh it on your Mac.", client);
+            return;
+        }
         bool changed = false;
         if (++wrongProofsFrom_[client.address] == options_.wrongProofsPerAddress) {
             changed = devicesRefused_.set(devicesRefused_.get() + 1);
@@ -124,6 +144,23 @@ void LinkServer::handlePair(const LinkMessage& message, ClientState& client) {
     client.session->send(paired);
     makeNewCode();  // the code just used must not pair another phone
     stateChanged();
+}
+
+bool LinkServer::provesEarlierGreeting(const std::string& proof, const ClientState& client) const {
+    // Greeted again with the new code's salt, it may have sent a code (the
+    // new one or the one before) over the salt of its previous helloAck
+    // before that helloAck reached it: a right code, the code it was greeted
+    // with expired, not a guess.
+    if (client.greetedBefore == 0 || client.greetedBefore + 1 != codeNumber_ || previousSalt_.empty()) return false;
+    for (const std::string& typed : {pairingCode_.get(), previousCode_}) {
+        try {
+            if (LinkCrypto::verify(proof, LinkCrypto::deriveKey(typed, previousSalt_, macID_), LinkCrypto::pairingPurpose)) {
+                return true;
+            }
+        } catch (const LinkCryptoError&) {
+        }
+    }
+    return false;
 }
 
 void LinkServer::handleAuth(const LinkMessage& message, ClientState& client) {

@@ -139,6 +139,50 @@ TEST_F(ClientAndServer, TypedCodes) {
     ASSERT_TRUE(reach(Case::connected));
 }
 
+TEST_F(ClientAndServer, NewCodePairsAClientRefusedOnItsCodeScreen) {
+    auto typed = [&](const std::string& code) {
+        main.call([&] {
+            client->errorMessage.reset();
+            client->submitPairingCode(code);
+            return 0;
+        });
+        EXPECT_TRUE(main.waitUntil([&] { return client->errorMessage.has_value() || client->state().value == Case::connected; }));
+        return main.call([&] { return client->errorMessage.value_or("connected"); });
+    };
+    for (const bool beforeTheNewCodeArrives : {false, true}) {
+        SCOPED_TRACE(beforeTheNewCodeArrives ? "typed before the new code reached it" : "typed after");
+        connect();
+        ASSERT_TRUE(reach(Case::pairing));
+        const std::string wrong = code() == "000000" ? "000001" : "000000";
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(typed(wrong), "Incorrect pairing code.");
+        EXPECT_EQ(typed(code()), "Too many incorrect pairing codes from this device. Try again later.");
+        // The card says to press New code; its user types that on the same screen.
+        if (beforeTheNewCodeArrives) {
+            main.call([&] {
+                server->refreshCode();
+                client->errorMessage.reset();
+                client->submitPairingCode(server->pairingCode().get());
+                return 0;
+            });
+            ASSERT_TRUE(main.waitUntil([&] { return client->errorMessage.has_value(); }));
+            EXPECT_EQ(main.call([&] { return *client->errorMessage; }),
+                      "The pairing code expired. Refresh it on your Mac.");
+        } else {
+            const int before = main.call([&] {
+                server->refreshCode();
+                return clientChanges;
+            });
+            ASSERT_TRUE(main.waitUntil([&] { return clientChanges > before; }));
+        }
+        EXPECT_EQ(typed(code()), "connected");
+        EXPECT_TRUE(reach(Case::connected));
+        main.call([&] {
+            client->forgetPairing();
+            return 0;
+        });
+    }
+}
+
 TEST_F(ClientAndServer, RecordingsAndErrorsWhileConnected) {
     main.call([&] {
         client->sendAudio({1, 2, 3}, 1.0);

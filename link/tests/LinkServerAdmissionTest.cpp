@@ -152,6 +152,31 @@ TEST_F(Admission, APhonePushedOutWhileWaitingIsToldOfOnTheServer) {
     EXPECT_FALSE(interrupted());
 }
 
+TEST_F(Admission, TheCrowdWarningEndsAMomentAfterTheCrowdHasGone) {
+    std::vector<bool> told;  // main thread
+    auto watching = main.call([&] { return server->crowded().observe([&](const bool& now) { told.push_back(now); }); });
+    {
+        Crowd crowd(helloCrowd(port, ofNetwork, 200, [this] { clock->advance(250ms); }));
+        ASSERT_TRUE(crowd.waitForClosed(20));
+        TestPhone pairing(port, "127.0.0.2");
+        pairing.hello();
+        EXPECT_TRUE(pairing.closedByServerWithin(20s));
+        // Fifteen seconds more of it on the server's clock: the warning holds.
+        ASSERT_TRUE(crowd.waitForClosed(crowd.closedByServer() + 60));
+        EXPECT_TRUE(main.call([&] { return server->crowded().get(); }));
+    }
+    waitUntilEmpty();
+    // No connection pushed out for a second, and places free: no sweep needed.
+    clock->advance(1s);
+    ASSERT_TRUE(main.waitUntil([&] { return !server->crowded().get(); }));
+    EXPECT_TRUE(interrupted());
+    main.call([&] {
+        EXPECT_EQ(told, (std::vector<bool>{true, false})) << "the warning came and went once";
+        watching = {};
+        return 0;
+    });
+}
+
 TEST_F(Admission, APhoneWaitingToProveFromItsAddressKeepsItsPlaceInACrowdAlreadyRunning) {
     const Raw key = pairAndLeave();
     // Strangers from new addresses say hello and stall, four a second on the

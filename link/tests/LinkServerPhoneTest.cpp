@@ -129,20 +129,6 @@ TEST_F(Server, AnAddressWithThreeWrongProofsIsRefusedUntilANewCode) {
     EXPECT_EQ(reconnected.pair(code()).value("type", ""), "paired");
 }
 
-TEST_F(Server, CodesTypedOnAConnectionFromBeforeANewCodeAreNoGuesses) {
-    TestPhone phone(port, "127.0.0.40");
-    phone.hello();
-    main.call([&] { server->refreshCode(); return 0; });
-    // Its user types the new code on the old connection, again and again:
-    // its salt is the old one, so nothing pairs, and nothing is counted.
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(reasonOf(phone.pair(code())), "Incorrect pairing code.");
-    EXPECT_FALSE(main.call([&] { return server->pairingLocked().get(); }));
-    EXPECT_EQ(main.call([&] { return server->devicesRefused().get(); }), 0);
-    TestPhone reconnected(port, "127.0.0.40");
-    reconnected.hello();
-    EXPECT_EQ(reconnected.pair(code()).value("type", ""), "paired");
-}
-
 TEST_F(Server, PairExactlyAtExpiryIsRefused) {
     const std::string right = code();
     clock->advance(300s);  // now exactly codeExpiresAt
@@ -150,16 +136,6 @@ TEST_F(Server, PairExactlyAtExpiryIsRefused) {
     TestPhone phone(port);
     phone.hello();
     EXPECT_EQ(reasonOf(phone.pair(right)), "The pairing code expired. Refresh it on your Mac.");
-}
-
-TEST_F(Server, SaltFromAnEarlierHelloAckFails) {
-    TestPhone phone(port);
-    phone.hello();
-    main.call([&] { server->refreshCode(); return 0; });
-    EXPECT_EQ(reasonOf(phone.pair(code())), "Incorrect pairing code.");
-    EXPECT_EQ(reasonOf(phone.pairWithProof("")), "Incorrect pairing code.");
-    phone.sendLine(R"({"type":"pair","version":1})");
-    EXPECT_EQ(reasonOf(phone.read()), "The pairing request was incomplete.");
 }
 
 TEST_F(Server, AuthOverAnotherConnectionsChallengeFailsAndIsNotCounted) {

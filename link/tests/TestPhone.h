@@ -113,6 +113,11 @@ public:
     // Reads helloAck and keeps its fields.
     nlohmann::json hello(const std::string& name = "Test phone") {
         sendLine(R"({"deviceName":")" + name + R"(","type":"hello","version":1})");
+        return takeHelloAck();
+    }
+
+    // Reads the next line, a helloAck (the first, or one a new code sends), and keeps its fields.
+    nlohmann::json takeHelloAck() {
         auto ack = read();
         if (!ack.is_object()) {
             ADD_FAILURE() << "no helloAck: the server closed the connection, or said nothing for 20 s";

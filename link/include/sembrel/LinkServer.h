@@ -34,6 +34,7 @@ class LinkListener;
 class LinkNetwork;
 class LinkSession;
 struct ClientState;
+struct CrowdCheck;
 class TurnLane;
 
 struct LinkServerOptions {
@@ -109,6 +110,10 @@ struct LinkServerOptions {
     int wrongProofsBeforeLock = 5;
     int wrongProofsPerAddress = 3;
     std::chrono::seconds watchdogInterval{5};
+    // crowded() ends once no connection has been pushed out for this long
+    // and a place is free (else `handshakeTimeout` after the last one that
+    // could pair).
+    std::chrono::milliseconds crowdQuiet{1000};
 };
 
 class LinkServer : public std::enable_shared_from_this<LinkServer> {
@@ -147,9 +152,10 @@ public:
     // closed to make room for others (its phone, if it was one, must connect
     // again before its code can reach this computer), until a new code is made.
     const platform::Observable<bool>& pairingInterrupted() const { return pairingInterrupted_; }
-    // True while such connections are being closed: one was within the last
-    // `handshakeTimeout` (noticed by the watchdog), so a phone connecting
-    // again to pair may be closed too.
+    // True while such connections are being closed, so a phone connecting
+    // again to pair may be closed too: until none has been pushed out for
+    // `crowdQuiet` and a place is free, or none that could pair for
+    // `handshakeTimeout` (noticed by the watchdog).
     const platform::Observable<bool>& crowded() const { return crowded_; }
     // True when a device was refused after the last connection that could
     // pair was closed to make room, so the refusal is the latest thing that
@@ -174,6 +180,8 @@ public:
     // Closes the listener and every connection.
     void stop();
     // A new code, salt and expiry; clears wrong-proof counts and the lock.
+    // Each connection that has not authenticated is sent a helloAck again,
+    // with the new salt, so the new code typed on it pairs.
     void refreshCode();
     // Drops the key here and in the keychain, and shows a new code.
     void forgetPairing();
@@ -206,6 +214,8 @@ private:
     // maxConnections); null when the newcomer is turned away.
     ClientState* firstToGiveWay() const;
     void pushOut(ClientState& client);
+    // Ends crowded() once quiet with a place free; else looks again later.
+    void checkCrowd();
     // The client has said its first message, or has authenticated.
     void noteSpoke(ClientState& client);
     void noteAuthenticated(ClientState& client);
@@ -216,6 +226,12 @@ private:
 
     // The conversation on one connection (LinkServerHandshake.cpp).
     void sendHelloAck(ClientState& client);
+    // A helloAck with the current code's salt to every connection greeted
+    // with an earlier one that has not authenticated.
+    void greetAgain();
+    // `proof` pairs with the code before this one or with this one over the
+    // salt of the helloAck `client` had before it was greeted again.
+    bool provesEarlierGreeting(const std::string& proof, const ClientState& client) const;
     void handleLinkMessage(const LinkMessage& message, const std::shared_ptr<ClientState>& client);
     void handlePair(const LinkMessage& message, ClientState& client);
     void handleAuth(const LinkMessage& message, ClientState& client);
@@ -246,6 +262,9 @@ private:
     const std::string keychainAccount_;
     std::string macID_;
     Bytes salt_;
+    // The code and salt before these, for a proof sent before a new helloAck arrived.
+    std::string previousCode_;
+    Bytes previousSalt_;
     std::optional<SymmetricKey> key_;
     std::unique_ptr<LinkNetwork> network_;
     std::unique_ptr<LinkListener> listener_;
@@ -270,6 +289,9 @@ private:
     std::uint64_t admitted_ = 0;  // connections admitted so far; each one's number in ClientState
     std::uint64_t handOvers_ = 0;  // batches the listener has handed over; each one's number in ClientState
     TimePoint lastCrowdedAt_{};   // when a connection that could pair was last pushed out
+    TimePoint lastPushOutAt_{};   // when any connection was
+    // When the watchdog next runs checkCrowd(), shared with its thread.
+    std::shared_ptr<CrowdCheck> crowdCheck_;
     int pairingAttempts_ = 0;
     std::uint64_t codeNumber_ = 0;  // codes made so far; a helloAck's salt is that of its number
     std::map<std::string, int> wrongProofsFrom_;  // by address, for the current code
