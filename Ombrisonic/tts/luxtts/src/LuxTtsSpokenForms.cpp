@@ -39,9 +39,10 @@ struct FormPatterns {
     // "2/25/2015" (month first) or "25/2/2015" (a day past twelve first).
     std::unique_ptr<icu::RegexPattern> slashedDate =
         compile("(?<![0-9/.,])([0-9]{1,2})/([0-9]{1,2})/([0-9]{4})(?![0-9]|/[0-9])");
-    // "2-0", "11 \u2013 1", "15-25": a score or a range.
+    // "2-0", "11 \u2013 1", "15-25", "1981-1989": a score or a range (telephone
+    // numbers and dates are read before it).
     std::unique_ptr<icu::RegexPattern> score =
-        compile("(?<![0-9A-Za-z.,:/\\-])([0-9]{1,3}) ?[-\\u2013] ?([0-9]{1,3})(?![0-9]|[.,:/\\-\\u2013][0-9])");
+        compile("(?<![0-9A-Za-z.,:/\\-])([0-9]{1,4}) ?[-\\u2013] ?([0-9]{1,4})(?![0-9]|[.,:/\\-\\u2013][0-9])");
     // "$2.50/hr", "\u20AC3/kg": what an amount is per.
     std::unique_ptr<icu::RegexPattern> perUnit =
         compile("(?<=[0-9]) ?/ ?(hr|h|hour|mo|month|yr|year|wk|week|d|day|kg|g|lb|oz|km|mi|ft|l)(?![A-Za-z0-9])");
