@@ -44,7 +44,8 @@ private:
     std::function<void(Heard)> heard_;
     xcb_connection_t* connection_ = nullptr;
     std::optional<std::uint32_t> opened_;  // the marking request's number while the menu is open
-    // The last focus loss of ours Qt heard, and the last return it heard before the menu opened.
+    // The last loss of the focus by a window of ours Qt heard (a grab's
+    // after the opening aside), and the last return of it.
     std::optional<std::uint32_t> lastLoss_;
     std::optional<std::uint32_t> lastReturn_;
     // A loss after the menu opened (not a grab's own).
