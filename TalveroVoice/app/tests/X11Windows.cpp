@@ -216,6 +216,53 @@ std::shared_ptr<void> X11Windows::holdKeyboard() const {
     });
 }
 
+std::shared_ptr<void> X11Windows::takeFocus() const {
+    Display* d = XOpenDisplay(display_.c_str());
+    if (!d) return nullptr;
+    // Placed by itself, so no manager hands the focus on from it; off the screen, so it covers nothing.
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    const Window window = XCreateWindow(d, DefaultRootWindow(d), -10, -10, 1, 1, 0, CopyFromParent, InputOutput,
+                                        CopyFromParent, CWOverrideRedirect, &attributes);
+    XMapWindow(d, window);
+    XSync(d, False);
+    XSetInputFocus(d, window, RevertToPointerRoot, CurrentTime);
+    XSync(d, False);
+    return std::shared_ptr<void>(d, [window](void* held) {
+        auto* display = static_cast<Display*>(held);
+        XDestroyWindow(display, window);
+        XSync(display, False);
+        XCloseDisplay(display);
+    });
+}
+
+std::optional<pid_t> X11Windows::focusOwner() const {
+    const Connection display = open(display_);
+    if (!display) return std::nullopt;
+    Display* d = display.get();
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(d, &focus, &revert);
+    // The focus may be on a child of the window that names its process.
+    for (Window at = focus; at != None && at != PointerRoot && at != DefaultRootWindow(d); at = parentOf(d, at)) {
+        if (const auto owner = pidOf(d, at)) return owner;
+    }
+    return std::nullopt;
+}
+
+std::vector<unsigned long> X11Windows::floatingPanels(pid_t pid) const {
+    std::vector<unsigned long> panels;
+    const Connection display = open(display_);
+    if (!display) return panels;
+    Display* d = display.get();
+    const Atom utility = XInternAtom(d, "_NET_WM_WINDOW_TYPE_UTILITY", False);
+    for (unsigned long window : clientWindows(pid)) {
+        const auto types = cardinals(d, window, "_NET_WM_WINDOW_TYPE", XA_ATOM, 8);
+        if (std::find(types.begin(), types.end(), utility) != types.end()) panels.push_back(window);
+    }
+    return panels;
+}
+
 unsigned long X11Windows::activeWindow() const {
     const Connection display = open(display_);
     if (!display) return 0;

@@ -49,6 +49,14 @@ public:
     // Holds the keyboard grabbed as another program (the window manager for a
     // moment) does, until the result is dropped; null when the grab was refused.
     std::shared_ptr<void> holdKeyboard() const;
+    // Another program takes the input focus to a window of its own, as one
+    // just started does, until the result is dropped (the focus then goes
+    // back to the root); null when the window could not be made.
+    std::shared_ptr<void> takeFocus() const;
+    // The process whose window has the input focus (the server's, not the manager's word); none when no client's.
+    std::optional<pid_t> focusOwner() const;
+    // The floating panels `pid` shows (utility windows: the recording capsule, a status panel).
+    std::vector<unsigned long> floatingPanels(pid_t pid) const;
     // The frame around `window` (its ancestor just below the root), in screen coordinates.
     Rect frame(unsigned long window) const;
     // The window itself, in screen coordinates.

@@ -1,5 +1,6 @@
 #include "talvero/ui/FloatingPanel.h"
 
+#include "X11EveryDesktop.h"
 #include "X11NoInputWindow.h"
 
 #include "talvero/desktop/WaylandOverlays.h"
@@ -19,12 +20,15 @@ namespace talvero::ui {
 namespace {
 
 // Qt's "does not accept focus" is not enough for X window managers: see
-// X11NoInputWindow.h. (On Wayland the overlay surfaces below do it.)
-void keepOffTheKeyboard(QWidget& window) {
+// X11NoInputWindow.h. And the panel goes with the user to another virtual
+// desktop. (On Wayland the overlay surfaces below do both.)
+void keepOffTheKeyboardOnEveryDesktop(QWidget& window) {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     if (!x11 || !x11->connection()) return;
-    makeNoInputWindow(x11->connection(), static_cast<xcb_window_t>(window.winId()));
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    makeNoInputWindow(x11->connection(), id);
+    showOnEveryDesktop(x11->connection(), id);
 }
 
 }  // namespace
@@ -50,7 +54,7 @@ FloatingPanel::FloatingPanel(QWidget* content, QSize size, bool passesClicks, bo
     // Typing goes to the window the user was in, never to a panel.
     if (overlays) overlay_ = overlays->makeSurface(size.width(), size.height(), x(), y(), passesClicks);
     if (!overlay_) {
-        keepOffTheKeyboard(*this);
+        keepOffTheKeyboardOnEveryDesktop(*this);
         return;
     }
     setAttribute(Qt::WA_DontShowOnScreen);

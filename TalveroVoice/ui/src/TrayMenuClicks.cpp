@@ -10,6 +10,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <string>
 
 namespace talvero::ui {
 
@@ -17,6 +18,24 @@ namespace {
 
 // As often as a user would notice no delay once the other program lets go.
 constexpr int kRegrabMilliseconds = 50;
+
+// Each opening's lines name it: the log then says what became of each
+// (and does not hold back the lines of many openings as a flood).
+void tell(const std::string& what, int opening) {
+    ombrisonic::AppLogger("Tray").info("tray: " + what + " (opening " + std::to_string(opening) + ")");
+}
+
+// Why the menu closed or stayed (the tests wait for it).
+std::string heardText(MenuFocusLosses::Heard heard) {
+    using Heard = MenuFocusLosses::Heard;
+    switch (heard) {
+        case Heard::focusBack: return "a window of the application has the focus with the menu open";
+        case Heard::tookKeyboard: return "the menu has the keyboard";
+        case Heard::lostBefore: return "the application lost the focus just before the menu opened";
+        case Heard::lostAfter: break;
+    }
+    return "the application lost the focus after the menu opened";
+}
 
 }  // namespace
 
@@ -27,10 +46,28 @@ QPoint menuBesideIcon(const QRect& icon, const QSize& menu, const QRect& screen)
     return {x, y};
 }
 
-TrayMenuClicks::TrayMenuClicks(QMenu* menu, QObject* parent) : QObject(parent), menu_(menu) {
+TrayMenuClicks::TrayMenuClicks(QMenu* menu, QObject* parent)
+    : QObject(parent),
+      menu_(menu),
+      focus_([this](MenuFocusLosses::Heard heard) { tell(heardText(heard), openings_); }),
+      told_(QGuiApplication::applicationState()) {
     menu_->installEventFilter(this);
     regrab_.setInterval(kRegrabMilliseconds);
     connect(&regrab_, &QTimer::timeout, this, &TrayMenuClicks::regrab);
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        told_ = state;
+        keptTold_ = false;
+    });
+}
+
+bool TrayMenuClicks::keepOpen() {
+    const bool qtClosing = QGuiApplication::applicationState() != Qt::ApplicationActive &&
+                           told_ == Qt::ApplicationActive;
+    if (!menu_->isVisible() || !qtClosing || !focus_.lostBeforeOpening()) return false;
+    // Qt asks a popup again and again in one go: said once.
+    if (!keptTold_) tell("Qt tells of a focus lost before the menu opened; it stays open", openings_);
+    keptTold_ = true;
+    return true;
 }
 
 void TrayMenuClicks::regrab() {
@@ -80,14 +117,21 @@ bool TrayMenuClicks::eventFilter(QObject* watched, QEvent* event) {
     // when refused. Shown comes before the window is mapped: the first check
     // follows once the opening is done.
     if (watched == menu_ && event->type() == QEvent::Show) {
+        ++openings_;
+        focus_.menuOpens();
         refusedTold_ = false;
         regrab_.start();
         QTimer::singleShot(0, this, &TrayMenuClicks::regrab);
     }
-    if (watched == menu_ && event->type() == QEvent::Show) ombrisonic::AppLogger("Tray").info("tray: the menu is shown");
+    if (watched == menu_ && event->type() == QEvent::Show) tell("the menu is shown", openings_);
     if (watched == menu_ && event->type() == QEvent::Hide) {
-        ombrisonic::AppLogger("Tray").info("tray: the menu closed");
+        tell("the menu closed", openings_);
         regrab_.stop();
+        focus_.menuClosed();
+    }
+    if (watched == menu_ && event->type() == QEvent::Close && keepOpen()) {
+        event->ignore();
+        return true;
     }
     if (watched == menu_ && event->type() == QEvent::MouseButtonPress) {
         const auto* press = static_cast<QMouseEvent*>(event);

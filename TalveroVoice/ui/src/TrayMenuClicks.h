@@ -7,7 +7,13 @@
 // button's release chose an item. While it is open it holds the pointer
 // and the keyboard: a grab refused because another program held one for a
 // moment (the window manager just after a minimise or a desktop switch) is
-// tried again until it is taken or the menu closes. Main thread only.
+// tried again until it is taken or the menu closes. Qt closes every popup
+// as the application loses the focus, and tells that on X11 0.1 s late: a
+// focus lost just before the menu opened leaves it open; one lost after it
+// opened closes it, as do Escape, a click outside or on the icon and an
+// item. Main thread only.
+
+#include "MenuFocusLosses.h"
 
 #include <QObject>
 #include <QRect>
@@ -34,11 +40,19 @@ private:
     bool grab();
     // Until both grabs are held or the menu closed.
     void regrab();
+    // The close Qt asks for as it tells a focus lost before the menu opened is refused.
+    bool keepOpen();
 
     QMenu* menu_;
     QRect icon_;
     QTimer regrab_;
     bool refusedTold_ = false;
+    MenuFocusLosses focus_;
+    // The application's state as Qt last told it: Qt closes the popups
+    // before it tells a change, so a close between the two is its own.
+    Qt::ApplicationState told_;
+    bool keptTold_ = false;
+    int openings_ = 0;  // numbers the log's lines of each opening
 };
 
 // Where a menu of `menu`'s size opens beside `icon` on a screen of `screen` (all in screen pixels).
