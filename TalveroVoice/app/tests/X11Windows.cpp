@@ -37,8 +37,10 @@ std::vector<unsigned long> cardinals(Display* display, Window window, const char
                            &items, &after, &data) == Success &&
         data) {
         if (format == 32) {
+            // Xlib hands 32-bit items over as longs, sign-extended: 0xFFFFFFFF
+            // ("every desktop") would come back as 64 bits set.
             const auto* longs = reinterpret_cast<const unsigned long*>(data);
-            values.assign(longs, longs + items);
+            for (unsigned long i = 0; i < items; ++i) values.push_back(longs[i] & 0xFFFFFFFFul);
         }
         XFree(data);
     }
