@@ -354,11 +354,17 @@ TEST(TrayOnX11, ATrayRestartedWhileTheApplicationWasStoppedIsFollowedAfter) {
     const unsigned long first = windows.traySelectionOwner();
 
     app.signal(SIGSTOP);
-    trayer.reset();
-    trayer = startTray(desktop);
-    ASSERT_TRUE(waitUntil([&] { return windows.traySelectionOwner() != 0; }, kStepDeadline, "the new tray"));
-    // What makes it a case: no number tells this tray from the last.
-    EXPECT_EQ(windows.traySelectionOwner(), first);
+    // What makes it a case: no number tells this tray from the last. The
+    // server hands out the lowest free client slot, so another connection
+    // made meanwhile (a busy machine) gives the new tray other numbers: such
+    // a start is no case, and the tray is started again.
+    for (int start = 0; start < 10; ++start) {
+        trayer.reset();
+        trayer = startTray(desktop);
+        ASSERT_TRUE(waitUntil([&] { return windows.traySelectionOwner() != 0; }, kStepDeadline, "the new tray"));
+        if (windows.traySelectionOwner() == first) break;
+    }
+    ASSERT_EQ(windows.traySelectionOwner(), first) << "no tray start got the last one's numbers";
     app.signal(SIGCONT);
     ASSERT_TRUE(waitUntil([&] { return windows.trayIcon(app.pid()) != 0; }, kStepDeadline, "the icon in the new tray"))
         << app.log();
