@@ -12,6 +12,7 @@
 // TV_RECORDING_DELETION_SEED sets the first seed, TV_RECORDING_DELETION_ORDERS
 // the number of orders (each test).
 #include "DictationFixture.h"
+#include "ImmutableFlag.h"
 #include "ModesApply.h"
 #include "SeededOrders.h"
 #include "StoreTestSupport.h"
@@ -43,19 +44,7 @@ using namespace dictationtest;
 using talvero::AppEnvironment;
 using Clock = std::chrono::system_clock;
 
-// Sets or clears a file's immutable flag; false where this computer does not let the test.
-bool setImmutable(const fs::path& file, bool on) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    int flags = 0;
-    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (done) {
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return done;
-}
+using tvtest::setImmutable;
 
 enum class Refusal { none, readOnlyFolder, immutableFiles };
 const char* const kRefusalNames[] = {"nothing refused", "the retry folder read-only", "recordings immutable"};

@@ -5,6 +5,7 @@
 // be impossible, and the file is left as it was; the next start that can
 // write has everything back.
 
+#include "ImmutableFlag.h"
 #include "ModesApply.h"
 #include "PostedToMain.h"
 #include "StoreTestSupport.h"
@@ -43,19 +44,7 @@ using talvero::StoreError;
 
 enum class Fault { fullDisk, fullDiskNoRoomForTheAsk, readOnlyFile, readOnlyFolder, immutableFile };
 
-// Sets or clears a file's immutable flag; false where this computer does not let the test.
-bool setImmutable(const std::filesystem::path& file, bool on) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    int flags = 0;
-    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (done) {
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return done;
-}
+using tvtest::setImmutable;
 
 // Whether this computer lets the test lock a file against every change.
 bool canLockFiles(const std::filesystem::path& folder) {
