@@ -1,5 +1,7 @@
 #include "DesktopActivation.h"
 
+#include "X11Atoms.h"
+
 #include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
@@ -7,7 +9,6 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 
 namespace talvero::ui {
@@ -33,30 +34,17 @@ std::optional<X11> x11() {
     return X11{connection, screens.data->root};
 }
 
-xcb_atom_t atom(xcb_connection_t* connection, const char* name) {
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
-    const xcb_atom_t found = reply ? reply->atom : XCB_ATOM_NONE;
-    std::free(reply);
-    return found;
-}
-
 std::optional<std::uint32_t> cardinal(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property) {
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        connection, xcb_get_property(connection, 0, window, property, XCB_ATOM_CARDINAL, 0, 1), nullptr);
-    std::optional<std::uint32_t> value;
-    if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4) {
-        value = *static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
-    }
-    std::free(reply);
-    return value;
+    const auto values = x11Property32(connection, window, property, XCB_ATOM_CARDINAL, 1);
+    if (values.empty()) return std::nullopt;
+    return values.front();
 }
 
 // Whether a window manager runs that says so, as the EWMH asks of it.
 bool managerRuns(const X11& x) {
     xcb_get_property_reply_t* reply = xcb_get_property_reply(
         x.connection,
-        xcb_get_property(x.connection, 0, x.root, atom(x.connection, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 0, 1),
+        xcb_get_property(x.connection, 0, x.root, x11Atom(x.connection, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 0, 1),
         nullptr);
     const bool runs = reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4;
     std::free(reply);
@@ -83,8 +71,8 @@ void moveToCurrentDesktop(QWidget* window) {
     const auto x = x11();
     if (!x || !window->testAttribute(Qt::WA_WState_Created)) return;
     const auto id = static_cast<xcb_window_t>(window->winId());
-    const xcb_atom_t windowDesktop = atom(x->connection, "_NET_WM_DESKTOP");
-    const auto current = cardinal(x->connection, x->root, atom(x->connection, "_NET_CURRENT_DESKTOP"));
+    const xcb_atom_t windowDesktop = x11Atom(x->connection, "_NET_WM_DESKTOP");
+    const auto current = cardinal(x->connection, x->root, x11Atom(x->connection, "_NET_CURRENT_DESKTOP"));
     // Set by the manager once it manages the window: none yet, nothing to move.
     const auto on = cardinal(x->connection, id, windowDesktop);
     if (!current || !on || *on == *current || *on == kAllDesktops) return;
@@ -103,7 +91,7 @@ void activateForUser(QWidget* window) {
     const QWindow* handle = window->windowHandle();
     if (!x || !handle || handle->isExposed() || !managerRuns(*x)) window->activateWindow();
     if (!x || !window->testAttribute(Qt::WA_WState_Created)) return;
-    tellManager(*x, static_cast<xcb_window_t>(window->winId()), atom(x->connection, "_NET_ACTIVE_WINDOW"),
+    tellManager(*x, static_cast<xcb_window_t>(window->winId()), x11Atom(x->connection, "_NET_ACTIVE_WINDOW"),
                 kSourceUser, XCB_CURRENT_TIME);
     xcb_flush(x->connection);
 }
