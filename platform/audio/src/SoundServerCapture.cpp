@@ -94,7 +94,10 @@ public:
         if (answer.access != CaptureAccess::granted) return answer;
         std::lock_guard lock(probe_.lock());
         Connection& probe = probe_.connection();
-        if (probe.result() != ConnectResult::ready) return status();
+        // Dropped since it answered (status() would wait on this very lock).
+        if (probe.result() != ConnectResult::ready) {
+            return {CaptureAccess::noServer, "the sound server went away while answering"};
+        }
         const auto sources = pulse::readInputSources(probe);
         if (!sources) {
             if (probe.unanswered()) return {CaptureAccess::notAnswering, "the sound server did not answer"};
