@@ -95,10 +95,16 @@ void AppEnvironment::finishTranscription(const TranscriptionOutput& output, bool
         const auto id = recording ? recordingName(*recording).id : std::nullopt;
         if (services_.saveTranscript(TranscriptToSave{output.text, cleaned, output, recordingContext.get(), duration, id})) {
             dropRecording();
-        } else if (recording) {
+        } else {
             // Not stored: the recording waits for a retry (a start that
-            // finds the record stored by then deletes it).
-            keepAudioForRetry(*recording);
+            // finds the record stored by then deletes it), and Home says so
+            // unless it already tells why the store takes nothing.
+            const bool kept = recording && keepAudioForRetry(*recording);
+            if (storeNotice.get().empty()) {
+                storeNotice.set(std::string("The last dictation was not saved to History: the transcript store could not "
+                                            "write it. Free space on the disk that holds it") +
+                                (kept ? ", then press Retry on Home to transcribe its recording again." : "."));
+            }
         }
     } else {
         dropRecording();

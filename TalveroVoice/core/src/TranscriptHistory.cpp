@@ -28,19 +28,24 @@ bool TranscriptHistory::saveTranscriptRecord(const std::string& rawText, const s
 bool TranscriptHistory::insertRecord(const std::shared_ptr<TranscriptRecord>& record) {
     bool saved = false;
     try {
-        deps_.context.insert(record);
+        try {
+            deps_.context.insert(record);
+        } catch (const StoreError& error) {
+            if (error.code() != StoreError::Code::duplicateID) throw;
+            // Its id taken: the transcript of the same recording is stored,
+            // or waits in the context from a save that failed. Saved only
+            // once nothing of it is left to write.
+        }
         deps_.context.save();
         saved = true;
     } catch (const StoreError& error) {
-        // The record stays in the context; the next save writes it. Its id
-        // taken: the transcript of the same recording is stored already.
-        saved = error.code() == StoreError::Code::duplicateID;
         if (error.code() == StoreError::Code::readOnly) {
             // No save will write it: not shown as if it were kept (its
             // recording waits to be transcribed again).
             deps_.context.remove(*record);
             return false;
         }
+        // The record stays in the context; the next save writes it.
     }
     deps_.lastRecordID.set(record->id.get());
     pruneHistory();

@@ -24,10 +24,10 @@ inline talvero::WallTime at(std::int64_t seconds) {
     return talvero::WallTime(std::chrono::seconds(seconds));
 }
 
-inline std::shared_ptr<talvero::TranscriptRecord> record(const std::string& text, talvero::WallTime createdAt) {
+inline std::shared_ptr<talvero::TranscriptRecord> record(const std::string& text, talvero::WallTime createdAt,
+                                                         talvero::Uuid id = talvero::Uuid::random()) {
     return std::make_shared<talvero::TranscriptRecord>(talvero::TranscriptRecord::Values{
-        talvero::Uuid::random(), "raw " + text, text, createdAt, 1.5, "auto", "model", "dictation", std::nullopt,
-        false, std::nullopt});
+        id, "raw " + text, text, createdAt, 1.5, "auto", "model", "dictation", std::nullopt, false, std::nullopt});
 }
 
 inline std::string fileBytes(const std::filesystem::path& file) {

@@ -240,6 +240,35 @@ TEST(TranscriptHistoryFileTest, RecordOfAFailedSaveIsKeptAndWrittenByTheNextSave
     EXPECT_FALSE(lastRecord(container->mainContext(), lastRecordID)->appName.get());
 }
 
+// A note saved again after "Not saved" (its record kept in the context from
+// the failed save) is told saved only once the store holds it: before, its id
+// being taken counted as stored, its recording went and the note was lost.
+TEST(TranscriptHistoryFileTest, ARecordSavedAgainAfterAFailedSaveIsSavedOnlyOnceWritten) {
+    tvtest::ScratchDir scratch;
+    const auto file = scratch / "Vurer.store";
+    auto container = talvero::ModelContainer::open(file);
+    talvero::MemoryUserDefaults settings;
+    platform::Observable<std::optional<talvero::Uuid>> lastRecordID;
+    std::optional<talvero::Uuid> liveSessionRecordID;
+    TranscriptHistory history({container->mainContext(), settings, std::make_shared<talvero::ManualClock>(),
+                               {}, lastRecordID, liveSessionRecordID});
+    const talvero::Uuid id = talvero::Uuid::random();
+    const auto note = [&] { return storetest::record("note", storetest::at(1'776'247'200), id); };
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_FALSE(history.insertRecord(note()));
+    EXPECT_FALSE(history.insertRecord(note())) << "the store still takes nothing";
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(storetest::queryInteger(file, "SELECT count(*) FROM TranscriptRecord"), 0);
+
+    EXPECT_TRUE(history.insertRecord(note()));
+    EXPECT_EQ(storetest::queryInteger(file, "SELECT count(*) FROM TranscriptRecord"), 1);
+    EXPECT_FALSE(container->mainContext().hasChanges());
+}
+
 TEST(RetentionCutoffTest, CountsCalendarDaysAcrossADaylightSavingChange) {
     std::unique_ptr<icu::TimeZone> previous(icu::TimeZone::createDefault());
     icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone("Europe/Berlin"));

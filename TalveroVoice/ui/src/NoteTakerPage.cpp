@@ -224,7 +224,7 @@ QWidget* NoteTakerPage::buildNoteCard() {
         // Not "Saved": what keeps it is its recording, and why the store did not.
         const std::string& why = services_.env->storeNotice.get();
         services_.alert(this, "Note not saved",
-                        QString::fromStdString(why.empty() ? "The transcript store could not write it." : why));
+                        QString::fromStdString(why.empty() ? "The transcript store could not write it; free space on the disk that holds it, then press Save note again." : why));
     });
     footer->addWidget(parts_.save);
     column->addLayout(footer);

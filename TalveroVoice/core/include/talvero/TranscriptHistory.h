@@ -3,8 +3,9 @@
 // dictation, one growing record per live-listening session, and the pruning
 // of records older than the retention setting. The application environment
 // owns one and keeps the state it reads and writes (lastRecordID,
-// liveSessionRecordID). Failures are never reported: a failed save leaves
-// the changes in the context for the next save.
+// liveSessionRecordID). A failed save is reported (false) and leaves the
+// changes in the context for the next save, but on a store that cannot be
+// written at all.
 //
 // Not thread-safe: main thread only.
 
@@ -52,8 +53,9 @@ public:
                               TranscriptSource source, double duration, std::optional<Uuid> id = std::nullopt);
 
     // Inserts a record made by the caller, saves, sets lastRecordID, then
-    // prunes. True when the save wrote it. A store that cannot be written
-    // (StoreError(readOnly)) gets nothing: the record is taken out again.
+    // prunes. True when the save wrote it, also a record of this id kept from
+    // a save that failed. A store that cannot be written (StoreError(readOnly))
+    // gets nothing: the record is taken out again.
     bool insertRecord(const std::shared_ptr<TranscriptRecord>& record);
 
     // Extends the live session's record while it is younger than 300 s (text
