@@ -19,7 +19,7 @@ struct ClientState {
     bool sentHelloAck = false;
     bool saidHello = false;
     std::uint64_t helloAckCode = 0;  // the number of the code whose salt its helloAck carried
-    std::uint64_t greetedBefore = 0; // that of its helloAck before, when a new code greeted it again
+    std::uint64_t greetedBefore = 0; // that of its first helloAck, when a new code greeted it again
     bool spoke = false;        // a message or recording has arrived
     bool kept = false;         // the newest that may hold the key from an address a phone proved it from: never gives way
     bool offHandshake = false; // sent what no phone's handshake does, or was refused twice: waits its turns

@@ -159,8 +159,10 @@ bool LinkServer::makeNewCode() {
             code = LinkCrypto::pairingCodeFromDraw(value).value_or("");
         }
         Bytes salt = random(16);
-        previousCode_ = pairingCode_.get();
-        previousSalt_ = salt_;
+        // New code pressed a few times in a row: a proof on its way may be of any of them.
+        constexpr std::size_t kEarlierCodesKept = 3;
+        if (!salt_.empty()) earlierCodes_.push_back({codeNumber_, pairingCode_.get(), salt_});
+        if (earlierCodes_.size() > kEarlierCodesKept) earlierCodes_.erase(earlierCodes_.begin());
         pairingCode_.set(std::move(code));
         salt_ = std::move(salt);
         ++codeNumber_;

@@ -35,7 +35,7 @@ void LinkServer::greetAgain() {
         if (!client->authenticated && client->sentHelloAck) waiting.push_back(client);
     }
     for (const auto& client : waiting) {
-        client->greetedBefore = client->helloAckCode;
+        if (client->greetedBefore == 0) client->greetedBefore = client->helloAckCode;
         client->sentHelloAck = false;
         sendHelloAck(*client);
     }
@@ -147,17 +147,25 @@ void LinkServer::handlePair(const LinkMessage& message, ClientState& client) {
 }
 
 bool LinkServer::provesEarlierGreeting(const std::string& proof, const ClientState& client) const {
-    // Greeted again with the new code's salt, it may have sent a code (the
-    // new one or the one before) over the salt of its previous helloAck
-    // before that helloAck reached it: a right code, the code it was greeted
-    // with expired, not a guess.
-    if (client.greetedBefore == 0 || client.greetedBefore + 1 != codeNumber_ || previousSalt_.empty()) return false;
-    for (const std::string& typed : {pairingCode_.get(), previousCode_}) {
+    const auto proves = [&](const std::string& typed, const Bytes& salt) {
         try {
-            if (LinkCrypto::verify(proof, LinkCrypto::deriveKey(typed, previousSalt_, macID_), LinkCrypto::pairingPurpose)) {
-                return true;
-            }
+            return LinkCrypto::verify(proof, LinkCrypto::deriveKey(typed, salt, macID_), LinkCrypto::pairingPurpose);
         } catch (const LinkCryptoError&) {
+            return false;
+        }
+    };
+    // A code the user read before pressing New code, typed after the new
+    // helloAck reached the phone.
+    if (!earlierCodes_.empty() && proves(earlierCodes_.back().code, salt_)) return true;
+    // Greeted again with a new code's salt, it may have sent a code (the new
+    // one or one before) over the salt of a helloAck it had before the new
+    // one reached it: a right code that expired on its way, not a guess.
+    if (client.greetedBefore == 0) return false;
+    for (const EarlierCode& greeted : earlierCodes_) {
+        if (greeted.number < client.greetedBefore) continue;
+        if (proves(pairingCode_.get(), greeted.salt)) return true;
+        for (const EarlierCode& typed : earlierCodes_) {
+            if (typed.number >= client.greetedBefore && proves(typed.code, greeted.salt)) return true;
         }
     }
     return false;

@@ -53,18 +53,19 @@ protected:
 std::string typeOf(const nlohmann::json& reply) { return reply.is_object() ? reply.value("type", "") : "closed"; }
 std::string reasonOf(const nlohmann::json& reply) { return reply.is_object() ? reply.value("reason", "") : "closed"; }
 
-// Sends `code` over the salt the phone holds now, then takes the new code's
-// helloAck, then the reply: a phone whose user typed before it arrived.
-nlohmann::json typedBeforeTheNewGreeting(TestPhone& phone, const std::string& code) {
+// Sends `code` over the salt the phone holds now, then takes the new codes'
+// helloAcks (`greetings`), then the reply: a phone whose user typed before
+// they arrived.
+nlohmann::json typedBeforeTheNewGreeting(TestPhone& phone, const std::string& code, int greetings = 1) {
     phone.key = phoneDeriveKey(code, phone.salt, phone.macID);
     phone.sendLine(R"({"deviceName":"Test phone","proof":")" + TestPhone::escaped(phoneProof(phone.key, "PAIR")) +
                    R"(","type":"pair","version":1})");
-    phone.takeHelloAck();
+    for (int i = 0; i < greetings; ++i) phone.takeHelloAck();
     return phone.read();
 }
 
 enum class Cause { nothing, ownWrongCodes, neighbourBehindItsAddress, neighboursLock, expiry };
-enum class Typed { afterTheNewGreeting, newCodeBeforeIt, oldCodeBeforeIt };
+enum class Typed { afterTheNewGreeting, newCodeBeforeIt, oldCodeBeforeIt, oldCodeAfterIt };
 
 TEST_F(NewCode, ReachesAPhoneAlreadyOnItsCodeScreen) {
     struct Row {
@@ -80,10 +81,13 @@ TEST_F(NewCode, ReachesAPhoneAlreadyOnItsCodeScreen) {
     };
     int row = 0;
     for (const Row& r : rows) {
-        for (const Typed typed : {Typed::afterTheNewGreeting, Typed::newCodeBeforeIt, Typed::oldCodeBeforeIt}) {
+        for (const Typed typed : {Typed::afterTheNewGreeting, Typed::newCodeBeforeIt, Typed::oldCodeBeforeIt,
+                                  Typed::oldCodeAfterIt}) {
+          // New code pressed once, or a few times in a row before the phone heard of it.
+          for (const int presses : {1, 3}) {
             ++row;
             SCOPED_TRACE(::testing::Message() << "cause " << static_cast<int>(r.cause) << ", typed "
-                                              << static_cast<int>(typed));
+                                              << static_cast<int>(typed) << ", New code " << presses << " times");
             const std::string at = "127.0.1." + std::to_string(row);
             TestPhone phone(port, at);
             phone.hello();
@@ -111,23 +115,33 @@ TEST_F(NewCode, ReachesAPhoneAlreadyOnItsCodeScreen) {
                 case Cause::expiry: clock->advance(300s); break;
             }
             if (!r.refusal.empty()) EXPECT_EQ(reasonOf(phone.pair(before)), r.refusal);
-            newCode();
-            nlohmann::json reply;
+            std::string read = before;  // the code the user read last before the phone heard of a new one
+            for (int i = 0; i < presses; ++i) {
+                if (i + 1 == presses) read = code();
+                newCode();
+            }
+            if (presses == 1) read = before;
             switch (typed) {
                 case Typed::afterTheNewGreeting:
-                    phone.takeHelloAck();
+                    for (int i = 0; i < presses; ++i) phone.takeHelloAck();
                     break;
                 case Typed::newCodeBeforeIt:
-                    EXPECT_EQ(reasonOf(typedBeforeTheNewGreeting(phone, code())), codeExpired);
+                    EXPECT_EQ(reasonOf(typedBeforeTheNewGreeting(phone, code(), presses)), codeExpired);
                     break;
                 case Typed::oldCodeBeforeIt:
-                    EXPECT_EQ(reasonOf(typedBeforeTheNewGreeting(phone, before)), codeExpired);
+                    EXPECT_EQ(reasonOf(typedBeforeTheNewGreeting(phone, read, presses)), codeExpired);
+                    break;
+                case Typed::oldCodeAfterIt:
+                    // The code read before the last New code, typed once the phone has the new salt.
+                    for (int i = 0; i < presses; ++i) phone.takeHelloAck();
+                    EXPECT_EQ(reasonOf(phone.pair(read)), codeExpired);
                     break;
             }
-            // Nothing typed over the earlier greeting was counted.
+            // Nothing typed over an earlier greeting, nor a code just replaced, was counted.
             EXPECT_FALSE(locked());
             EXPECT_EQ(refused(), 0);
             EXPECT_EQ(typeOf(phone.pair(code())), "paired");
+          }
         }
     }
 }

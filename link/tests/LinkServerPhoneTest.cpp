@@ -67,10 +67,10 @@ TEST_F(Server, TheRightCodePairsStoresTheKeyAndRenewsTheCode) {
     EXPECT_TRUE(main.call([&] { return server->hasPairedDevice().get(); }));
     EXPECT_EQ(main.call([&] { return server->pairedDeviceName().get(); }), "Test phone");
 
-    // The used code cannot pair a second phone (its salt is still the old one).
+    // The used code cannot pair a second phone: it expired with the pairing.
     TestPhone second(port);
     second.hello();
-    EXPECT_EQ(reasonOf(second.pair(before)), "Incorrect pairing code.");
+    EXPECT_EQ(reasonOf(second.pair(before)), "The pairing code expired. Refresh it on your Mac.");
 }
 
 TEST_F(Server, FifthWrongProofLocksUntilANewCodeIsAskedFor) {

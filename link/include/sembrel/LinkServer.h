@@ -229,8 +229,9 @@ private:
     // A helloAck with the current code's salt to every connection greeted
     // with an earlier one that has not authenticated.
     void greetAgain();
-    // `proof` pairs with the code before this one or with this one over the
-    // salt of the helloAck `client` had before it was greeted again.
+    // `proof` pairs with a code of the last few New codes: the one before this
+    // over this code's salt, or any of them or this one over the salt of a
+    // helloAck `client` had before it was greeted again.
     bool provesEarlierGreeting(const std::string& proof, const ClientState& client) const;
     void handleLinkMessage(const LinkMessage& message, const std::shared_ptr<ClientState>& client);
     void handlePair(const LinkMessage& message, ClientState& client);
@@ -262,9 +263,14 @@ private:
     const std::string keychainAccount_;
     std::string macID_;
     Bytes salt_;
-    // The code and salt before these, for a proof sent before a new helloAck arrived.
-    std::string previousCode_;
-    Bytes previousSalt_;
+    // The last few codes before this one, with the salts their helloAcks
+    // carried: a proof made from one of them is a code that expired, not a guess.
+    struct EarlierCode {
+        std::uint64_t number;
+        std::string code;
+        Bytes salt;
+    };
+    std::vector<EarlierCode> earlierCodes_;
     std::optional<SymmetricKey> key_;
     std::unique_ptr<LinkNetwork> network_;
     std::unique_ptr<LinkListener> listener_;
