@@ -189,11 +189,8 @@ TEST_F(StoreContainerTest, FileItCannotUseGivesAMemoryStoreThatRefusesSavesAndSt
                 EXPECT_EQ(context.transcript(kept->id.get()), kept);
                 context.remove(*kept);
                 // A dictation is not taken for saved, nor shown as if it were (its recording waits).
-                talvero::MemoryUserDefaults defaults;
-                platform::Observable<std::optional<talvero::Uuid>> last;
-                std::optional<talvero::Uuid> live;
-                talvero::TranscriptHistory history({context, defaults, talvero::Clock::system(), {}, last, live});
-                EXPECT_FALSE(history.saveTranscriptRecord("new words", "New words.", {},
+                storetest::WritingHistory writing(context);
+                EXPECT_FALSE(writing.history.saveTranscriptRecord("new words", "New words.", {},
                                                           talvero::TranscriptSource::dictation, 2));
                 EXPECT_EQ(context.transcriptCount(), 0);
             }

@@ -3,6 +3,9 @@
 // file, and SQL run on a store file behind the store's back.
 
 #include "talvero/Clock.h"
+#include "talvero/ModelContext.h"
+#include "talvero/TranscriptHistory.h"
+#include "talvero/UserDefaults.h"
 #include "talvero/TranscriptRecord.h"
 #include "talvero/Uuid.h"
 
@@ -29,6 +32,18 @@ inline std::shared_ptr<talvero::TranscriptRecord> record(const std::string& text
     return std::make_shared<talvero::TranscriptRecord>(talvero::TranscriptRecord::Values{
         id, "raw " + text, text, createdAt, 1.5, "auto", "model", "dictation", std::nullopt, false, std::nullopt});
 }
+
+// A TranscriptHistory writing into `context`, with the state the
+// application keeps for it.
+struct WritingHistory {
+    explicit WritingHistory(talvero::ModelContext& context,
+                            std::shared_ptr<const talvero::Clock> clock = talvero::Clock::system())
+        : history({context, settings, std::move(clock), {}, lastRecordID, liveSessionRecordID}) {}
+    talvero::MemoryUserDefaults settings;
+    platform::Observable<std::optional<talvero::Uuid>> lastRecordID;
+    std::optional<talvero::Uuid> liveSessionRecordID;
+    talvero::TranscriptHistory history;
+};
 
 inline std::string fileBytes(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);

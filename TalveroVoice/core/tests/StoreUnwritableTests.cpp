@@ -166,11 +166,8 @@ TEST_F(StoreUnwritableTest, AStoreThatCannotBeWrittenIsShownAndRefusesEveryChang
                     EXPECT_NE(std::string(error.what()).find(c.cause), std::string::npos) << error.what();
                 }
                 // A dictation is not taken for saved, nor shown as if it were.
-                talvero::MemoryUserDefaults defaults;
-                platform::Observable<std::optional<talvero::Uuid>> last;
-                std::optional<talvero::Uuid> live;
-                talvero::TranscriptHistory history({context, defaults, talvero::Clock::system(), {}, last, live});
-                EXPECT_FALSE(history.saveTranscriptRecord("new words", "New words.", {},
+                storetest::WritingHistory writing(context);
+                EXPECT_FALSE(writing.history.saveTranscriptRecord("new words", "New words.", {},
                                                           talvero::TranscriptSource::dictation, 2));
                 EXPECT_EQ(context.transcriptCount(), kRows);
                 for (const auto& record : context.transcriptsNewestFirst()) EXPECT_NE(record->text.get(), "New words.");

@@ -215,11 +215,9 @@ TEST(TranscriptHistoryFileTest, RecordOfAFailedSaveIsKeptAndWrittenByTheNextSave
     tvtest::ScratchDir scratch;
     const auto file = scratch / "Vurer.store";
     auto container = talvero::ModelContainer::open(file);
-    talvero::MemoryUserDefaults settings;
-    platform::Observable<std::optional<talvero::Uuid>> lastRecordID;
-    std::optional<talvero::Uuid> liveSessionRecordID;
-    TranscriptHistory history({container->mainContext(), settings, std::make_shared<talvero::ManualClock>(),
-                               {}, lastRecordID, liveSessionRecordID});
+    storetest::WritingHistory writing(container->mainContext(), std::make_shared<talvero::ManualClock>());
+    TranscriptHistory& history = writing.history;
+    auto& lastRecordID = writing.lastRecordID;
     const talvero::TranscriptionOutput output{"x", 1, 1, 1, "m"};
 
     sqlite3* other = nullptr;
@@ -247,11 +245,8 @@ TEST(TranscriptHistoryFileTest, ARecordSavedAgainAfterAFailedSaveIsSavedOnlyOnce
     tvtest::ScratchDir scratch;
     const auto file = scratch / "Vurer.store";
     auto container = talvero::ModelContainer::open(file);
-    talvero::MemoryUserDefaults settings;
-    platform::Observable<std::optional<talvero::Uuid>> lastRecordID;
-    std::optional<talvero::Uuid> liveSessionRecordID;
-    TranscriptHistory history({container->mainContext(), settings, std::make_shared<talvero::ManualClock>(),
-                               {}, lastRecordID, liveSessionRecordID});
+    storetest::WritingHistory writing(container->mainContext(), std::make_shared<talvero::ManualClock>());
+    TranscriptHistory& history = writing.history;
     const talvero::Uuid id = talvero::Uuid::random();
     const auto note = [&] { return storetest::record("note", storetest::at(1'776'247'200), id); };
 
