@@ -46,6 +46,7 @@
 #include <algorithm>
 #include <optional>
 #include <chrono>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -364,6 +365,10 @@ public:
 
     // A button on the window, clicked once it shows.
     ::testing::AssertionResult press(const std::string& name) { return click(name); }
+    // The same, unless `gone` says first that the button will not come.
+    ::testing::AssertionResult pressUnless(const std::string& name, const std::function<bool()>& gone) {
+        return click(name, gone);
+    }
 
     ::testing::AssertionResult closeGuide() {
         if (!guideOpen_) return ::testing::AssertionSuccess();
@@ -376,10 +381,11 @@ private:
     // The button `name`, clicked once it shows: the window's accessible
     // tree may be a moment away from showing it under load (a user looks
     // again). A click that was made but failed is not made again.
-    ::testing::AssertionResult click(const std::string& name) {
-        ::testing::AssertionResult pressed = ::testing::AssertionFailure();
+    ::testing::AssertionResult click(const std::string& name, const std::function<bool()>& gone = {}) {
+        ::testing::AssertionResult pressed = ::testing::AssertionFailure() << "the button " << name << " went";
         const auto shown = waitUntil(
             [&] {
+                if (gone && gone()) return true;
                 pressed = view_.press(app_.pid(), name);
                 return pressed || std::string(pressed.message()).rfind("no button", 0) != 0;
             },
@@ -606,8 +612,19 @@ TEST_P(MicrophoneStateOnX11, EveryPlaceTellsWhatARecordingWouldFindAsTheSoundSer
                         ASSERT_TRUE(user.show(Place::home));
                         const std::string answeredLine = "dictation: a cancelled start's question is answered";
                         const int answered = app.logCount(answeredLine);
-                        ASSERT_TRUE(user.beginDictation(Control::recordButton));
-                        ASSERT_TRUE(user.press("Cancel start"));
+                        // A press that joins a question already under way (the window's own, on
+                        // the stuck server) is answered with it, perhaps before its button is
+                        // seen: the user presses again, and that press waits the whole question.
+                        bool cancelled = false;
+                        for (int press = 0; press < 4 && !cancelled; ++press) {
+                            const int refused = app.logCount("dictation: could not start");
+                            ASSERT_TRUE(user.beginDictation(Control::recordButton));
+                            cancelled = user.pressUnless("Cancel start", [&] {
+                                return app.logCount("dictation: could not start") > refused;
+                            });
+                            if (!cancelled) ASSERT_TRUE(user.waitForAnswer(Place::home, world));
+                        }
+                        ASSERT_TRUE(cancelled) << "every press was answered before Cancel start showed";
                         bool saidReady = false;
                         ASSERT_TRUE(waitUntil(
                             [&] {
