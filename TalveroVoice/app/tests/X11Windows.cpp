@@ -484,4 +484,29 @@ void X11Windows::clickAt(int x, int y, int button) const {
     XFlush(d);
 }
 
+void X11Windows::pressAt(int x, int y, int button) const {
+    const Connection display = open(display_);
+    if (!display) return;
+    Display* d = display.get();
+    XTestFakeMotionEvent(d, DefaultScreen(d), x, y, CurrentTime);
+    XTestFakeButtonEvent(d, static_cast<unsigned int>(button), True, CurrentTime);
+    XSync(d, False);
+}
+
+void X11Windows::moveTo(int x, int y) const {
+    const Connection display = open(display_);
+    if (!display) return;
+    Display* d = display.get();
+    XTestFakeMotionEvent(d, DefaultScreen(d), x, y, CurrentTime);
+    XSync(d, False);
+}
+
+void X11Windows::release(int button) const {
+    const Connection display = open(display_);
+    if (!display) return;
+    Display* d = display.get();
+    XTestFakeButtonEvent(d, static_cast<unsigned int>(button), False, CurrentTime);
+    XSync(d, False);
+}
+
 }  // namespace apptest

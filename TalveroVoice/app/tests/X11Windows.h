@@ -99,6 +99,11 @@ public:
     void pointAt(unsigned long window) const;
     // Clicks with the pointer at a point of the screen.
     void clickAt(int x, int y, int button = 1) const;
+    // A click in parts, as a hand makes it: a button pressed at a point, the
+    // pointer moved with it held, and let go wherever the pointer is.
+    void pressAt(int x, int y, int button) const;
+    void moveTo(int x, int y) const;
+    void release(int button) const;
 
 private:
     std::string display_;

@@ -7,7 +7,6 @@
 #include "talvero/pages/LiveStartNotice.h"
 #include "talvero/pages/MenuModel.h"
 #include "talvero/pages/MicrophoneTexts.h"
-#include "talvero/pages/RootModel.h"
 #include "talvero/ui/MainWindow.h"
 #include "talvero/ui/TrayPresence.h"
 #include "talvero/uikit/Palette.h"
@@ -205,13 +204,14 @@ void ShellApplication::updateTray(bool anew) {
     }
     if (!tray_) {
         tray_ = new QSystemTrayIcon(this);
-        tray_->setContextMenu(content_->menu());
-        // Either click opens the menu, or closes it when open. A click soon
-        // after the one before on the same spot (the menu chosen from
-        // meanwhile) comes as a double click, and is a click all the same.
+        // No context menu for Qt: it would open it under the pointer, over
+        // the icon, for the right button. Every button opens the menu beside
+        // the icon, or closes it when open. A click soon after the one before
+        // on the same spot (the menu chosen from meanwhile) comes as a double
+        // click, and is a click all the same.
         connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-            if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick ||
-                reason == QSystemTrayIcon::MiddleClick) {
+            if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context ||
+                reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::MiddleClick) {
                 menuClicks_->clicked(tray_->geometry());
             }
         });

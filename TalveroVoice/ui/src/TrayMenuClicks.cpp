@@ -52,6 +52,8 @@ TrayMenuClicks::TrayMenuClicks(QMenu* menu, QObject* parent)
       focus_([this](MenuFocusLosses::Heard heard) { tell(heardText(heard), openings_); }),
       told_(QGuiApplication::applicationState()) {
     menu_->installEventFilter(this);
+    // The icon's double clicks, whichever widget Qt makes it anew for each tray.
+    QCoreApplication::instance()->installEventFilter(this);
     regrab_.setInterval(kRegrabMilliseconds);
     connect(&regrab_, &QTimer::timeout, this, &TrayMenuClicks::regrab);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -113,11 +115,19 @@ void TrayMenuClicks::clicked(const QRect& icon) {
 }
 
 bool TrayMenuClicks::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonDblClick && watched->isWidgetType() &&
+        static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton &&
+        qstrcmp(watched->metaObject()->className(), "QSystemTrayIconSys") == 0) {
+        const auto* icon = static_cast<QWidget*>(watched);
+        clicked(QRect(icon->mapToGlobal(QPoint(0, 0)), icon->size()));
+        return true;
+    }
     // Qt takes the grabs once as the menu opens and leaves it without them
     // when refused. Shown comes before the window is mapped: the first check
     // follows once the opening is done.
     if (watched == menu_ && event->type() == QEvent::Show) {
         ++openings_;
+        pressedInMenu_ = false;
         focus_.menuOpens();
         refusedTold_ = false;
         regrab_.start();
@@ -133,11 +143,20 @@ bool TrayMenuClicks::eventFilter(QObject* watched, QEvent* event) {
         event->ignore();
         return true;
     }
-    if (watched == menu_ && event->type() == QEvent::MouseButtonPress) {
+    if (watched == menu_ &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
         const auto* press = static_cast<QMouseEvent*>(event);
         const QPoint at = press->globalPosition().toPoint();
+        pressedInMenu_ = menu_->geometry().contains(at);
         // Closing the menu, the press is not handed on to the icon, which would open it again.
-        if (!menu_->geometry().contains(at) && icon_.contains(at)) menu_->setAttribute(Qt::WA_NoMouseReplay);
+        if (!pressedInMenu_ && icon_.contains(at)) menu_->setAttribute(Qt::WA_NoMouseReplay);
+    }
+    if (watched == menu_ && event->type() == QEvent::MouseButtonRelease) {
+        // Only a click in the menu chooses: the release of the press that
+        // opened it (on the icon, then dragged onto an item) chooses nothing.
+        const bool chooses = pressedInMenu_;
+        if (static_cast<QMouseEvent*>(event)->buttons() == Qt::NoButton) pressedInMenu_ = false;
+        if (!chooses) return true;
     }
     return QObject::eventFilter(watched, event);
 }

@@ -1,8 +1,11 @@
 #pragma once
-// The tray menu as a click on the icon opens it: beside the icon (below a
-// tray along the top, above one along the bottom), so no item is under the
-// pointer that opened it; and another click on the icon while it is open
-// only closes it. Qt would hand that click on to the icon once the menu
+// The tray menu as a click on the icon, with any button, opens it: beside
+// the icon (below a tray along the top, above one along the bottom), so no
+// item is under the pointer that opened it; and another click on the icon
+// while it is open only closes it. Only a click that began in the menu
+// chooses an item: the button that opened it, let go over an item, does not.
+// Qt's XEmbed icon tells a second click soon after the first as a double
+// click of the left button only: one of another button is taken here. Qt would hand that click on to the icon once the menu
 // closed, which opened the menu again under the pointer, where the
 // button's release chose an item. While it is open it holds the pointer
 // and the keyboard: a grab refused because another program held one for a
@@ -53,6 +56,8 @@ private:
     Qt::ApplicationState told_;
     bool keptTold_ = false;
     int openings_ = 0;  // numbers the log's lines of each opening
+    bool pressedInMenu_ = false;
+    std::optional<QRect> onRelease_;  // the icon pressed, while its menu waits for the buttons let go  // a button went down in the open menu and is not up yet
 };
 
 // Where a menu of `menu`'s size opens beside `icon` on a screen of `screen` (all in screen pixels).
