@@ -4,6 +4,7 @@
 #include "ApplicationCore.h"
 
 #include "talvero/desktop/QuitSignals.h"
+#include "talvero/pages/LaunchArguments.h"
 #include "talvero/pages/ShellOperations.h"
 #include "talvero/ui/ShellApplication.h"
 #include "talvero/ui/SingleInstanceGuard.h"
@@ -35,8 +36,15 @@ int runApplication(int argc, char** argv) {
     QApplication::setDesktopFileName("com.talvero.voice");
     QApplication::setQuitOnLastWindowClosed(false);
 
+    std::vector<std::string> arguments;
+    for (int i = 0; i < argc; ++i) arguments.emplace_back(argv[i]);
     talvero::ui::SingleInstanceGuard guard;
-    if (guard.notifyRunningInstance()) return 0;
+    // The running one shows the page this start asks for.
+    const auto section = talvero::pages::askedSection(arguments);
+    const QString asked = section ? QString::fromUtf8(talvero::rawValue(*section).data(),
+                                                      static_cast<qsizetype>(talvero::rawValue(*section).size()))
+                                  : QString();
+    if (guard.notifyRunningInstance(1000, asked)) return 0;
     if (!guard.listen()) {
         std::fprintf(stderr, "talvero-voice: another launch will not find this one (%s)\n",
                      qPrintable(guard.errorString()));
@@ -52,8 +60,6 @@ int runApplication(int argc, char** argv) {
     // One performer for widgets and view models: the core's, behind the setting.
     kit::Haptics::setPerformer([](kit::HapticPattern pattern) { talvero::HapticFeedback::shared().perform(pattern); });
 
-    std::vector<std::string> arguments;
-    for (int i = 0; i < argc; ++i) arguments.emplace_back(argv[i]);
     talvero::app::ApplicationCore core(arguments, std::move(reads));
     const talvero::ui::ShellContext context = core.shellContext();
     kit::setCurrentAppearanceMode(static_cast<kit::AppearanceMode>(context.settings->appearance()));

@@ -7,6 +7,7 @@
 #include "talvero/pages/LiveStartNotice.h"
 #include "talvero/pages/MenuModel.h"
 #include "talvero/pages/MicrophoneTexts.h"
+#include "talvero/pages/RootModel.h"
 #include "talvero/ui/MainWindow.h"
 #include "talvero/ui/TrayPresence.h"
 #include "talvero/uikit/Palette.h"
@@ -140,12 +141,15 @@ void ShellApplication::openMainWindow() {
     window_->present();
 }
 
-void ShellApplication::handleSecondLaunch() {
+void ShellApplication::handleSecondLaunch(const QString& section) {
+    const auto asked = appSectionFromRawValue(section.toStdString());
     if (window_ && window_->isVisible()) {
+        if (asked) window_->root().setSelection(*asked);
         openMainWindow();
         return;
     }
     context_.notifications->post(notification::openWindow);
+    if (asked && window_) window_->root().setSelection(*asked);
 }
 
 void ShellApplication::applicationBecameActive() {

@@ -8,8 +8,10 @@
 #include <QFile>
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include <fcntl.h>
@@ -24,7 +26,20 @@ namespace talvero::ui {
 namespace {
 
 constexpr char kOpenMessage[] = "open";
-constexpr std::size_t kMaxMessage = 16;
+constexpr std::size_t kMaxMessage = 64;
+
+// The section an "open" message asks for: empty for none; nothing when it is no such message.
+std::optional<QString> askedSection(const std::string& message) {
+    if (message == kOpenMessage) return QString();
+    const std::string prefix = std::string(kOpenMessage) + " ";
+    if (message.size() <= prefix.size() || message.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
+    const std::string section = message.substr(prefix.size());
+    const bool word = std::all_of(section.begin(), section.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    });
+    if (!word) return std::nullopt;
+    return QString::fromStdString(section);
+}
 
 // The socket's address; false when the path does not fit.
 bool addressOf(const QByteArray& path, sockaddr_un& address) {
@@ -97,10 +112,12 @@ private:
                 break;
             }
         }
-        if (!ended && message_.size() < sizeof kOpenMessage - 1) return;  // more to come
+        // The launch closes its end once it has sent all.
+        if (!ended && message_.size() < kMaxMessage) return;  // more to come
         notifier_.setEnabled(false);
         deleteLater();
-        if (message_ == kOpenMessage) Q_EMIT guard->openRequested();
+        if (!ended) return;  // longer than any message
+        if (const auto section = askedSection(message_)) Q_EMIT guard->openRequested(*section);
     }
 
     int fd_;
@@ -126,14 +143,16 @@ SingleInstanceGuard::~SingleInstanceGuard() {
     ::unlink(QFile::encodeName(socketPath_).constData());
 }
 
-bool SingleInstanceGuard::notifyRunningInstance(int timeoutMs) const {
+bool SingleInstanceGuard::notifyRunningInstance(int timeoutMs, const QString& section) const {
     if (socketPath_.isEmpty()) return false;
+    std::string message = kOpenMessage;
+    if (!section.isEmpty()) message += " " + section.toStdString();
+    if (message.size() >= kMaxMessage) message = kOpenMessage;  // no section is named so long
     const int fd = connectTo(socketPath_, timeoutMs);
     if (fd < 0) return false;
-    const std::size_t length = sizeof kOpenMessage - 1;
     bool sent = false;
     if (waitFor(fd, POLLOUT, timeoutMs)) {
-        sent = ::send(fd, kOpenMessage, length, MSG_NOSIGNAL) == static_cast<ssize_t>(length);
+        sent = ::send(fd, message.data(), message.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(message.size());
     }
     ::close(fd);
     return sent;

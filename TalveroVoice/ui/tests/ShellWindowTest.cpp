@@ -126,6 +126,15 @@ TEST_F(ShellWindowTest, ASecondLaunchOverARealSocketOpensAFreshWindow) {
     launch.join();
     ASSERT_NE(shell.window(), nullptr);
     EXPECT_TRUE(shell.window()->isVisible());
+
+    // A launch that asks for a page: the open window shows it.
+    EXPECT_EQ(shell.window()->root().selection(), AppSection::home);
+    std::thread about([&] { EXPECT_TRUE(second.notifyRunningInstance(1000, "about")); });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shell.window()->root().selection() == AppSection::about; }, 5000));
+    about.join();
+    std::thread models([&] { EXPECT_TRUE(second.notifyRunningInstance(1000, "models")); });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shell.window()->root().selection() == AppSection::models; }, 5000));
+    models.join();
 }
 
 TEST_F(ShellWindowTest, AStaleSocketIsReplaced) {

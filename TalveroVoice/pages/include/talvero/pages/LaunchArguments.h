@@ -3,6 +3,7 @@
 
 #include "talvero/AppSection.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,9 @@ namespace talvero::pages {
 // The section after the first "--section" (exact, case-sensitive raw value);
 // home when there is none, it is the last argument or the value names no section.
 AppSection initialSection(const std::vector<std::string>& arguments);
+// What a start asks of a window already open: the section as
+// initialSection tells it when there is a "--section", else nothing.
+std::optional<AppSection> askedSection(const std::vector<std::string>& arguments);
 // Some argument is exactly "--run-sample".
 bool asksForSampleRun(const std::vector<std::string>& arguments);
 

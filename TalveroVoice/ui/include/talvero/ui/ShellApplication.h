@@ -65,8 +65,9 @@ public:
     MenuBarContent& menuContent() const { return *content_; }
     // Shows the main window (a new one when none is open), raised and active.
     void openMainWindow();
-    // A second launch: raise the visible window, or with none ask for one.
-    void handleSecondLaunch();
+    // A second launch: raise the visible window, or with none ask for one;
+    // on `section` (a section's raw value) when it names one.
+    void handleSecondLaunch(const QString& section = {});
     // The application became active.
     void applicationBecameActive();
 

@@ -1,0 +1,159 @@
+// A second start with "--section <page>" on Xvfb with openbox: the running
+// application shows that page, its window brought up where the user is,
+// from a drawn state (shown, minimised, the user on another desktop) and
+// for a drawn page, the same as shown or another, or no "--section" (the
+// page stays). TV_SECOND_SECTION_SEED sets the seed, TV_SECOND_SECTION_CASES
+// the starts (one application start for all).
+#include "AccessibleView.h"
+#include "Microphone.h"
+#include "RunningApplication.h"
+#include "UserHome.h"
+#include "Waiting.h"
+#include "X11Desktop.h"
+#include "X11Windows.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+#include <random>
+#include <string>
+
+namespace {
+
+using apptest::kStepDeadline;
+using apptest::waitUntil;
+using apptest::WindowState;
+
+unsigned long long variable(const char* name, unsigned long long fallback) {
+    const char* value = std::getenv(name);
+    return value && *value ? std::strtoull(value, nullptr, 10) : fallback;
+}
+
+struct Page {
+    const char* argument;
+    const char* shows;  // a text of the page alone, no button's
+};
+constexpr Page kPages[] = {
+    {"home", "Home"},         {"transcribe", "Transcribe"}, {"noteTaker", "Notes"},   {"calendar", "Calendar"},
+    {"history", "History"},   {"insights", "Insights"},     {"vocabulary", "Vocabulary"}, {"style", "Style"},
+    {"models", "Models"},     {"settings", "Settings"},     {"about", "Your audio stays here."},
+};
+
+enum class Before { shown, minimised, otherDesktop, count };
+constexpr const char* kBeforeNames[] = {"shown", "minimised", "the user on another desktop"};
+
+constexpr int kNoSection = -1;
+
+class User {
+public:
+    User(apptest::X11Desktop& desktop, apptest::AccessibleView& view, apptest::RunningApplication& app,
+         const apptest::UserHome& home, apptest::Microphone& microphone)
+        : desktop_(desktop), view_(view), app_(app), home_(home), microphone_(microphone),
+          windows_(desktop.display()) {}
+
+    ::testing::AssertionResult start() {
+        if (auto shown = waitUntil([&] { return (window_ = windows_.mainWindow(app_.pid())) != 0; }, kStepDeadline,
+                                   "the main window");
+            !shown) {
+            return shown;
+        }
+        return pageShows(0);
+    }
+
+    ::testing::AssertionResult secondStart(Before before, int page) {
+        const unsigned long other = windows_.currentDesktop().value_or(0) == 0 ? 1 : 0;
+        switch (before) {
+            case Before::shown: break;
+            case Before::minimised:
+                windows_.minimise(window_);
+                if (auto done = waitUntil([&] { return windows_.state(window_) == WindowState::iconic; },
+                                          kStepDeadline, "the window minimised");
+                    !done) {
+                    return done;
+                }
+                break;
+            case Before::otherDesktop:
+                windows_.switchDesktop(other);
+                if (auto done = waitUntil([&] { return windows_.currentDesktop() == other; }, kStepDeadline,
+                                          "the user on the other desktop");
+                    !done) {
+                    return done;
+                }
+                break;
+            case Before::count: break;
+        }
+        apptest::LaunchOptions options{.environment = view_.environment()};
+        if (page != kNoSection) options.arguments = {"--section", kPages[page].argument};
+        apptest::RunningApplication second(desktop_, home_, microphone_, options);
+        if (auto ended = second.waitForExit(); !ended) return ended << second.log();
+        if (page != kNoSection) shown_ = page;
+        if (auto up = reachable(); !up) return up;
+        return pageShows(shown_);
+    }
+
+private:
+    ::testing::AssertionResult pageShows(int page) {
+        const std::string text = kPages[page].shows;
+        return waitUntil(
+            [&] {
+                for (const auto& item : view_.shown(app_.pid())) {
+                    if (item.name == text && item.role != "push button") return true;
+                }
+                return false;
+            },
+            kStepDeadline, std::string("the ") + kPages[page].argument + " page",
+            [&] { return view_.describe(app_.pid()); });
+    }
+
+    ::testing::AssertionResult reachable() {
+        return waitUntil(
+            [&] {
+                const auto on = windows_.desktopOf(window_);
+                return on && (on == windows_.currentDesktop() || *on == 0xFFFFFFFF) &&
+                       windows_.state(window_) == WindowState::normal && windows_.viewable(window_) &&
+                       windows_.activeWindow() == window_;
+            },
+            kStepDeadline, "the window up where the user is");
+    }
+
+    apptest::X11Desktop& desktop_;
+    apptest::AccessibleView& view_;
+    apptest::RunningApplication& app_;
+    const apptest::UserHome& home_;
+    apptest::Microphone& microphone_;
+    apptest::X11Windows windows_;
+    unsigned long window_ = 0;
+    int shown_ = 0;  // the page the window shows: Home at first
+};
+
+TEST(SecondStartSectionOnX11, ASecondStartShowsTheSectionItAsksFor) {
+    const auto seed = variable("TV_SECOND_SECTION_SEED", std::random_device{}());
+    const auto cases = variable("TV_SECOND_SECTION_CASES", 6);
+    SCOPED_TRACE("TV_SECOND_SECTION_SEED=" + std::to_string(seed) + " TV_SECOND_SECTION_CASES=" +
+                 std::to_string(cases));
+    apptest::X11Desktop desktop({.screen = "1366x768", .windowManager = true});
+    ASSERT_TRUE(desktop.ready()) << desktop.problem();
+    apptest::AccessibleView view(desktop);
+    ASSERT_TRUE(view.ready()) << view.problem();
+    apptest::Microphone microphone;
+    ASSERT_TRUE(microphone.ready());
+    const apptest::UserHome home;
+    apptest::RunningApplication app(desktop, home, microphone, {.environment = view.environment()});
+    ASSERT_TRUE(app.waitUntilReady());
+    User user(desktop, view, app, home, microphone);
+    ASSERT_TRUE(user.start());
+    std::mt19937_64 draw(seed);
+    for (unsigned long long i = 0; i < cases; ++i) {
+        const auto before = static_cast<Before>(draw() % static_cast<int>(Before::count));
+        const int page = draw() % 6 == 0 ? kNoSection : static_cast<int>(draw() % std::size(kPages));
+        SCOPED_TRACE("start " + std::to_string(i + 2) + ": " + kBeforeNames[static_cast<int>(before)] + ", " +
+                     (page == kNoSection ? std::string("no --section") : std::string("--section ") +
+                                                                             kPages[page].argument));
+        ASSERT_TRUE(user.secondStart(before, page));
+    }
+    std::printf("second start section: %llu starts passed (seed %llu)\n", cases, seed);
+}
+
+}  // namespace
