@@ -1,5 +1,6 @@
 #include "talvero/ui/FloatingPanel.h"
 
+#include "WindowFit.h"
 #include "X11EveryDesktop.h"
 #include "X11NoInputWindow.h"
 
@@ -11,9 +12,12 @@
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtGui/qguiapplication_platform.h>
+
+#include <vector>
 
 namespace talvero::ui {
 
@@ -51,6 +55,15 @@ FloatingPanel::FloatingPanel(QWidget* content, QSize size, bool passesClicks, bo
     layout->addWidget(content);
     // The capsules' parts move and grow with their text: the cut follows.
     if (!composited_) watch(content_);
+    for (QScreen* screen : QGuiApplication::screens()) watchScreen(screen);
+    connect(qGuiApp, &QGuiApplication::screenAdded, this, [this](QScreen* screen) {
+        watchScreen(screen);
+        keepOnScreen();
+    });
+    // Told before the screen has left the list: the place is chosen among those that stay.
+    connect(qGuiApp, &QGuiApplication::screenRemoved, this,
+            [this] { QTimer::singleShot(0, this, &FloatingPanel::keepOnScreen); });
+    connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, &FloatingPanel::keepOnScreen);
     // Typing goes to the window the user was in, never to a panel.
     if (overlays) overlay_ = overlays->makeSurface(size.width(), size.height(), x(), y(), passesClicks);
     if (!overlay_) {
@@ -154,6 +167,22 @@ void FloatingPanel::forwardPointer(int kind, QPointF at, bool left) {
         break;
     }
     // The panel may be gone (a button that ends the recording hides it).
+}
+
+void FloatingPanel::watchScreen(QScreen* screen) {
+    connect(screen, &QScreen::geometryChanged, this, &FloatingPanel::keepOnScreen);
+    connect(screen, &QScreen::availableGeometryChanged, this, &FloatingPanel::keepOnScreen);
+}
+
+void FloatingPanel::keepOnScreen() {
+    QScreen* primary = QGuiApplication::primaryScreen();
+    if (!primary) return;
+    std::vector<QRect> areas;
+    for (QScreen* screen : QGuiApplication::screens()) areas.push_back(screen->availableGeometry());
+    const QRect panel = geometry();
+    const QRect area = areaHolding(panel, areas, primary->availableGeometry());
+    if (area.isEmpty() || area.contains(panel)) return;
+    move(placeInside(panel, area));
 }
 
 void FloatingPanel::queueShape() {

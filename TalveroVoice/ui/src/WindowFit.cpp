@@ -17,6 +17,20 @@ QPoint placeInside(QRect frame, QRect available) {
     return {x, y};
 }
 
+QRect areaHolding(QRect frame, const std::vector<QRect>& areas, QRect fallback) {
+    QRect best = fallback;
+    long long most = 0;
+    for (const QRect& area : areas) {
+        const QRect common = area.intersected(frame);
+        const long long held = common.isEmpty() ? 0 : static_cast<long long>(common.width()) * common.height();
+        if (held > most) {
+            most = held;
+            best = area;
+        }
+    }
+    return best;
+}
+
 QMargins expectedFrame() { return {8, 40, 8, 8}; }
 
 QMargins frameMargins(QRect frame, QRect inner) {

@@ -8,6 +8,8 @@
 #include <QRect>
 #include <QSize>
 
+#include <vector>
+
 namespace talvero::ui {
 
 struct WindowFit {
@@ -24,6 +26,11 @@ WindowFit fitWindow(QSize preferred, QSize minimum, QRect available, QMargins fr
 // possible (its top-left corner; a frame larger than the area keeps the
 // area's top-left, where the title bar stays reachable).
 QPoint placeInside(QRect frame, QRect available);
+
+// Of the screens' `areas`, the one that holds the most of `frame` (the
+// screen a window shows on); `fallback` (the primary screen's) when none
+// holds any of it, as after its screen shrank away from under it or went.
+QRect areaHolding(QRect frame, const std::vector<QRect>& areas, QRect fallback);
 
 // What the frame is taken to be while Qt does not know it (before the window
 // manager has drawn one, or when Qt asked too early and kept the answer): a

@@ -32,7 +32,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
+#include <random>
 #include <map>
 #include <memory>
 
@@ -576,6 +579,55 @@ TEST(WindowFitTest, TheWindowFitsEveryScreenWithItsFrame) {
                 }
             }
         }
+    }
+}
+
+// Screens changed under a floating panel (one shrunk, moved, added or
+// gone): the screen holding most of it takes it, wholly, moved as little as
+// that takes; one already wholly on a screen stays. TV_PANEL_SCREEN_SEED
+// sets the seed, TV_PANEL_SCREEN_CASES the cases.
+TEST(WindowFitTest, APanelIsKeptWhollyOnTheScreenHoldingMostOfIt) {
+    const char* seedText = std::getenv("TV_PANEL_SCREEN_SEED");
+    const char* casesText = std::getenv("TV_PANEL_SCREEN_CASES");
+    const unsigned long long seed = seedText && *seedText ? std::strtoull(seedText, nullptr, 10) : std::random_device{}();
+    const unsigned long long cases = casesText && *casesText ? std::strtoull(casesText, nullptr, 10) : 2000;
+    SCOPED_TRACE("TV_PANEL_SCREEN_SEED=" + std::to_string(seed));
+    std::mt19937_64 draw(seed);
+    const auto between = [&](int low, int high) { return low + static_cast<int>(draw() % (high - low + 1)); };
+    for (unsigned long long i = 0; i < cases; ++i) {
+        // Side by side, left to right, each less a panel along one edge.
+        std::vector<QRect> areas;
+        int left = between(-2000, 0);
+        const int count = between(1, 3);
+        for (int n = 0; n < count; ++n) {
+            const QRect screen(left, between(-300, 300), between(640, 2560), between(480, 1600));
+            const int strut = between(0, 48);
+            const QMargins panels[] = {{0, strut, 0, 0}, {0, 0, 0, strut}, {strut, 0, 0, 0}, {0, 0, strut, 0}};
+            areas.push_back(screen.marginsRemoved(panels[draw() % 4]));
+            left = screen.right() + 1;
+        }
+        const QRect fallback = areas[draw() % areas.size()];
+        const QRect panel(between(-3000, 6000), between(-1000, 2500), between(1, 600), between(1, 400));
+        const QRect area = ui::areaHolding(panel, areas, fallback);
+        const QRect kept(ui::placeInside(panel, area), panel.size());
+        SCOPED_TRACE("case " + std::to_string(i) + ": panel at " + std::to_string(panel.x()) + "," +
+                     std::to_string(panel.y()) + " " + std::to_string(panel.width()) + "x" +
+                     std::to_string(panel.height()));
+        ASSERT_TRUE(area.contains(kept));
+        long long most = 0;
+        for (const QRect& other : areas) {
+            const QRect common = other.intersected(panel);
+            if (!common.isEmpty()) most = std::max(most, static_cast<long long>(common.width()) * common.height());
+        }
+        const QRect common = area.intersected(panel);
+        const long long held = common.isEmpty() ? 0 : static_cast<long long>(common.width()) * common.height();
+        ASSERT_EQ(held, most);
+        if (most == 0) ASSERT_EQ(area, fallback);
+        // Moved as little as it takes: along each axis only as far as the area's edge.
+        if (panel.left() >= area.left() && panel.right() <= area.right()) ASSERT_EQ(kept.x(), panel.x());
+        if (panel.top() >= area.top() && panel.bottom() <= area.bottom()) ASSERT_EQ(kept.y(), panel.y());
+        const bool onOne = std::any_of(areas.begin(), areas.end(), [&](const QRect& a) { return a.contains(panel); });
+        if (onOne) ASSERT_EQ(kept, panel);
     }
 }
 

@@ -7,7 +7,9 @@
 // window is cut to what its content draws. Given the layer shell (Wayland
 // compositors hand an ordinary window the keyboard as it maps), the panel is
 // no window of its own: it draws into an overlay surface and takes the
-// pointer events that surface gets. Main thread only.
+// pointer events that surface gets. As the screens change (one shrinks,
+// another is added or goes) the panel is moved as little as it takes to lie
+// wholly on the screen it shows on. Main thread only.
 
 #include <QImage>
 #include <QPointer>
@@ -16,6 +18,7 @@
 
 #include <memory>
 
+class QScreen;
 class QTimer;
 
 namespace talvero::desktop {
@@ -53,6 +56,10 @@ private:
     // A pointer event on the overlay, as the widget under it would get it from a window.
     void forwardPointer(int kind, QPointF at, bool left);
     void watch(QObject* object);
+    // Follows every screen's changes, this one's included.
+    void watchScreen(QScreen* screen);
+    // Moved onto the screen holding most of it, if it is not wholly on it.
+    void keepOnScreen();
     void queueShape();
     void updateShape();
 
