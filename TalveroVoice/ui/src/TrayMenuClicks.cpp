@@ -10,7 +10,9 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <functional>
 #include <string>
+#include <utility>
 
 namespace talvero::ui {
 
@@ -37,6 +39,30 @@ std::string heardText(MenuFocusLosses::Heard heard) {
     return "the application lost the focus after the menu opened";
 }
 
+// The XEmbed icon's double clicks of a button other than the left, which
+// Qt drops: told as clicks. Its widget is made anew for each tray, so the
+// application's events are watched, apart from the menu's own filter.
+class IconDoubleClicks final : public QObject {
+public:
+    IconDoubleClicks(std::function<void(const QRect&)> clicked, QObject* parent)
+        : QObject(parent), clicked_(std::move(clicked)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::MouseButtonDblClick || !watched->isWidgetType() ||
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton ||
+            qstrcmp(watched->metaObject()->className(), "QSystemTrayIconSys") != 0) {
+            return false;
+        }
+        const auto* icon = static_cast<QWidget*>(watched);
+        clicked_(QRect(icon->mapToGlobal(QPoint(0, 0)), icon->size()));
+        return true;
+    }
+
+private:
+    std::function<void(const QRect&)> clicked_;
+};
+
 }  // namespace
 
 QPoint menuBesideIcon(const QRect& icon, const QSize& menu, const QRect& screen) {
@@ -52,8 +78,8 @@ TrayMenuClicks::TrayMenuClicks(QMenu* menu, QObject* parent)
       focus_([this](MenuFocusLosses::Heard heard) { tell(heardText(heard), openings_); }),
       told_(QGuiApplication::applicationState()) {
     menu_->installEventFilter(this);
-    // The icon's double clicks, whichever widget Qt makes it anew for each tray.
-    QCoreApplication::instance()->installEventFilter(this);
+    QCoreApplication::instance()->installEventFilter(
+        new IconDoubleClicks([this](const QRect& icon) { clicked(icon); }, this));
     regrab_.setInterval(kRegrabMilliseconds);
     connect(&regrab_, &QTimer::timeout, this, &TrayMenuClicks::regrab);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -115,13 +141,6 @@ void TrayMenuClicks::clicked(const QRect& icon) {
 }
 
 bool TrayMenuClicks::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonDblClick && watched->isWidgetType() &&
-        static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton &&
-        qstrcmp(watched->metaObject()->className(), "QSystemTrayIconSys") == 0) {
-        const auto* icon = static_cast<QWidget*>(watched);
-        clicked(QRect(icon->mapToGlobal(QPoint(0, 0)), icon->size()));
-        return true;
-    }
     // Qt takes the grabs once as the menu opens and leaves it without them
     // when refused. Shown comes before the window is mapped: the first check
     // follows once the opening is done.
