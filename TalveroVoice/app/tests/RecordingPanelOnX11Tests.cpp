@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -152,7 +153,6 @@ TEST(RecordingPanelOnX11, ThePanelStaysWhollyOnTheScreenAsItsFreeAreaChanges) {
                                   "the panel's strip reserved"));
         }
         windows.moveTo(x, y);
-        const int finished = app.finishedDictations();
         const std::vector<unsigned long> before = windows.floatingPanels(app.pid());
         app.tap(apptest::UserKey::rightCtrl());
         ASSERT_TRUE(app.waitForRecording(static_cast<int>(i) + 1));
@@ -180,9 +180,16 @@ TEST(RecordingPanelOnX11, ThePanelStaysWhollyOnTheScreenAsItsFreeAreaChanges) {
                                          windows.workArea().text();
                               }));
         app.tap(apptest::UserKey::rightCtrl());
-        ASSERT_TRUE(waitUntil([&] { return app.finishedDictations() > finished; }, kStepDeadline,
-                              "the dictation finished", [&] { return app.log(); }));
+        // Its panel goes as the recording ends (the log sums up a flood of
+        // short dictations' lines, so it may not tell each at once).
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const std::vector<unsigned long> shown = windows.floatingPanels(app.pid());
+                return std::find(shown.begin(), shown.end(), panel) == shown.end() || !windows.viewable(panel);
+            },
+            kStepDeadline, "the recording ended", [&] { return app.log(); }));
     }
+    std::printf("recording panel in the free area: %llu dictations passed (seed %llu)\n", cases, seed);
 }
 
 }  // namespace
