@@ -4,6 +4,9 @@
 
 #include "ShellFixture.h"
 
+#include <algorithm>
+#include <optional>
+
 namespace shell_routing_tests {
 
 using talvero::AppSection;
@@ -27,6 +30,10 @@ TEST(LaunchArgumentsTest, SectionTable) {
     };
     for (const auto& row : rows) {
         EXPECT_EQ(pages::initialSection(row.arguments), row.expected) << row.arguments.back();
+        // A start that hands over asks for the same, as long as it names "--section" at all.
+        const bool named = std::find(row.arguments.begin(), row.arguments.end(), "--section") != row.arguments.end();
+        EXPECT_EQ(pages::askedSection(row.arguments), named ? std::optional(row.expected) : std::nullopt)
+            << row.arguments.back();
     }
     EXPECT_TRUE(pages::asksForSampleRun({"talvero-voice", "--run-sample"}));
     EXPECT_FALSE(pages::asksForSampleRun({"talvero-voice", "--run-samples"}));
