@@ -1,8 +1,8 @@
 #include "AsioConnection.h"
 
 #include <cerrno>
-#include <chrono>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace sembrel {
@@ -40,9 +40,9 @@ class AsioListener final : public LinkListener,
                            public std::enable_shared_from_this<AsioListener> {
 public:
     AsioListener(std::shared_ptr<LinkNetwork::Core> core, LinkNetwork::ConnectionHandler onConnection,
-                 std::function<void()> onFailed)
-        : core_(std::move(core)), acceptor_(core_->io), pause_(core_->io), onConnection_(std::move(onConnection)),
-          onFailed_(std::move(onFailed)) {}
+                 std::function<void()> onFailed, std::function<bool()> onNoRoom)
+        : core_(std::move(core)), acceptor_(core_->io), onConnection_(std::move(onConnection)),
+          onFailed_(std::move(onFailed)), onNoRoom_(std::move(onNoRoom)) {}
 
     bool open(const std::string& address, std::uint16_t port) {
         asio::error_code ec;
@@ -84,10 +84,15 @@ public:
         asio::post(core_->io, [self = shared_from_this()] { self->closeNow(); });
     }
 
+    void resume() override {
+        asio::post(core_->io, [self = shared_from_this()] {
+            if (std::exchange(self->held_, false)) self->startAccepting();
+        });
+    }
+
     void closeNow() override {
         asio::error_code ignored;
         acceptor_.close(ignored);
-        pause_.cancel();
     }
 
 private:
@@ -111,13 +116,7 @@ private:
             if (listenerBroken(error)) {
                 fail();
             } else if (outOfResources(error)) {
-                // Out of descriptors or memory for now: the next ones wait in
-                // the kernel's queue until some are closed.
-                pause_.expires_after(std::chrono::milliseconds(50));
-                pause_.async_wait([weak = weak_from_this()](const asio::error_code& waited) {
-                    auto listener = weak.lock();
-                    if (listener && !waited) listener->startAccepting();
-                });
+                askForRoom();
             } else {
                 startAccepting();  // none waiting, or one gone before it was taken
             }
@@ -133,6 +132,18 @@ private:
                     asio::post(listener->core_->io, [listener] { listener->startAccepting(); });
                 }
             });
+        });
+    }
+
+    // Out of descriptors or memory: the owner closes connections to make
+    // room, and their sockets close here before the next accept; or, with
+    // none it can close, the next ones wait in the kernel's queue until it
+    // resumes this.
+    void askForRoom() {
+        held_ = true;
+        core_->mainExecutor([weak = weak_from_this(), onNoRoom = onNoRoom_] {
+            if (!onNoRoom || !onNoRoom()) return;
+            if (auto listener = weak.lock()) listener->resume();
         });
     }
 
@@ -158,9 +169,10 @@ private:
 
     std::shared_ptr<LinkNetwork::Core> core_;
     asio::ip::tcp::acceptor acceptor_;
-    asio::steady_timer pause_;  // before accepting again after a passing failure
     LinkNetwork::ConnectionHandler onConnection_;
     std::function<void()> onFailed_;
+    std::function<bool()> onNoRoom_;
+    bool held_ = false;  // network thread: waits for resume() to accept again
     std::uint16_t port_ = 0;
 };
 
@@ -171,6 +183,7 @@ public:
     ~ListenerHandle() override { listener_->cancel(); }
     std::uint16_t port() const override { return listener_->port(); }
     void cancel() override { listener_->cancel(); }
+    void resume() override { listener_->resume(); }
 
 private:
     std::shared_ptr<AsioListener> listener_;
@@ -196,8 +209,10 @@ std::shared_ptr<LinkConnection> LinkNetwork::connection(const std::string& host,
 }
 
 std::unique_ptr<LinkListener> LinkNetwork::listen(const std::string& address, std::uint16_t port,
-                                                  ConnectionHandler onConnection, std::function<void()> onFailed) {
-    auto listener = std::make_shared<AsioListener>(core_, std::move(onConnection), std::move(onFailed));
+                                                  ConnectionHandler onConnection, std::function<void()> onFailed,
+                                                  std::function<bool()> onNoRoom) {
+    auto listener = std::make_shared<AsioListener>(core_, std::move(onConnection), std::move(onFailed),
+                                                   std::move(onNoRoom));
     // Opening on the calling thread is safe: nothing runs on the acceptor yet.
     if (!listener->open(address, port)) return nullptr;
     core_->track(listener);

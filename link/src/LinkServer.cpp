@@ -236,6 +236,10 @@ void LinkServer::start() {
             server->options_.log("phone link: the listener failed");
             server->isRunning_.set(false);
             server->stateChanged();
+        },
+        [weak] {
+            auto server = weak.lock();
+            return server && server->makeRoomForDescriptors();
         });
     if (!listener_) {
         options_.log("phone link: could not open a listening socket");
@@ -245,7 +249,7 @@ void LinkServer::start() {
     }
     // Counted with the listener open; the newcomers it takes before others
     // give way are held beside the places.
-    capacity_ = openFileRoom(options_.maxConnections, reservedDescriptors + LinkNetwork::acceptedAtOnce);
+    capacity_ = openFileRoom(options_.maxConnections, reservedDescriptors, LinkNetwork::acceptedAtOnce);
     if (options_.advertise) {
         advertiser_ = options_.advertise(macName_, std::string(LinkProtocol::serviceType), listener_->port(),
                                          options_.log);
@@ -262,6 +266,7 @@ void LinkServer::stop() {
     for (const auto& [id, client] : sessions_) snapshot.push_back(client);
     for (const auto& client : snapshot) client->session->close();
     sessions_.clear();
+    listenerHeld_ = false;
     silent_.clear();
     spoken_.clear();
     keptFrom_.clear();

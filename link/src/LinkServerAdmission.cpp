@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 namespace sembrel {
 
@@ -91,6 +92,7 @@ void LinkServer::accept(std::shared_ptr<LinkConnection> connection) {
 
 void LinkServer::removeClient(const std::shared_ptr<ClientState>& client) {
     if (sessions_.erase(client->session->id()) == 0) return;
+    if (std::exchange(listenerHeld_, false) && listener_) listener_->resume();
     silent_.erase(client->number);
     spoken_.erase(client->number);
     releaseKept(*client);
@@ -186,6 +188,27 @@ bool LinkServer::makeRoomFor() {
     options_.log("phone link: all connections taken; closed one that had not authenticated");
     pushOut(*replaced);
     return true;
+}
+
+bool LinkServer::makeRoomForDescriptors() {
+    // Those open now hold what is left; of them, room for a batch of
+    // newcomers and an eighth for the rest of the program are given back.
+    const std::size_t open = sessions_.size();
+    const std::size_t back = LinkNetwork::acceptedAtOnce + open / 8;
+    const std::size_t fewer = std::max<std::size_t>(open > back ? open - back : 0, 8);
+    if (fewer < capacity_) {
+        options_.log("phone link: the program holds more open files than the link left it; holding fewer connections");
+        capacity_ = fewer;
+    }
+    bool madeRoom = false;
+    while (sessions_.size() >= capacity_ || !madeRoom) {
+        ClientState* replaced = firstToGiveWay();
+        if (!replaced) break;
+        pushOut(*replaced);
+        madeRoom = true;
+    }
+    listenerHeld_ = !madeRoom;
+    return madeRoom;
 }
 
 void LinkServer::pushOut(ClientState& client) {

@@ -24,12 +24,12 @@ std::size_t openDescriptors() {
 
 }  // namespace
 
-std::size_t openFileRoom(std::size_t wanted, std::size_t kept) {
+std::size_t openFileRoom(std::size_t wanted, std::size_t forTheProgram, std::size_t inFlight) {
     constexpr std::size_t least = 8;
     rlimit limit{};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return std::min(wanted, least);
     const std::size_t held = openDescriptors();
-    const rlim_t needed = static_cast<rlim_t>(wanted + kept + held);
+    const rlim_t needed = static_cast<rlim_t>(wanted + forTheProgram + inFlight + held);
     if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < needed) {
         rlimit raised = limit;
         raised.rlim_cur = limit.rlim_max == RLIM_INFINITY ? needed : std::min(limit.rlim_max, needed);
@@ -37,6 +37,7 @@ std::size_t openFileRoom(std::size_t wanted, std::size_t kept) {
     }
     if (limit.rlim_cur == RLIM_INFINITY) return wanted;
     const auto cur = static_cast<std::size_t>(limit.rlim_cur);
+    const std::size_t kept = std::min(forTheProgram, cur / 8) + inFlight;
     const auto room = cur > kept + held ? cur - kept - held : 0;
     return std::min(wanted, std::max(room, least));
 }

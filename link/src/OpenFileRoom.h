@@ -6,8 +6,10 @@
 namespace sembrel {
 
 // Up to `wanted` (at least 8): raises the soft limit toward the hard one when
-// it holds fewer, and leaves `kept` descriptors free beside those the
-// process holds already.
-std::size_t openFileRoom(std::size_t wanted, std::size_t kept);
+// it holds fewer, and leaves free, beside those the process holds already,
+// `inFlight` descriptors and `forTheProgram` for the rest of the program, or
+// an eighth of the limit when that is fewer: under a low limit most of what
+// is free holds connections.
+std::size_t openFileRoom(std::size_t wanted, std::size_t forTheProgram, std::size_t inFlight);
 
 }  // namespace sembrel

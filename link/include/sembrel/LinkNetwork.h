@@ -22,6 +22,8 @@ public:
     virtual ~LinkListener() = default;
     virtual std::uint16_t port() const = 0;
     virtual void cancel() = 0;
+    // Accepting again after it found no descriptor and nothing made room.
+    virtual void resume() = 0;
 };
 
 class LinkNetwork {
@@ -45,9 +47,13 @@ public:
 
     // Listens on `address` ("" for every interface) and `port` (0: any free
     // one). Nothing when the socket cannot be opened. `onFailed` runs once if
-    // accepting fails later.
+    // accepting fails later. When accepting finds no descriptor (or memory)
+    // for a newcomer, `onNoRoom` runs: true when it has closed connections
+    // to make room, and accepting goes on once they are closed; false, and
+    // the newcomers wait in the kernel's queue until resume().
     std::unique_ptr<LinkListener> listen(const std::string& address, std::uint16_t port,
-                                         ConnectionHandler onConnection, std::function<void()> onFailed);
+                                         ConnectionHandler onConnection, std::function<void()> onFailed,
+                                         std::function<bool()> onNoRoom);
 
     const Executor& executor() const;
 

@@ -51,8 +51,11 @@ struct LinkServerOptions {
     std::function<Bytes(std::size_t)> random;
     // Connections held at once, authenticated or not. start() raises the
     // process's soft open-file limit (never past the hard one) to hold them,
-    // and holds fewer when the limit leaves no room: 512 descriptors stay
-    // for the rest of the program.
+    // and holds fewer when the limit leaves no room: 512 descriptors (an
+    // eighth of a limit below 4,096) stay for the rest of the program, and
+    // 64 for newcomers being taken in. Should the program take more later,
+    // so that accepting finds none, the places shrink to what is open then
+    // (less those 64 and an eighth) and connections give way as below.
     std::size_t maxConnections = 4096;
     // When all are taken, a newcomer takes the place of one that has not
     // authenticated (authenticated ones are never replaced; with no other,
@@ -210,6 +213,12 @@ private:
     bool noteCodeExpiry();
     // Admission (LinkServerAdmission.cpp): false when the newcomer is turned away.
     bool makeRoomFor();
+    // Accepting found no descriptor: the rest of the program holds more than
+    // the places left it, so the places shrink to what is open now, less room
+    // for a batch of newcomers and an eighth for the program, and connections
+    // that have not authenticated give way as for a newcomer. False when none
+    // can (the listener waits until one closes).
+    bool makeRoomForDescriptors();
     // The unauthenticated connection that gives way first (see
     // maxConnections); null when the newcomer is turned away.
     ClientState* firstToGiveWay() const;
@@ -292,6 +301,7 @@ private:
     std::map<std::string, std::map<std::uint64_t, ClientState*>> candidates_;
     int authenticated_ = 0;
     std::size_t capacity_ = 0;    // maxConnections as far as open files allow; set by start()
+    bool listenerHeld_ = false;   // the listener waits for a connection to close
     std::uint64_t admitted_ = 0;  // connections admitted so far; each one's number in ClientState
     std::uint64_t handOvers_ = 0;  // batches the listener has handed over; each one's number in ClientState
     TimePoint lastCrowdedAt_{};   // when a connection that could pair was last pushed out
@@ -303,7 +313,7 @@ private:
     std::map<std::string, int> wrongProofsFrom_;  // by address, for the current code
     // codeExpiresAt, for the watchdog's thread.
     std::shared_ptr<std::atomic<TimePoint>> expiry_ = std::make_shared<std::atomic<TimePoint>>();
-    // Descriptors left for the rest of the program.
+    // Descriptors left for the rest of the program (an eighth of a lower limit).
     static constexpr std::size_t reservedDescriptors = 512;
     std::jthread watchdog_;  // last: joins before the rest goes
 };
