@@ -12,6 +12,7 @@
 
 #include "AppLog.h"
 #include "DictationLog.h"
+#include "EmptyRecording.h"
 #include "PrivateFiles.h"
 #include "QuietFiles.h"
 #include "UnicodeText.h"
@@ -228,9 +229,9 @@ MainTask AppEnvironment::stopAndTranscribe(std::filesystem::path url, bool inser
     } catch (const std::exception& error) {
         // The engine's own words (a runtime node, an index) are for the log.
         applog::error(std::string("dictation: the engine failed: ") + error.what());
-        failure = std::string(kRecordingNotTranscribedMessage);
+        failure = recordingNotTranscribedMessage(recordingContext.get() == TranscriptSource::note);
     } catch (...) {
-        failure = std::string(kRecordingNotTranscribedMessage);
+        failure = recordingNotTranscribedMessage(recordingContext.get() == TranscriptSource::note);
     }
 
     if (output && insert && services_.waitForHeldKeys) {
@@ -327,6 +328,14 @@ MainTask AppEnvironment::retryTranscription() {
     // Transcribed as what it was: a kept note goes to the note taker.
     recordingContext.set(recordingName(url).purpose == RecordingPurpose::note ? TranscriptSource::note
                                                                                 : TranscriptSource::dictation);
+    if (detail::holdsNothingToTranscribe(url)) {
+        // No words to lose, and nothing the microphone could have done better now.
+        detail::removeFileQuietly(url);
+        applog::info("dictation: a kept recording had nothing in it to transcribe and is removed");
+        refreshKeptRecordings();
+        state.set(RecordingState::failed(std::string(kEmptyKeptRecordingMessage), recordingContext.get()));
+        co_return;
+    }
 
     const double duration = audioFileDuration(url);
     applog::info("dictation: retrying a kept recording of " + dictationlog::seconds(duration));

@@ -11,6 +11,7 @@
 //
 // TV_RECORDING_DELETION_SEED sets the first seed, TV_RECORDING_DELETION_ORDERS
 // the number of orders (each test).
+#include "AudioTestSignals.h"
 #include "DictationFixture.h"
 #include "ImmutableFlag.h"
 #include "ModesApply.h"
@@ -109,7 +110,7 @@ protected:
         fs::create_directories(home.pending);
         const fs::path file =
             home.pending / ((note ? "retry-note-" : "retry-") + talvero::Uuid::random().uuidString() + ".wav");
-        std::ofstream(file, std::ios::binary) << "RIFF kept speech";
+        audiotest::writeWav(file, 16000, {audiotest::sine(440, 16000, 16000)});  // a second of sound
         fs::last_write_time(file, std::chrono::file_clock::from_sys(at));
         return file;
     }
@@ -279,7 +280,7 @@ fs::path recordingLeftByAKill(const fs::path& folder, bool note, Clock::time_poi
                                     ".wav");
     {
         platform::audio::WAVWriter writer(file, 16000, 1, platform::audio::WAVSampleFormat::float32);
-        const std::vector<float> samples(1600, 0.25f);
+        const std::vector<float> samples(16000, 0.25f);
         writer.write(samples.data(), samples.size());
         writer.close();
     }

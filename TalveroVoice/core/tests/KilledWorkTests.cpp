@@ -169,7 +169,9 @@ protected:
         if (!quitAsked_) return;
         const bool kept = env_->keepWorkForQuit();
         say(std::string("quit kept ") + (kept ? "1" : "0"));
-        for (const auto& notification : notifications_->added) say("notified " + notification.title);
+        for (const auto& notification : notifications_->added) {
+            say("notified " + notification.title + ": " + notification.body);
+        }
         context_->end();
         env_.reset();
         container_.reset();
@@ -469,6 +471,7 @@ struct Said {
     std::string current;
     bool history = true;
     bool quit = false, quitKept = false, notified = false;
+    std::vector<std::string> notices;  // "<title>: <body>" of each notification at the quit
 
     std::vector<std::string> lines;  // everything the child said, for a failure's message
 
@@ -523,11 +526,19 @@ struct Said {
             records[word].deleted = true;
         } else if (word == "asking") {
             asks.push_back(false);
+            // The recordings kept for a retry go with the ask once it is on
+            // disk (at the latest at the next start): until "asked", either way.
+            for (auto& [id, recording] : recordings) {
+                if (recording.phase == "kept" || recording.phase == "unsaved") recording.phase = "doomed";
+            }
             for (auto& [id, record] : records) {
                 if (record.doomedBy < 0 && !record.deleted) record.doomedBy = static_cast<int>(asks.size()) - 1;
             }
         } else if (word == "asked") {
             asks.back() = true;
+            for (auto& [id, recording] : recordings) {
+                if (recording.phase == "doomed") recording.phase = "deleted";
+            }
         } else if (word == "quit") {
             quit = true;
             if (in >> word && word == "kept") {
@@ -536,6 +547,7 @@ struct Said {
             }
         } else if (word == "notified") {
             notified = true;
+            notices.push_back(rest());
         }
     }
 };
@@ -611,6 +623,8 @@ protected:
             const bool isStored = stored(id) != nullptr;
             if (recording.phase == "recording" || recording.phase == "kept" || recording.phase == "unsaved") {
                 EXPECT_TRUE(isOffered) << "unsaved work lost";
+            } else if (recording.phase == "doomed") {
+                EXPECT_FALSE(isOffered && isStored);
             } else if (recording.phase == "transcribing" || recording.phase == "saving") {
                 // Either still waiting, or stored (or not meant to be: history off).
                 if (recording.history) EXPECT_TRUE(isOffered || isStored) << "unsaved work lost";
@@ -640,8 +654,25 @@ protected:
         ASSERT_EQ(::stat(storeFile().parent_path().c_str(), &folder), 0);
         EXPECT_EQ(folder.st_mode & 0777, 0700u);
 
-        // A quit that kept work said so.
-        if (said.quit && said.quitKept) EXPECT_TRUE(said.notified) << "work kept at the quit, the user not told";
+        // A quit that kept work said so, naming the page each waits on: a
+        // note's Notes, a dictation's Home.
+        if (said.quit && said.quitKept) {
+            EXPECT_TRUE(said.notified) << "work kept at the quit, the user not told";
+            std::set<std::string> pages;
+            for (const auto& [id, recording] : said.recordings) {
+                if (offered.contains(id) && recording.phase != "kept") {
+                    pages.insert(recording.purpose == "note" ? "Notes" : "Home");
+                }
+            }
+            std::string told;
+            for (const auto& notice : said.notices) {
+                if (notice.find("quit before") != std::string::npos) told += notice;
+            }
+            for (const char* page : {"Home", "Notes"}) {
+                EXPECT_EQ(told.find(std::string("on ") + page) != std::string::npos, pages.contains(page))
+                    << "the quit's notice names where the work waits wrongly: " << told;
+            }
+        }
     }
 
     // Empties the store's log after the start and waits for it.
