@@ -43,8 +43,8 @@ void AppEnvironment::finishTranscription(const TranscriptionOutput& output, bool
                                          const std::optional<std::filesystem::path>& recording) {
     const bool isDictation = recordingContext.get() == TranscriptSource::dictation;
     // Before anything shows the work as done with nothing storing it.
-    const auto dropRecording = [&recording] {
-        if (recording) detail::removeFileQuietly(*recording);
+    const auto dropRecording = [this, &recording] {
+        if (recording) discardRecording(*recording);
     };
     std::string interpreted = output.text;
     std::optional<VoiceCommandAction> action;

@@ -280,10 +280,7 @@ MainTask AppEnvironment::stopAndTranscribe(std::filesystem::path url, bool inser
 void AppEnvironment::endTranscriptionRun(bool keep, const std::filesystem::path& url) {
     transcriptionWatchdog.cancel();
     transcriptionWatchdog = {};
-    if (!keep) {
-        std::error_code ignored;
-        std::filesystem::remove(url, ignored);  // already moved for a retry after a time-out: nothing there
-    }
+    if (!keep) discardRecording(url);  // already moved for a retry after a time-out: nothing there
 }
 
 void AppEnvironment::armTranscriptionWatchdog(const std::filesystem::path& url, const Uuid& generation,

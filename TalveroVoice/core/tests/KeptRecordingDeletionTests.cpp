@@ -28,6 +28,7 @@
 #include "platform/log/SystemLog.h"
 
 #include <algorithm>
+#include <optional>
 #include <fstream>
 #include <random>
 #include <set>
@@ -396,6 +397,77 @@ TEST_F(KeptRecordingDeletionTest, AnInterruptedDeleteEverythingTakesWhatWasRecor
         if (elsewhere) fs::remove_all(*elsewhere);
     }
     if (orders.count >= 8) EXPECT_GT(moved, 0) << "no recording made after the ask was left by the kill";
+}
+
+// A dictation whose recording this computer refuses to remove once its words
+// are done with (stored, or typed with history off): it goes as a deleted one
+// does, history on or off: asked by name beside the retry folder, told with
+// the way out, never offered back as a recording a crash left, and removed
+// at the first start that can.
+TEST_F(KeptRecordingDeletionTest, ADoneRecordingWhoseRemovalIsRefusedIsAskedToldAndNeverOfferedBack) {
+    const tvtest::SeededOrders orders("TV_DONE_RECORDING", 6);
+    for (unsigned long seed = orders.first; seed < orders.first + orders.count; ++seed) {
+        std::mt19937_64 draw(seed);
+        const std::string folder = "done-" + std::to_string(seed);
+        const Home home{scratch_ / folder / "data" / "Talvero Vurer" / "Pending", scratch_ / folder / "run"};
+        fs::create_directories(home.run);
+        const bool history = draw() % 2 == 0;
+        auto refusal = draw() % 2 == 0 ? Refusal::readOnlyFolder : Refusal::immutableFiles;
+        const int refusedStarts = static_cast<int>(draw() % 3);
+        const fs::path probe = home.run / "probe";
+        std::ofstream(probe) << "probe";
+        if (refusal == Refusal::immutableFiles && !(setImmutable(probe, true) && setImmutable(probe, false))) {
+            refusal = Refusal::readOnlyFolder;
+        }
+        fs::remove(probe);
+        SCOPED_TRACE("TV_DONE_RECORDING_SEED=" + std::to_string(seed) + " TV_DONE_RECORDING_ORDERS=1: history " +
+                     (history ? "on, " : "off, ") + kRefusalNames[static_cast<int>(refusal)] + ", " +
+                     std::to_string(refusedStarts) + " start(s) refused too");
+        settings_->historyEnabled.set(history);
+        recorder_ = std::make_shared<talvero::AudioRecorder>(source_, clock_, home.run);
+        env_ = start(home);
+        speak(kHelloWorld);
+        startByShortcut();
+        ASSERT_EQ(kind(), talvero::RecordingState::Kind::recording);
+        std::optional<fs::path> recording;
+        for (const auto& entry : fs::directory_iterator(home.run)) {
+            if (talvero::isRecordingInProgress(entry.path())) recording = entry.path();
+        }
+        ASSERT_TRUE(recording);
+        std::optional<Refused> refused;
+        if (refusal == Refusal::readOnlyFolder) refused.emplace(refusal, home.run, std::vector<fs::path>{});
+        const auto run = recordAndStop(1.0);
+        if (refusal == Refusal::immutableFiles) refused.emplace(refusal, home.run, std::vector<fs::path>{*recording});
+        finish(run);
+        ASSERT_EQ(env_->lastCleaned.get(), "hello world.") << env_->state.get().message;
+        ASSERT_TRUE(fs::exists(*recording)) << "the refusal did not hold";
+
+        const std::string wayOut = refusal == Refusal::readOnlyFolder ? "chmod u+w \"" + home.run.string() + "\""
+                                                                      : std::string("chattr -i");
+        const auto stillRefused = [&](const std::shared_ptr<AppEnvironment>& env, const std::string& when) {
+            SCOPED_TRACE(when);
+            EXPECT_TRUE(fs::exists(*recording));
+            EXPECT_TRUE(env->keptRecordings.get().empty()) << "offered back: " << env->keptRecordings.get().front();
+            EXPECT_FALSE(env->retryAudioURL.get());
+            std::error_code none;
+            EXPECT_EQ(std::distance(fs::directory_iterator(home.pending, none), fs::directory_iterator()), 0)
+                << "moved into the retry folder";
+            const std::string& notice = env->deletionNotice.get();
+            EXPECT_NE(notice.find("still on this computer"), std::string::npos) << notice;
+            EXPECT_NE(notice.find(wayOut), std::string::npos) << notice;
+            const std::string ask = storetest::fileBytes(home.pending.parent_path() / "Vurer.recording-deletion");
+            EXPECT_NE(ask.find(recording->filename().string()), std::string::npos) << "not asked: " << ask;
+        };
+        stillRefused(env_, "the run that made it");
+        for (int i = 0; i < refusedStarts; ++i) stillRefused(start(home), "a start still refused");
+        refused.reset();
+        const auto next = start(home);
+        EXPECT_FALSE(fs::exists(*recording)) << "not removed by the first start that can";
+        EXPECT_TRUE(next->keptRecordings.get().empty());
+        EXPECT_EQ(next->deletionNotice.get(), "");
+        EXPECT_FALSE(fs::exists(home.pending.parent_path() / "Vurer.recording-deletion"));
+        if (HasFailure()) return;
+    }
 }
 
 }  // namespace kept_recording_deletion_tests

@@ -556,6 +556,11 @@ private:
     // start (`atStart`), those a crash left in the temporary folder, but the
     // one under transcription; what is refused stays asked (on disk too).
     RecordingRemovals carryOutRecordingDeletion(bool atStart);
+    // Removes a recording whose words are done with (stored, typed with
+    // history off, a command, nothing said, cancelled); one this computer
+    // refuses to remove is asked to be deleted by name and told, so that no
+    // start offers it back.
+    void discardRecording(const std::filesystem::path& recording);
     // Whether `file` is asked to be deleted: it is not offered, nor recovered.
     bool askedToDelete(const std::filesystem::path& file) const;
     // Sets deletionNotice from the store's and the recordings' parts; tells
