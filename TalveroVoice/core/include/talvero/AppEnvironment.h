@@ -463,6 +463,9 @@ public:
     // off; `title` is its application name. True when it was written; a
     // failed save leaves its own recording kept.
     bool saveNote(const std::string& text, const std::string& title, std::optional<std::string> notes);
+    // Why the store refused the last save of a dictation or a note, in the
+    // user's words with the way out; empty when not known.
+    std::string lastSaveRefusal() const;
     // Deletes every transcript record.
     void clearHistory();
     // The cleanup shortcut: cleans the selected text on a worker, then (back
