@@ -19,6 +19,7 @@ namespace talvero {
 void AppEnvironment::holdUnsavedNote(const std::filesystem::path& recording) {
     const std::optional<std::filesystem::path> kept = moveIntoRetryFolder(recording, retryFolder());
     if (!kept) return;
+    noteKeptInPlace(*kept);
     if (unsavedNote && *unsavedNote != *kept) {
         // The note shown before waits among the kept recordings.
         unsavedNote.reset();

@@ -117,7 +117,10 @@ std::filesystem::path AppEnvironment::retryFolder() const {
 
 std::optional<std::filesystem::path> AppEnvironment::keepAudioForRetry(const std::filesystem::path& url) {
     const auto kept = moveIntoRetryFolder(url, retryFolder());
-    if (kept) retryAudioURL.set(*kept);
+    if (kept) {
+        noteKeptInPlace(*kept);
+        retryAudioURL.set(*kept);
+    }
     refreshKeptRecordings();
     return kept;
 }
@@ -142,6 +145,21 @@ void AppEnvironment::refreshKeptRecordings() {
         if (askedToDelete(entry.path())) continue;
         std::error_code ignored;
         found.emplace_back(entry.last_write_time(ignored), entry.path());
+    }
+    // Those the retry folder refused wait where they were made.
+    for (auto it = keptInPlace_.begin(); it != keptInPlace_.end();) {
+        std::error_code gone;
+        const auto written = std::filesystem::last_write_time(*it, gone);
+        if (gone) {
+            it = keptInPlace_.erase(it);
+            continue;
+        }
+        if (*it != unsavedNote && !askedToDelete(*it)) found.emplace_back(written, *it);
+        ++it;
+    }
+    if (keptInPlace_.empty() && !keptInPlaceNotice_.empty()) {
+        if (storeNotice.get() == keptInPlaceNotice_) storeNotice.set(std::string());
+        keptInPlaceNotice_.clear();
     }
     std::sort(found.begin(), found.end(), std::greater<>());
     std::vector<std::filesystem::path> kept;
@@ -280,7 +298,8 @@ MainTask AppEnvironment::stopAndTranscribe(std::filesystem::path url, bool inser
 void AppEnvironment::endTranscriptionRun(bool keep, const std::filesystem::path& url) {
     transcriptionWatchdog.cancel();
     transcriptionWatchdog = {};
-    if (!keep) discardRecording(url);  // already moved for a retry after a time-out: nothing there
+    // Already moved for a retry after a time-out: nothing there, unless it is kept where it was.
+    if (!keep && !keptInPlace_.contains(url)) discardRecording(url);
 }
 
 void AppEnvironment::armTranscriptionWatchdog(const std::filesystem::path& url, const Uuid& generation,

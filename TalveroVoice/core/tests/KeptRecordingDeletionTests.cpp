@@ -13,6 +13,7 @@
 // the number of orders (each test).
 #include "AudioTestSignals.h"
 #include "DictationFixture.h"
+#include "FileSizeCap.h"
 #include "ImmutableFlag.h"
 #include "ModesApply.h"
 #include "SeededOrders.h"
@@ -466,6 +467,88 @@ TEST_F(KeptRecordingDeletionTest, ADoneRecordingWhoseRemovalIsRefusedIsAskedTold
         EXPECT_TRUE(next->keptRecordings.get().empty());
         EXPECT_EQ(next->deletionNotice.get(), "");
         EXPECT_FALSE(fs::exists(home.pending.parent_path() / "Vurer.recording-deletion"));
+        if (HasFailure()) return;
+    }
+}
+
+// A full disk that refuses the retry folder a recording (made on another
+// disk, in memory, as the runtime folder usually is): it waits where it was
+// made, offered as any kept one (a note as the unsaved note), and the user is
+// told that a logout loses it, with the way out; a start still refused tells
+// again, and the first that can keeps it in the retry folder, where Retry
+// transcribes it.
+TEST_F(KeptRecordingDeletionTest, ARecordingTheRetryFolderRefusesWaitsWhereItWasAndIsToldAsLostAtLogout) {
+    const tvtest::SeededOrders orders("TV_KEPT_IN_PLACE", 6);
+    for (unsigned long seed = orders.first; seed < orders.first + orders.count; ++seed) {
+        std::mt19937_64 draw(seed);
+        const std::string folder = "in-place-" + std::to_string(seed);
+        const fs::path data = scratch_ / folder / "data" / "Talvero Vurer";
+        fs::create_directories(data);
+        const auto elsewhere = folderOnAnotherDisk(data, folder);
+        if (!elsewhere) GTEST_SKIP() << "no second disk for the recordings";
+        const Home home{data / "Pending", *elsewhere};
+        const bool note = draw() % 2 == 0;
+        const int refusedStarts = static_cast<int>(draw() % 3);
+        SCOPED_TRACE("TV_KEPT_IN_PLACE_SEED=" + std::to_string(seed) + " TV_KEPT_IN_PLACE_ORDERS=1: " +
+                     (note ? "a note transcribed" : "a dictation failed") + ", " + std::to_string(refusedStarts) +
+                     " start(s) still refused");
+        settings_->defaultModelID.set(note ? "parakeet-v3" : "parakeet-v2");  // v2 is not installed: the run fails
+        recorder_ = std::make_shared<talvero::AudioRecorder>(source_, clock_, home.run);
+        env_ = start(home);
+        speak(kHelloWorld);
+        if (note) {
+            pending_.push_back(env_->startRecording(talvero::TranscriptSource::note, false, false));
+            ASSERT_TRUE(coretest::pumpUntil([&] { return kind() != talvero::RecordingState::Kind::requestingPermission; }));
+        } else {
+            startByShortcut();
+        }
+        ASSERT_EQ(kind(), talvero::RecordingState::Kind::recording);
+        std::optional<fs::path> recording;
+        for (const auto& entry : fs::directory_iterator(home.run)) {
+            if (talvero::isRecordingInProgress(entry.path())) recording = entry.path();
+        }
+        ASSERT_TRUE(recording);
+        const auto told = [&](const std::shared_ptr<AppEnvironment>& env, const std::string& when) {
+            SCOPED_TRACE(when);
+            const std::string& notice = env->storeNotice.get();
+            EXPECT_NE(notice.find("emptied when you log out"), std::string::npos) << notice;
+            EXPECT_NE(notice.find("the disk that holds it is full"), std::string::npos) << notice;
+            EXPECT_NE(notice.find("free some space"), std::string::npos) << notice;
+            EXPECT_NE(notice.find(note ? "on Notes" : "on Home"), std::string::npos) << notice;
+        };
+        source_->feedAll();  // what was said reaches the file before the disk fills
+        {
+            tvtest::FileSizeCap full(0);
+            finish(recordAndStop(1.0));
+            ASSERT_TRUE(fs::exists(*recording)) << "lost on a full disk";
+            if (note) {
+                EXPECT_EQ(env_->unsavedNote, std::optional(*recording));
+            } else {
+                EXPECT_EQ(kind(), talvero::RecordingState::Kind::failed);
+                EXPECT_TRUE(listed(env_->keptRecordings.get(), *recording)) << "not offered";
+                EXPECT_EQ(env_->retryAudioURL.get(), std::optional(*recording));
+            }
+            told(env_, "the run that made it");
+            for (int i = 0; i < refusedStarts; ++i) {
+                env_ = start(home);
+                EXPECT_TRUE(fs::exists(*recording));
+                EXPECT_TRUE(listed(env_->keptRecordings.get(), *recording)) << "not offered";
+                told(env_, "a start on the full disk");
+            }
+        }
+        env_ = start(home);
+        EXPECT_FALSE(fs::exists(*recording)) << "left in the temporary folder";
+        ASSERT_EQ(env_->keptRecordings.get().size(), 1u);
+        const fs::path kept = env_->keptRecordings.get().front();
+        EXPECT_EQ(kept.parent_path(), home.pending);
+        EXPECT_EQ(talvero::recordingName(kept).id, talvero::recordingName(*recording).id);
+        EXPECT_EQ(talvero::recordingName(kept).purpose == talvero::RecordingPurpose::note, note);
+        EXPECT_EQ(env_->storeNotice.get().find("log out"), std::string::npos) << env_->storeNotice.get();
+        settings_->defaultModelID.set("parakeet-v3");
+        ASSERT_TRUE(env_->targetKept(note));
+        pending_.push_back(env_->retryTranscription());
+        finish(pending_.back());
+        EXPECT_EQ(env_->lastCleaned.get(), "hello world.") << env_->state.get().message;
         if (HasFailure()) return;
     }
 }

@@ -286,6 +286,11 @@ public:
     // Moves the recording into the retry folder (moveIntoRetryFolder) and
     // makes it the retry target; what moveIntoRetryFolder gives.
     std::optional<std::filesystem::path> keepAudioForRetry(const std::filesystem::path& url);
+    // A recording kept where it was made, as the retry folder refused it (a
+    // full disk): offered all the same, and the user told that a logout,
+    // which empties that folder, loses it, with the way out; nothing when
+    // `kept` is in the retry folder (KeptUntilLogout.cpp).
+    void noteKeptInPlace(const std::filesystem::path& kept);
     std::filesystem::path retryFolder() const;
     // Rereads the retry folder into keptRecordings; when the target is gone,
     // the newest other recording becomes it.
@@ -317,6 +322,9 @@ public:
     // note" stores it under the recording's id and deletes it; another
     // transcript in its place leaves it waiting among the kept recordings.
     std::optional<std::filesystem::path> unsavedNote;
+    // Recordings kept in the temporary folder because the retry folder refused them.
+    std::set<std::filesystem::path> keptInPlace_;
+    std::string keptInPlaceNotice_;  // what storeNotice says of them, while it does
     // Keeps a transcribed note's recording as the unsaved note.
     void holdUnsavedNote(const std::filesystem::path& recording);
     // "New note": the unsaved note is let go, its recording deleted.
