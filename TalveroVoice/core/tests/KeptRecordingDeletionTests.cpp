@@ -410,6 +410,7 @@ TEST_F(KeptRecordingDeletionTest, ADoneRecordingWhoseRemovalIsRefusedIsAskedTold
     for (unsigned long seed = orders.first; seed < orders.first + orders.count; ++seed) {
         std::mt19937_64 draw(seed);
         const std::string folder = "done-" + std::to_string(seed);
+        terminal_.drain();  // the lines so far: the terminal holds only so many
         const Home home{scratch_ / folder / "data" / "Talvero Vurer" / "Pending", scratch_ / folder / "run"};
         fs::create_directories(home.run);
         const bool history = draw() % 2 == 0;
@@ -482,6 +483,7 @@ TEST_F(KeptRecordingDeletionTest, ARecordingTheRetryFolderRefusesWaitsWhereItWas
     for (unsigned long seed = orders.first; seed < orders.first + orders.count; ++seed) {
         std::mt19937_64 draw(seed);
         const std::string folder = "in-place-" + std::to_string(seed);
+        terminal_.drain();  // the lines so far: the terminal holds only so many
         const fs::path data = scratch_ / folder / "data" / "Talvero Vurer";
         fs::create_directories(data);
         const auto elsewhere = folderOnAnotherDisk(data, folder);
