@@ -462,8 +462,9 @@ struct Said {
     };
     struct Recording {
         std::string purpose;
-        std::string phase;  // recording, transcribing, kept, unsaved, saving, done
+        std::string phase;  // started, recording, transcribing, kept, unsaved, saving, done; doomed
         bool history = true;
+        std::string before;  // doomed: the phase before the deletion under way
     };
     std::map<std::string, Record> records;
     std::map<std::string, Recording> recordings;
@@ -491,7 +492,8 @@ struct Said {
         } else if (word == "recording") {
             std::string id, purpose;
             in >> id >> purpose;
-            recordings[id] = {purpose, "recording", history || purpose == "note"};
+            // Until its speech reached it, a kill leaves it with nothing to transcribe.
+            recordings[id] = {purpose, "started", history || purpose == "note", {}};
             current = id;
         } else if (word == "phase") {
             std::string id, phase;
@@ -526,18 +528,23 @@ struct Said {
             records[word].deleted = true;
         } else if (word == "asking") {
             asks.push_back(false);
-            // The recordings kept for a retry go with the ask once it is on
-            // disk (at the latest at the next start): until "asked", either way.
+            // A deletion the kill leaves unfinished takes the recordings kept
+            // for a retry at the next start: until it ends, either way.
             for (auto& [id, recording] : recordings) {
-                if (recording.phase == "kept" || recording.phase == "unsaved") recording.phase = "doomed";
+                if (recording.phase == "kept" || recording.phase == "unsaved") {
+                    recording.before = recording.phase;
+                    recording.phase = "doomed";
+                }
             }
             for (auto& [id, record] : records) {
                 if (record.doomedBy < 0 && !record.deleted) record.doomedBy = static_cast<int>(asks.size()) - 1;
             }
         } else if (word == "asked") {
             asks.back() = true;
+        } else if (word == "everything" || word == "failed") {
+            // Ended before the kill: the store's deletion alone, the kept recordings as they were.
             for (auto& [id, recording] : recordings) {
-                if (recording.phase == "doomed") recording.phase = "deleted";
+                if (recording.phase == "doomed") recording.phase = recording.before;
             }
         } else if (word == "quit") {
             quit = true;
@@ -623,7 +630,7 @@ protected:
             const bool isStored = stored(id) != nullptr;
             if (recording.phase == "recording" || recording.phase == "kept" || recording.phase == "unsaved") {
                 EXPECT_TRUE(isOffered) << "unsaved work lost";
-            } else if (recording.phase == "doomed") {
+            } else if (recording.phase == "doomed" || recording.phase == "started") {
                 EXPECT_FALSE(isOffered && isStored);
             } else if (recording.phase == "transcribing" || recording.phase == "saving") {
                 // Either still waiting, or stored (or not meant to be: history off).
@@ -658,19 +665,23 @@ protected:
         // note's Notes, a dictation's Home.
         if (said.quit && said.quitKept) {
             EXPECT_TRUE(said.notified) << "work kept at the quit, the user not told";
-            std::set<std::string> pages;
+            // The one under way at the quit is named; a note left unsaved may
+            // be too (or wait among the kept ones by then); no other page is.
+            std::set<std::string> named, mayBeNamed;
             for (const auto& [id, recording] : said.recordings) {
-                if (offered.contains(id) && recording.phase != "kept") {
-                    pages.insert(recording.purpose == "note" ? "Notes" : "Home");
-                }
+                if (!offered.contains(id) || recording.phase == "kept") continue;
+                const std::string page = recording.purpose == "note" ? "Notes" : "Home";
+                mayBeNamed.insert(page);
+                if (recording.phase == "recording" || recording.phase == "transcribing") named.insert(page);
             }
             std::string told;
             for (const auto& notice : said.notices) {
                 if (notice.find("quit before") != std::string::npos) told += notice;
             }
             for (const char* page : {"Home", "Notes"}) {
-                EXPECT_EQ(told.find(std::string("on ") + page) != std::string::npos, pages.contains(page))
-                    << "the quit's notice names where the work waits wrongly: " << told;
+                const bool says = told.find(std::string("on ") + page) != std::string::npos;
+                if (named.contains(page)) EXPECT_TRUE(says) << "the quit's notice does not name " << page << ": " << told;
+                if (!mayBeNamed.contains(page)) EXPECT_FALSE(says) << "the quit's notice names " << page << ": " << told;
             }
         }
     }
