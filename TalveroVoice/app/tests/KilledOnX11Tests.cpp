@@ -44,6 +44,7 @@
 #include <fstream>
 #include <iterator>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -171,6 +172,23 @@ bool anyStoreFileHolds(const fs::path& store, const std::string& text) {
 
 // The bytes of a recording kept before "Delete everything", in no other file.
 const char* const kKeptSpeech = "KeptSpeechZvelmoric";
+// A second of 16 kHz 16-bit sound whose samples spell kKeptSpeech over and
+// over: a kept recording with something to transcribe.
+void writeKeptSpeech(const fs::path& file) {
+    const auto little = [](std::uint32_t value, int bytes) {
+        std::string out;
+        for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+        return out;
+    };
+    std::string data;
+    while (data.size() < 32000) data += kKeptSpeech;
+    data.resize(32000);
+    const std::string wav = "RIFF" + little(36 + 32000, 4) + "WAVEfmt " + little(16, 4) + little(1, 2) + little(1, 2) +
+                            little(16000, 4) + little(32000, 4) + little(2, 2) + little(16, 2) + "data" +
+                            little(32000, 4) + data;
+    std::ofstream(file, std::ios::binary) << wav;
+}
+
 // Home's words for a deletion a later start carried out.
 const char* const kDeletionToldText =
     "The transcripts and recordings you deleted before Talvero Vurer last quit are now gone from this computer.";
@@ -385,8 +403,7 @@ TEST_F(KilledOnX11, DeleteEverythingEndedAtAnyMomentLeavesNothingOfWhatItDeleted
         const fs::path pending = folder / "Pending";
         fs::create_directories(pending);
         for (const char* name : {"retry-", "retry-note-"}) {
-            std::ofstream(pending / (name + talvero::Uuid::random().uuidString() + ".wav"), std::ios::binary)
-                << "RIFF" << kKeptSpeech;
+            writeKeptSpeech(pending / (name + talvero::Uuid::random().uuidString() + ".wav"));
         }
         bool done = false;
         bool left = false;  // still asked once it had ended

@@ -15,6 +15,7 @@
 
 #include "AppLog.h"
 #include "DictationLog.h"
+#include "EmptyRecording.h"
 #include "MicrophoneProbe.h"
 #include "QuietFiles.h"
 
@@ -245,11 +246,15 @@ void AppEnvironment::removeLeftoverTemporaryAudio() {
 void AppEnvironment::removeStoredKeptRecordings() {
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(retryFolder(), error)) {
-        if (!isKeptRecording(entry.path()) || !transcriptStored(entry.path())) continue;
-        // Its words are stored: a removal refused loses nothing and is tried at the next start.
+        if (!isKeptRecording(entry.path())) continue;
+        // Its words are stored, or it holds none: a removal refused loses
+        // nothing and is tried at the next start.
+        const bool stored = transcriptStored(entry.path());
+        if (!stored && !detail::holdsNothingToTranscribe(entry.path())) continue;
         std::error_code refused;
         if (std::filesystem::remove(entry.path(), refused)) {
-            applog::info("dictation: removed a kept recording whose transcript is stored");
+            applog::info(stored ? "dictation: removed a kept recording whose transcript is stored"
+                                : "dictation: removed a kept recording with nothing in it to transcribe");
         }
     }
 }
@@ -280,7 +285,13 @@ void AppEnvironment::recoverOrphanedRecordings() {
             platform::audio::repairWAVHeader(path);
             length = "of " + dictationlog::seconds(audioFileDuration(path));
         } catch (const platform::audio::AudioError&) {
-            // Kept all the same: a retry reports what is wrong with it.
+            // Kept all the same unless it is too short to hold any: a retry reports what is wrong with it.
+        }
+        // Killed just after its start: a header and a moment of audio hold no words.
+        if (detail::holdsNothingToTranscribe(path)) {
+            detail::removeFileQuietly(path);
+            applog::info("dictation: removed a recording left by a crash with nothing in it to transcribe");
+            continue;
         }
         // The repair keeps the time it was recorded: a deletion covers what was recorded before it.
         std::error_code untimed;

@@ -53,9 +53,16 @@ std::optional<ChangeRefusal> refusalOfChange(const std::filesystem::path& target
         case ENOSPC:
         case EDQUOT:
         case EFBIG: return ChangeRefusal{"the disk that holds it is full", "free some space on it"};
-        case EACCES:
+        case EACCES: {
+            // Another user's: its owner's bits are not the user's to change.
+            struct stat info {};
+            if (::lstat(target.c_str(), &info) == 0 && info.st_uid != ::getuid()) {
+                return ChangeRefusal{shown + " belongs to another user of this computer",
+                                     "have it given back to you (sudo chown \"$USER\" " + quoted(target) + ")"};
+            }
             return ChangeRefusal{shown + " is read-only for you",
                                  "make it writable for you (chmod u+w " + quoted(target) + ")"};
+        }
         case EPERM:
             if (auto locked = lockedByFlags(target, folder, shown)) return locked;
             return ChangeRefusal{shown + " cannot be changed by you",

@@ -334,8 +334,9 @@ void AppEnvironment::cancelDictation() {
 
     if (!recording) {
         if (activeTranscriptionURL) {
-            detail::removeFileQuietly(*activeTranscriptionURL);
+            const std::filesystem::path cancelled = *activeTranscriptionURL;
             activeTranscriptionURL.reset();
+            discardRecording(cancelled);
         }
         // The recording kept for a retry stays in the retry folder: a cancel
         // of this dictation is no reason to lose an earlier one.

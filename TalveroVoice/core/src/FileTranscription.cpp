@@ -144,6 +144,8 @@ bool AppEnvironment::saveNote(const std::string& text, const std::string& title,
     return saved;
 }
 
+std::string AppEnvironment::lastSaveRefusal() const { return history_ ? history_->lastRefusal() : std::string(); }
+
 void AppEnvironment::clearHistory() {
     if (services_.container) talvero::clearHistory(services_.container->mainContext());
 }

@@ -1,6 +1,7 @@
 // Finishing a dictation: interpretation, cleanup, the record, delivery and
 // the outcome the user sees and hears. The transcript itself is never logged.
 #include "talvero/AppEnvironment.h"
+#include "talvero/TranscriptionError.h"
 
 #include "talvero/CleanupMode.h"
 #include "talvero/CustomCleanupRules.h"
@@ -43,8 +44,8 @@ void AppEnvironment::finishTranscription(const TranscriptionOutput& output, bool
                                          const std::optional<std::filesystem::path>& recording) {
     const bool isDictation = recordingContext.get() == TranscriptSource::dictation;
     // Before anything shows the work as done with nothing storing it.
-    const auto dropRecording = [&recording] {
-        if (recording) detail::removeFileQuietly(*recording);
+    const auto dropRecording = [this, &recording] {
+        if (recording) discardRecording(*recording);
     };
     std::string interpreted = output.text;
     std::optional<VoiceCommandAction> action;
@@ -101,9 +102,15 @@ void AppEnvironment::finishTranscription(const TranscriptionOutput& output, bool
             // unless it already tells why the store takes nothing.
             const bool kept = recording && keepAudioForRetry(*recording);
             if (storeNotice.get().empty()) {
-                storeNotice.set(std::string("The last dictation was not saved to History: the transcript store could not "
-                                            "write it. Free space on the disk that holds it") +
-                                (kept ? ", then press Retry on Home to transcribe its recording again." : "."));
+                // The cause found on the file, so a full disk is said only when it is full.
+                const std::string why = history_ && !history_->lastRefusal().empty()
+                                            ? history_->lastRefusal()
+                                            : std::string("the transcript store could not write it; check the disk "
+                                                          "that holds it");
+                storeNotice.set("The last dictation was not saved to History: " + why +
+                                (kept ? ", then press Retry on " + keptRecordingPage(false) +
+                                            " to transcribe its recording again."
+                                      : "."));
             }
         }
     } else {

@@ -3,6 +3,8 @@
 #include "ombrisonic/foundation/Folders.h"
 #include "talvero/ApplicationIdentity.h"
 
+#include "PrivateFiles.h"
+
 #include <QByteArray>
 #include <QSettings>
 #include <QString>
@@ -10,6 +12,9 @@
 
 #include <charconv>
 #include <system_error>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace talvero {
 
@@ -49,7 +54,18 @@ std::string doubleText(double value) {
 
 }  // namespace
 
-IniUserDefaults::IniUserDefaults(std::filesystem::path file) : file_(std::move(file)) {}
+IniUserDefaults::IniUserDefaults(std::filesystem::path file) : file_(std::move(file)) {
+    // An earlier version left them open to others (the umask's 0644 in 0755).
+    detail::keepPrivate(file_.parent_path());
+    detail::keepPrivate(file_);
+}
+
+void IniUserDefaults::makeFilePrivately() const {
+    detail::makePrivateFolder(file_.parent_path());
+    // Made 0600 before Qt first writes it: its save keeps the mode of the file it replaces.
+    const int fd = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0) ::close(fd);
+}
 
 IniUserDefaults::~IniUserDefaults() = default;
 
@@ -150,8 +166,7 @@ std::optional<std::string> IniUserDefaults::dataValue(const std::string& key) co
 
 void IniUserDefaults::writeText(const std::string& key, const std::string& text, bool isData) {
     std::lock_guard lock(mutex_);
-    std::error_code ignored;
-    std::filesystem::create_directories(file_.parent_path(), ignored);
+    makeFilePrivately();
     QSettings ini = openIni(file_);
     if (isData) {
         ini.setValue(iniKey(key), QByteArray(text.data(), static_cast<qsizetype>(text.size())));
@@ -159,6 +174,7 @@ void IniUserDefaults::writeText(const std::string& key, const std::string& text,
         ini.setValue(iniKey(key), QString::fromStdString(text));
     }
     ini.sync();
+    detail::keepPrivate(file_);
 }
 
 void IniUserDefaults::setBool(const std::string& key, bool value) { writeText(key, value ? "true" : "false", false); }
@@ -174,6 +190,7 @@ void IniUserDefaults::remove(const std::string& key) {
     QSettings ini = openIni(file_);
     ini.remove(iniKey(key));
     ini.sync();
+    detail::keepPrivate(file_);
 }
 
 }  // namespace talvero

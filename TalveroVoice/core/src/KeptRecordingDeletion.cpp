@@ -50,8 +50,12 @@ void AppEnvironment::askRecordingDeletion(std::optional<std::filesystem::file_ti
 }
 
 bool AppEnvironment::askedToDelete(const std::filesystem::path& file) const {
-    // Names are of the retry folder's files only.
-    if (file.parent_path() == retryFolder() && recordingsAskedByName_.count(file.filename().string()) != 0) return true;
+    // Names are of the retry folder's files and of recordings made in the temporary folder.
+    const auto folder = file.parent_path();
+    if ((folder == retryFolder() || folder == recordingTemporaryFolder()) &&
+        recordingsAskedByName_.count(file.filename().string()) != 0) {
+        return true;
+    }
     if (!recordingsAskedUpTo_) return false;
     std::error_code unread;
     const auto written = std::filesystem::last_write_time(file, unread);
@@ -72,8 +76,10 @@ AppEnvironment::RecordingRemovals AppEnvironment::carryOutRecordingDeletion(bool
     const auto ask = askOf(recordingsAskedUpTo_, recordingsAskedByName_);
     if (ask.empty()) return removals;
     std::vector<std::filesystem::path> folders{retryFolder()};
-    // A recording a kill left while it was made: recorded before the ask, so it is asked for too.
-    if (atStart && state.get().canStart() && ask.upTo) {
+    // A recording a kill left while it was made: recorded before the ask, so
+    // it is asked for too. One done with whose removal was refused is named.
+    const bool sweepTemporary = atStart && state.get().canStart();
+    if ((sweepTemporary && ask.upTo) || !ask.names.empty()) {
         if (auto temporary = recordingTemporaryFolder(); !temporary.empty()) folders.push_back(std::move(temporary));
     }
     detail::RecordingDeletionAsk left;
@@ -84,8 +90,9 @@ AppEnvironment::RecordingRemovals AppEnvironment::carryOutRecordingDeletion(bool
             const std::filesystem::path& path = entry.path();
             if (retry ? !isKeptRecording(path) : !isRecordingInProgress(path)) continue;
             if (path == activeTranscriptionURL) continue;
-            const bool named = retry && ask.names.count(path.filename().string()) != 0;
-            if (!named && !askedToDelete(path)) continue;
+            const bool named = ask.names.count(path.filename().string()) != 0;
+            // While this run records, only a name says which recording is done with.
+            if (!named && (!(retry || sweepTemporary) || !askedToDelete(path))) continue;
             // Asked to go: no longer the note taker's, removed or not.
             if (path == unsavedNote) unsavedNote.reset();
             std::error_code removal;
@@ -182,6 +189,17 @@ void AppEnvironment::deleteRetryRecording() {
     if (!removals.refusedFile(file)) applog::info("dictation: deleted a kept recording");
     if (state.get().kind == RecordingState::Kind::failed) state.set(RecordingState::idle());
     refreshKeptRecordings();
+    tellRecordingRemovals(removals);
+}
+
+void AppEnvironment::discardRecording(const std::filesystem::path& recording) {
+    std::error_code refused;
+    if (std::filesystem::remove(recording, refused) || !refused) return;  // gone, or never there
+    // Asked by name as a deleted one is, so that no start offers it back
+    // (its words may be stored nowhere), and told with the way out.
+    askRecordingDeletion(std::nullopt, recording);
+    RecordingRemovals removals;
+    removals.refused.emplace_back(recording, refused.value());
     tellRecordingRemovals(removals);
 }
 

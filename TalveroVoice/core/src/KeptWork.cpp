@@ -6,6 +6,7 @@
 #include "talvero/AudioRecorder.h"
 #include "talvero/ModelContainer.h"
 #include "talvero/RecordingFiles.h"
+#include "talvero/TranscriptionError.h"
 
 #include "AppLog.h"
 #include "DictationLog.h"
@@ -18,6 +19,7 @@ namespace talvero {
 void AppEnvironment::holdUnsavedNote(const std::filesystem::path& recording) {
     const std::optional<std::filesystem::path> kept = moveIntoRetryFolder(recording, retryFolder());
     if (!kept) return;
+    noteKeptInPlace(*kept);
     if (unsavedNote && *unsavedNote != *kept) {
         // The note shown before waits among the kept recordings.
         unsavedNote.reset();
@@ -44,8 +46,29 @@ bool AppEnvironment::targetKept(bool notes) {
     return true;
 }
 
+namespace {
+
+// Where the user finds what the quit kept: each on the page it is offered on.
+std::string keptForQuitText(bool dictation, bool note) {
+    const std::string start = "Talvero Vurer quit before your recording was transcribed and saved. ";
+    if (dictation && note) {
+        return "Talvero Vurer quit before your recordings were transcribed and saved. The dictation waits on " +
+               keptRecordingPage(false) + " and the note on " + keptRecordingPage(true) +
+               ", where Retry transcribes them.";
+    }
+    return start + "It waits on " + keptRecordingPage(note) + ", where Retry transcribes it.";
+}
+
+}  // namespace
+
 bool AppEnvironment::keepWorkForQuit() {
     bool kept = false;
+    bool dictationKept = false;
+    bool noteKept = false;
+    const auto keptAs = [&](const std::optional<std::filesystem::path>& file) {
+        if (!file) return;
+        (recordingName(*file).purpose == RecordingPurpose::note ? noteKept : dictationKept) = true;
+    };
     // A long file's conversion would hold the quit for minutes: it stops at its next read.
     if (runningWork) runningWork->stop.request_stop();
     const auto kind = state.get().kind;
@@ -54,7 +77,7 @@ bool AppEnvironment::keepWorkForQuit() {
         previewTask.cancel();
         if (const auto result = services_.recorder->stop()) {
             if (isTranscribable(result->duration, result->sampleCount)) {
-                keepAudioForRetry(result->url);
+                keptAs(keepAudioForRetry(result->url));
                 kept = true;
                 applog::info("dictation: quitting while recording; the recording of " +
                              dictationlog::seconds(result->duration) + " is kept for a retry");
@@ -66,7 +89,7 @@ bool AppEnvironment::keepWorkForQuit() {
     } else if (kind == RecordingState::Kind::transcribing && activeTranscriptionURL) {
         // The engine's answer, should it come, is dropped; the recording waits.
         sessionGeneration = Uuid::random();
-        keepAudioForRetry(*activeTranscriptionURL);
+        keptAs(keepAudioForRetry(*activeTranscriptionURL));
         activeTranscriptionURL.reset();
         kept = true;
         applog::info("dictation: quitting while transcribing; the recording is kept for a retry");
@@ -74,11 +97,15 @@ bool AppEnvironment::keepWorkForQuit() {
     }
     if (unsavedNote) {
         kept = true;
+        noteKept = true;
         applog::info("notes: quitting with a note not saved; its recording is kept for the next start");
     }
+    if (kept && !dictationKept && !noteKept) {
+        (recordingContext.get() == TranscriptSource::note ? noteKept : dictationKept) = true;
+    }
     if (kept) {
-        postUserNotification("Recording kept", "Talvero Vurer quit before your recording was transcribed and saved. "
-                                               "It waits on Home, where Retry transcribes it.");
+        postUserNotification(dictationKept && noteKept ? "Recordings kept" : "Recording kept",
+                             keptForQuitText(dictationKept, noteKept));
     }
     return kept;
 }

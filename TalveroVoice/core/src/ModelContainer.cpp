@@ -1,13 +1,13 @@
 #include "talvero/ModelContainer.h"
 
 #include "AppLog.h"
-#include "ChangeRefusal.h"
 #include "ErasureAsk.h"
 #include "PrivateFiles.h"
 #include "SqliteDatabase.h"
 #include "SqliteErasure.h"
 #include "SqliteModelContext.h"
 #include "StoreRows.h"
+#include "StoreWriteProbe.h"
 #include "ombrisonic/foundation/Folders.h"
 #include "platform/concurrency/BackgroundPriority.h"
 #include "talvero/StoreError.h"
@@ -273,48 +273,8 @@ std::string memoryRefusal(std::string reason) {
 }
 
 Unwritable whyUnwritable(const std::filesystem::path& file, const std::string& failure) {
-    const std::string restart = ", then quit Talvero Vurer and open it again";
-    const auto refused = [&](const std::filesystem::path& target, bool folder, int error,
-                             const std::string& name) -> std::optional<Unwritable> {
-        if (auto why = detail::refusalOfChange(target, folder, error, name)) return Unwritable{why->cause, why->wayOut + restart};
-        return std::nullopt;
-    };
-    const auto full = [](int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; };
-    // The file itself, opened for writing without changing it.
-    int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) {
-        if (auto why = refused(file, false, errno, "the file " + file.string())) return *why;
-    } else {
-        ::close(fd);
-    }
-    // Its folder, where SQLite keeps its log: a file made there and removed.
-    const std::string probe = file.string() + "-probe";
-    fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-        if (auto why = refused(file.parent_path(), true, errno, "its folder " + file.parent_path().string())) return *why;
-    }
-    if (fd >= 0) {
-        const char page[4096] = {};
-        std::size_t written = 0;
-        int error = 0;
-        while (written < sizeof page) {
-            const ssize_t wrote = ::write(fd, page + written, sizeof page - written);
-            if (wrote <= 0) {
-                error = errno;
-                break;
-            }
-            written += static_cast<std::size_t>(wrote);
-        }
-        ::close(fd);
-        ::unlink(probe.c_str());
-        if (full(error)) return *refused(file, false, error, {});
-    }
-    std::error_code unknown;
-    const auto space = std::filesystem::space(file.parent_path(), unknown);
-    if (!unknown && space.available < 1024 * 1024) return *refused(file, false, ENOSPC, {});
-    // SQLite's own words are for the log, not the user.
-    applog::error("store: the file cannot be written: " + failure);
-    return {"it could not be written", "check the disk that holds it and that nothing else keeps the file" + restart};
+    const auto why = detail::probeStoreWrite(file, failure);
+    return {why.cause, why.wayOut + ", then quit Talvero Vurer and open it again"};
 }
 
 // What saves and deletions are refused with.

@@ -1,5 +1,7 @@
 #include "SqliteModelContext.h"
 
+#include "StoreWriteProbe.h"
+
 #include "SqliteSnapshot.h"
 #include "StoreRows.h"
 #include "SqliteBulkDeletion.h"
@@ -771,11 +773,19 @@ void SqliteModelContext::save() {
     write(true);
 }
 
+StoreError SqliteModelContext::refusedWrite(const StoreError& failure) const {
+    if (file_.empty()) return StoreError(Code::writeFailed, failure.what());
+    // Found by trying, so a full disk is told only when the disk is full.
+    const StoreWriteRefusal why = probeStoreWrite(file_, failure.what());
+    return StoreError(Code::writeFailed, failure.what(),
+                      "the transcript store could not be written because " + why.cause + "; " + why.wayOut);
+}
+
 void SqliteModelContext::write(bool announce) {
     try {
         db_->execute("BEGIN IMMEDIATE", Code::writeFailed);
     } catch (const StoreError& error) {
-        throw StoreError(Code::writeFailed, error.what());
+        throw refusedWrite(error);
     }
     TranscriptChanges changes;
     // Words deleted or replaced stay readable in the log's older frames
@@ -793,7 +803,7 @@ void SqliteModelContext::write(bool announce) {
         } catch (const StoreError&) {
             // Already rolled back by SQLite.
         }
-        throw StoreError(Code::writeFailed, error.what());
+        throw refusedWrite(error);
     }
     forgetSaved(*records_, [this](const Uuid& id) { return heldForDeletion(id); });
     forgetSaved(*entries_, [](const Uuid&) { return false; });

@@ -135,6 +135,8 @@ private:
     std::vector<TranscriptChange> storedAsInserted();
     // Writes every change in one transaction; tells the observers when `announce`.
     void write(bool announce);
+    // A write SQLite failed, with why this computer refused it (probed on the file).
+    StoreError refusedWrite(const StoreError& failure) const;
     void writeTranscripts(TranscriptChanges& changes);
     void writeEntries();
     // The saved changes forgotten; those `kept` says stay pending.

@@ -39,6 +39,7 @@ bool TranscriptHistory::insertRecord(const std::shared_ptr<TranscriptRecord>& re
         deps_.context.save();
         saved = true;
     } catch (const StoreError& error) {
+        lastRefusal_ = error.code() == StoreError::Code::readOnly ? std::string(error.what()) : error.reason();
         if (error.code() == StoreError::Code::readOnly) {
             // No save will write it: not shown as if it were kept (its
             // recording waits to be transcribed again).

@@ -12,6 +12,7 @@
 
 #include "AppLog.h"
 #include "DictationLog.h"
+#include "EmptyRecording.h"
 #include "PrivateFiles.h"
 #include "QuietFiles.h"
 #include "UnicodeText.h"
@@ -116,7 +117,10 @@ std::filesystem::path AppEnvironment::retryFolder() const {
 
 std::optional<std::filesystem::path> AppEnvironment::keepAudioForRetry(const std::filesystem::path& url) {
     const auto kept = moveIntoRetryFolder(url, retryFolder());
-    if (kept) retryAudioURL.set(*kept);
+    if (kept) {
+        noteKeptInPlace(*kept);
+        retryAudioURL.set(*kept);
+    }
     refreshKeptRecordings();
     return kept;
 }
@@ -141,6 +145,21 @@ void AppEnvironment::refreshKeptRecordings() {
         if (askedToDelete(entry.path())) continue;
         std::error_code ignored;
         found.emplace_back(entry.last_write_time(ignored), entry.path());
+    }
+    // Those the retry folder refused wait where they were made.
+    for (auto it = keptInPlace_.begin(); it != keptInPlace_.end();) {
+        std::error_code gone;
+        const auto written = std::filesystem::last_write_time(*it, gone);
+        if (gone) {
+            it = keptInPlace_.erase(it);
+            continue;
+        }
+        if (*it != unsavedNote && !askedToDelete(*it)) found.emplace_back(written, *it);
+        ++it;
+    }
+    if (keptInPlace_.empty() && !keptInPlaceNotice_.empty()) {
+        if (storeNotice.get() == keptInPlaceNotice_) storeNotice.set(std::string());
+        keptInPlaceNotice_.clear();
     }
     std::sort(found.begin(), found.end(), std::greater<>());
     std::vector<std::filesystem::path> kept;
@@ -228,9 +247,9 @@ MainTask AppEnvironment::stopAndTranscribe(std::filesystem::path url, bool inser
     } catch (const std::exception& error) {
         // The engine's own words (a runtime node, an index) are for the log.
         applog::error(std::string("dictation: the engine failed: ") + error.what());
-        failure = std::string(kRecordingNotTranscribedMessage);
+        failure = recordingNotTranscribedMessage(recordingContext.get() == TranscriptSource::note);
     } catch (...) {
-        failure = std::string(kRecordingNotTranscribedMessage);
+        failure = recordingNotTranscribedMessage(recordingContext.get() == TranscriptSource::note);
     }
 
     if (output && insert && services_.waitForHeldKeys) {
@@ -279,10 +298,8 @@ MainTask AppEnvironment::stopAndTranscribe(std::filesystem::path url, bool inser
 void AppEnvironment::endTranscriptionRun(bool keep, const std::filesystem::path& url) {
     transcriptionWatchdog.cancel();
     transcriptionWatchdog = {};
-    if (!keep) {
-        std::error_code ignored;
-        std::filesystem::remove(url, ignored);  // already moved for a retry after a time-out: nothing there
-    }
+    // Already moved for a retry after a time-out: nothing there, unless it is kept where it was.
+    if (!keep && !keptInPlace_.contains(url)) discardRecording(url);
 }
 
 void AppEnvironment::armTranscriptionWatchdog(const std::filesystem::path& url, const Uuid& generation,
@@ -327,6 +344,14 @@ MainTask AppEnvironment::retryTranscription() {
     // Transcribed as what it was: a kept note goes to the note taker.
     recordingContext.set(recordingName(url).purpose == RecordingPurpose::note ? TranscriptSource::note
                                                                                 : TranscriptSource::dictation);
+    if (detail::holdsNothingToTranscribe(url)) {
+        // No words to lose, and nothing the microphone could have done better now.
+        detail::removeFileQuietly(url);
+        applog::info("dictation: a kept recording had nothing in it to transcribe and is removed");
+        refreshKeptRecordings();
+        state.set(RecordingState::failed(std::string(kEmptyKeptRecordingMessage), recordingContext.get()));
+        co_return;
+    }
 
     const double duration = audioFileDuration(url);
     applog::info("dictation: retrying a kept recording of " + dictationlog::seconds(duration));

@@ -1,5 +1,6 @@
 // The one-time start-up: the retry folder's clean-up and the recordings a
 // crash left behind, the shortcuts, and running only once.
+#include "AudioTestSignals.h"
 #include "DictationFixture.h"
 #include "SeededOrders.h"
 #include "StoreTestSupport.h"
@@ -30,7 +31,8 @@ protected:
     fs::path fileAged(const fs::path& folder, const std::string& name, std::chrono::seconds age) {
         fs::create_directories(folder);
         const fs::path path = folder / name;
-        std::ofstream(path, std::ios::binary) << "RIFF";
+        // A second of sound: a recording with something in it to transcribe.
+        audiotest::writeWav(path, 16000, {audiotest::sine(440, 16000, 16000)});
         fs::last_write_time(path, std::chrono::file_clock::from_sys(reference_ - age));
         return path;
     }

@@ -4,9 +4,11 @@
 // offered for Retry and Delete (keptRecordings, retryAudioURL) until the
 // user uses one of them.
 #include "DictationFixture.h"
+#include "SeededOrders.h"
 
 #include "platform/audio/AudioFile.h"
 #include "platform/audio/AudioPCMBuffer.h"
+#include "platform/audio/WAVWriter.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -17,6 +19,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
+#include <map>
+#include <random>
 #include <sstream>
 #include <string_view>
 #include <thread>
@@ -202,6 +206,109 @@ TEST_F(CrashRecoveryTest, EveryKeptRecordingStaysReachableUntilRetriedOrDeleted)
     EXPECT_TRUE(env_->keptRecordings.get().empty());
     EXPECT_FALSE(env_->retryAudioURL.get());
     EXPECT_TRUE(pendingFiles().empty());
+}
+
+// A recording written as the recorder writes it (16 kHz float samples) of
+// `frames`, then cut to `bytes` when given: a kill at any moment of its first
+// moments leaves a file cut within its header, a header alone or a few
+// samples. The size of its header: what a file of no frames holds.
+std::uint64_t writeRecording(const fs::path& file, std::size_t frames, std::optional<std::uint64_t> bytes = {}) {
+    fs::create_directories(file.parent_path());
+    {
+        platform::audio::WAVWriter writer(file, 16000, 1, platform::audio::WAVSampleFormat::float32);
+        std::vector<float> samples(frames);
+        for (std::size_t i = 0; i < frames; ++i) samples[i] = 0.25f * static_cast<float>((i % 40) < 20 ? 1 : -1);
+        if (frames > 0) writer.write(samples.data(), frames);
+        writer.close();
+    }
+    static const std::uint64_t header = [&] {
+        const fs::path empty = file.parent_path() / ".header-size.wav";
+        { platform::audio::WAVWriter writer(empty, 16000, 1, platform::audio::WAVSampleFormat::float32); writer.close(); }
+        const auto size = fs::file_size(empty);
+        fs::remove(empty);
+        return size;
+    }();
+    if (bytes) fs::resize_file(file, *bytes);
+    return header;
+}
+
+// A kill within the first moments of a dictation or a note leaves a
+// recording with nothing to transcribe: the next start removes it, wherever
+// it was left (the runtime folder, or the retry folder of an earlier run), and
+// offers only those with sound enough; a Retry of one with no audio in it
+// says it was empty and removes it, with no advice about the microphone.
+TEST_F(CrashRecoveryTest, ARecordingWithNothingToTranscribeIsNeverOfferedAndItsRetrySaysItWasEmpty) {
+    const tvtest::SeededOrders orders("TV_EMPTY_RECORDING", 12);
+    settings_->preloadModel.set(false);
+    const fs::path run = scratch_ / "run";
+    const fs::path pending = scratch_ / "data" / "Talvero Vurer" / "Pending";
+    int removed = 0, offered = 0;
+    for (unsigned long seed = orders.first; seed < orders.first + orders.count; ++seed) {
+        SCOPED_TRACE("TV_EMPTY_RECORDING_SEED=" + std::to_string(seed) + " TV_EMPTY_RECORDING_ORDERS=1");
+        std::mt19937_64 draw(seed);
+        fs::remove_all(run);
+        fs::remove_all(pending);
+        fs::create_directories(run);
+        std::map<std::string, bool> expected;  // id: offered
+        const int files = 1 + static_cast<int>(draw() % 4);
+        for (int i = 0; i < files; ++i) {
+            const bool note = draw() % 2 == 0;
+            const bool orphan = draw() % 3 != 0;
+            const std::string id = talvero::Uuid::random().uuidString();
+            // Mostly the first moments (under 0.5 s), now and then more.
+            const std::size_t frames = draw() % 4 == 0 ? 8000 + draw() % 16000 : draw() % 8000;
+            if (orphan) {
+                const fs::path file = run / ((note ? "talvero-note-" : "talvero-voice-") + id + ".wav");
+                const std::uint64_t header = writeRecording(file, frames);
+                // Cut anywhere from nothing to the whole: the header's sizes are as a kill leaves them.
+                const std::uint64_t cut = draw() % (header + frames * 4 + 1);
+                writeRecording(file, frames, cut);
+                const std::uint64_t whole = cut > header ? (cut - header) / 4 : 0;
+                expected[id] = whole >= 8000;
+            } else {
+                writeRecording(pending / ((note ? "retry-note-" : "retry-") + id + ".wav"), frames);
+                expected[id] = frames >= 8000;
+            }
+        }
+        auto fresh = talvero::AppEnvironment::make(services());
+        fresh->bootstrap();
+        std::map<std::string, bool> found;
+        for (const auto& [id, offer] : expected) found[id] = false;
+        for (const auto& file : fresh->keptRecordings.get()) found[talvero::recordingName(file).id->uuidString()] = true;
+        EXPECT_EQ(found, expected) << "offered as waiting: what has something to transcribe, and only that";
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(run, error)) {
+            EXPECT_FALSE(talvero::isRecordingInProgress(entry.path())) << "left behind: " << entry.path();
+        }
+        std::size_t kept = 0;
+        for (const auto& entry : fs::directory_iterator(pending, error)) kept += entry.is_regular_file() ? 1 : 0;
+        EXPECT_EQ(kept, fresh->keptRecordings.get().size()) << "a removed recording is still on disk";
+        for (const auto& [id, offer] : expected) (offer ? offered : removed) += 1;
+
+        // One with no audio reaches the retry folder after the start (an
+        // earlier version kept it there): its Retry.
+        const bool note = draw() % 2 == 0;
+        const fs::path empty = pending / ((note ? "retry-note-" : "retry-") + talvero::Uuid::random().uuidString() + ".wav");
+        const std::uint64_t header = writeRecording(empty, draw() % 8000);
+        if (draw() % 2 == 0) fs::resize_file(empty, draw() % (header + 1));
+        fresh->refreshKeptRecordings();
+        fresh->retryAudioURL.set(empty);
+        pending_.push_back(fresh->retryTranscription());
+        finish(pending_.back());
+        const auto state = fresh->state.get();
+        ASSERT_EQ(state.kind, RecordingState::Kind::failed) << state.message;
+        EXPECT_NE(state.message.find("was empty"), std::string::npos) << state.message;
+        EXPECT_EQ(state.message.find("microphone"), std::string::npos) << state.message;
+        EXPECT_EQ(state.source, note ? talvero::TranscriptSource::note : talvero::TranscriptSource::dictation);
+        EXPECT_FALSE(fs::exists(empty));
+        const auto& left = fresh->keptRecordings.get();
+        EXPECT_EQ(std::find(left.begin(), left.end(), empty), left.end());
+        EXPECT_TRUE(saved_.empty());
+        fresh->state.set(RecordingState::idle());
+        if (HasFailure()) return;
+    }
+    std::cout << "[ MEASURE  ] " << orders.count << " starts: " << removed << " recordings with nothing to transcribe "
+              << "removed, " << offered << " offered" << std::endl;
 }
 
 }  // namespace crash_recovery_tests

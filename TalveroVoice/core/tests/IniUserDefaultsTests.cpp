@@ -2,13 +2,18 @@
 
 #include "ombrisonic/foundation/Environment.h"
 
+#include "SeededOrders.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <limits>
+#include <map>
+#include <random>
 #include <sstream>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -107,6 +112,78 @@ TEST(IniUserDefaultsTest, StandardFileIsInTheConfigFolder) {
     tvtest::ScratchDir scratch;
     ombrisonic::ScopedEnvironment environment({{"XDG_CONFIG_HOME", scratch.path().string()}});
     EXPECT_EQ(IniUserDefaults::standardFile(), scratch / "Talvero Vurer" / "settings.ini");
+}
+
+unsigned modeOf(const std::filesystem::path& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 ? info.st_mode & 0777 : 0;
+}
+
+// The umask of a usual login (022) while it lives.
+struct UsualUmask {
+    UsualUmask() : before(::umask(022)) {}
+    ~UsualUmask() { ::umask(before); }
+    mode_t before;
+};
+
+// The settings file holds what the user chose (words and shortcuts among
+// them): the user's alone, 0600 in a 0700 folder, whatever the umask, when
+// made new and when an earlier version left it open to others.
+TEST(IniUserDefaultsTest, TheSettingsFileIsTheUsersAloneHoweverItWasLeft) {
+    const tvtest::SeededOrders orders("TV_SETTINGS_FILE", 8);
+    const UsualUmask umask;
+    for (unsigned long seed = orders.first; seed < orders.first + orders.count; ++seed) {
+        SCOPED_TRACE("TV_SETTINGS_FILE_SEED=" + std::to_string(seed) + " TV_SETTINGS_FILE_ORDERS=1");
+        std::mt19937_64 draw(seed);
+        tvtest::ScratchDir scratch;
+        ombrisonic::ScopedEnvironment environment({{"XDG_CONFIG_HOME", scratch.path().string()}});
+        const auto file = IniUserDefaults::standardFile();
+        const auto folder = file.parent_path();
+        // As found at the start: nothing yet, the folder alone, or both as an earlier version left them.
+        const int found = static_cast<int>(draw() % 3);
+        const unsigned folderModes[] = {0755, 0775, 0777, 0700};
+        const unsigned fileModes[] = {0644, 0664, 0666, 0640, 0600};
+        std::map<std::string, std::string> expected;
+        if (found >= 1) {
+            std::filesystem::create_directories(folder);
+            ::chmod(folder.c_str(), folderModes[draw() % 4]);
+        }
+        if (found == 2) {
+            std::ofstream(file) << "[General]\nearlier=kept words\n";
+            ::chmod(file.c_str(), fileModes[draw() % 5]);
+            expected["earlier"] = "kept words";
+        }
+        IniUserDefaults defaults(file);
+        const auto alone = [&](const std::string& when) {
+            if (std::filesystem::exists(folder)) EXPECT_EQ(modeOf(folder), 0700u) << when;
+            if (std::filesystem::exists(file)) EXPECT_EQ(modeOf(file), 0600u) << when;
+        };
+        alone("at the start");
+        const int steps = 1 + static_cast<int>(draw() % 5);
+        for (int step = 0; step < steps; ++step) {
+            const std::string key = "key" + std::to_string(draw() % 3);
+            switch (draw() % 3) {
+                case 0:
+                    defaults.setString(key, "words " + std::to_string(step));
+                    expected[key] = "words " + std::to_string(step);
+                    break;
+                case 1:
+                    defaults.setData(key, std::string("\x01\x02", 2));
+                    expected[key] = std::string("\x01\x02", 2);
+                    break;
+                default:
+                    defaults.remove(key);
+                    expected.erase(key);
+                    break;
+            }
+            alone("after step " + std::to_string(step));
+        }
+        EXPECT_TRUE(std::filesystem::exists(file) || expected.empty());
+        IniUserDefaults next(file);
+        for (const auto& [key, value] : expected) {
+            EXPECT_EQ(next.dataValue(key).value_or("(none)"), value) << key;
+        }
+    }
 }
 
 }  // namespace

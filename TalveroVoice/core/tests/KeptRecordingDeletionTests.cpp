@@ -11,7 +11,9 @@
 //
 // TV_RECORDING_DELETION_SEED sets the first seed, TV_RECORDING_DELETION_ORDERS
 // the number of orders (each test).
+#include "AudioTestSignals.h"
 #include "DictationFixture.h"
+#include "FileSizeCap.h"
 #include "ImmutableFlag.h"
 #include "ModesApply.h"
 #include "SeededOrders.h"
@@ -27,6 +29,7 @@
 #include "platform/log/SystemLog.h"
 
 #include <algorithm>
+#include <optional>
 #include <fstream>
 #include <random>
 #include <set>
@@ -109,7 +112,7 @@ protected:
         fs::create_directories(home.pending);
         const fs::path file =
             home.pending / ((note ? "retry-note-" : "retry-") + talvero::Uuid::random().uuidString() + ".wav");
-        std::ofstream(file, std::ios::binary) << "RIFF kept speech";
+        audiotest::writeWav(file, 16000, {audiotest::sine(440, 16000, 16000)});  // a second of sound
         fs::last_write_time(file, std::chrono::file_clock::from_sys(at));
         return file;
     }
@@ -279,7 +282,7 @@ fs::path recordingLeftByAKill(const fs::path& folder, bool note, Clock::time_poi
                                     ".wav");
     {
         platform::audio::WAVWriter writer(file, 16000, 1, platform::audio::WAVSampleFormat::float32);
-        const std::vector<float> samples(1600, 0.25f);
+        const std::vector<float> samples(16000, 0.25f);
         writer.write(samples.data(), samples.size());
         writer.close();
     }
@@ -395,6 +398,161 @@ TEST_F(KeptRecordingDeletionTest, AnInterruptedDeleteEverythingTakesWhatWasRecor
         if (elsewhere) fs::remove_all(*elsewhere);
     }
     if (orders.count >= 8) EXPECT_GT(moved, 0) << "no recording made after the ask was left by the kill";
+}
+
+// A dictation whose recording this computer refuses to remove once its words
+// are done with (stored, or typed with history off): it goes as a deleted one
+// does, history on or off: asked by name beside the retry folder, told with
+// the way out, never offered back as a recording a crash left, and removed
+// at the first start that can.
+TEST_F(KeptRecordingDeletionTest, ADoneRecordingWhoseRemovalIsRefusedIsAskedToldAndNeverOfferedBack) {
+    const tvtest::SeededOrders orders("TV_DONE_RECORDING", 6);
+    for (unsigned long seed = orders.first; seed < orders.first + orders.count; ++seed) {
+        std::mt19937_64 draw(seed);
+        const std::string folder = "done-" + std::to_string(seed);
+        terminal_.drain();  // the lines so far: the terminal holds only so many
+        const Home home{scratch_ / folder / "data" / "Talvero Vurer" / "Pending", scratch_ / folder / "run"};
+        fs::create_directories(home.run);
+        const bool history = draw() % 2 == 0;
+        auto refusal = draw() % 2 == 0 ? Refusal::readOnlyFolder : Refusal::immutableFiles;
+        const int refusedStarts = static_cast<int>(draw() % 3);
+        const fs::path probe = home.run / "probe";
+        std::ofstream(probe) << "probe";
+        if (refusal == Refusal::immutableFiles && !(setImmutable(probe, true) && setImmutable(probe, false))) {
+            refusal = Refusal::readOnlyFolder;
+        }
+        fs::remove(probe);
+        SCOPED_TRACE("TV_DONE_RECORDING_SEED=" + std::to_string(seed) + " TV_DONE_RECORDING_ORDERS=1: history " +
+                     (history ? "on, " : "off, ") + kRefusalNames[static_cast<int>(refusal)] + ", " +
+                     std::to_string(refusedStarts) + " start(s) refused too");
+        settings_->historyEnabled.set(history);
+        recorder_ = std::make_shared<talvero::AudioRecorder>(source_, clock_, home.run);
+        env_ = start(home);
+        speak(kHelloWorld);
+        startByShortcut();
+        ASSERT_EQ(kind(), talvero::RecordingState::Kind::recording);
+        std::optional<fs::path> recording;
+        for (const auto& entry : fs::directory_iterator(home.run)) {
+            if (talvero::isRecordingInProgress(entry.path())) recording = entry.path();
+        }
+        ASSERT_TRUE(recording);
+        std::optional<Refused> refused;
+        if (refusal == Refusal::readOnlyFolder) refused.emplace(refusal, home.run, std::vector<fs::path>{});
+        const auto run = recordAndStop(1.0);
+        if (refusal == Refusal::immutableFiles) refused.emplace(refusal, home.run, std::vector<fs::path>{*recording});
+        finish(run);
+        ASSERT_EQ(env_->lastCleaned.get(), "hello world.") << env_->state.get().message;
+        ASSERT_TRUE(fs::exists(*recording)) << "the refusal did not hold";
+
+        const std::string wayOut = refusal == Refusal::readOnlyFolder ? "chmod u+w \"" + home.run.string() + "\""
+                                                                      : std::string("chattr -i");
+        const auto stillRefused = [&](const std::shared_ptr<AppEnvironment>& env, const std::string& when) {
+            SCOPED_TRACE(when);
+            EXPECT_TRUE(fs::exists(*recording));
+            EXPECT_TRUE(env->keptRecordings.get().empty()) << "offered back: " << env->keptRecordings.get().front();
+            EXPECT_FALSE(env->retryAudioURL.get());
+            std::error_code none;
+            EXPECT_EQ(std::distance(fs::directory_iterator(home.pending, none), fs::directory_iterator()), 0)
+                << "moved into the retry folder";
+            const std::string& notice = env->deletionNotice.get();
+            EXPECT_NE(notice.find("still on this computer"), std::string::npos) << notice;
+            EXPECT_NE(notice.find(wayOut), std::string::npos) << notice;
+            const std::string ask = storetest::fileBytes(home.pending.parent_path() / "Vurer.recording-deletion");
+            EXPECT_NE(ask.find(recording->filename().string()), std::string::npos) << "not asked: " << ask;
+        };
+        stillRefused(env_, "the run that made it");
+        for (int i = 0; i < refusedStarts; ++i) stillRefused(start(home), "a start still refused");
+        refused.reset();
+        const auto next = start(home);
+        EXPECT_FALSE(fs::exists(*recording)) << "not removed by the first start that can";
+        EXPECT_TRUE(next->keptRecordings.get().empty());
+        EXPECT_EQ(next->deletionNotice.get(), "");
+        EXPECT_FALSE(fs::exists(home.pending.parent_path() / "Vurer.recording-deletion"));
+        if (HasFailure()) return;
+    }
+}
+
+// A full disk that refuses the retry folder a recording (made on another
+// disk, in memory, as the runtime folder usually is): it waits where it was
+// made, offered as any kept one (a note as the unsaved note), and the user is
+// told that a logout loses it, with the way out; a start still refused tells
+// again, and the first that can keeps it in the retry folder, where Retry
+// transcribes it.
+TEST_F(KeptRecordingDeletionTest, ARecordingTheRetryFolderRefusesWaitsWhereItWasAndIsToldAsLostAtLogout) {
+    const tvtest::SeededOrders orders("TV_KEPT_IN_PLACE", 6);
+    for (unsigned long seed = orders.first; seed < orders.first + orders.count; ++seed) {
+        std::mt19937_64 draw(seed);
+        const std::string folder = "in-place-" + std::to_string(seed);
+        terminal_.drain();  // the lines so far: the terminal holds only so many
+        const fs::path data = scratch_ / folder / "data" / "Talvero Vurer";
+        fs::create_directories(data);
+        const auto elsewhere = folderOnAnotherDisk(data, folder);
+        if (!elsewhere) GTEST_SKIP() << "no second disk for the recordings";
+        const Home home{data / "Pending", *elsewhere};
+        const bool note = draw() % 2 == 0;
+        const int refusedStarts = static_cast<int>(draw() % 3);
+        SCOPED_TRACE("TV_KEPT_IN_PLACE_SEED=" + std::to_string(seed) + " TV_KEPT_IN_PLACE_ORDERS=1: " +
+                     (note ? "a note transcribed" : "a dictation failed") + ", " + std::to_string(refusedStarts) +
+                     " start(s) still refused");
+        settings_->defaultModelID.set(note ? "parakeet-v3" : "parakeet-v2");  // v2 is not installed: the run fails
+        recorder_ = std::make_shared<talvero::AudioRecorder>(source_, clock_, home.run);
+        env_ = start(home);
+        speak(kHelloWorld);
+        if (note) {
+            pending_.push_back(env_->startRecording(talvero::TranscriptSource::note, false, false));
+            ASSERT_TRUE(coretest::pumpUntil([&] { return kind() != talvero::RecordingState::Kind::requestingPermission; }));
+        } else {
+            startByShortcut();
+        }
+        ASSERT_EQ(kind(), talvero::RecordingState::Kind::recording);
+        std::optional<fs::path> recording;
+        for (const auto& entry : fs::directory_iterator(home.run)) {
+            if (talvero::isRecordingInProgress(entry.path())) recording = entry.path();
+        }
+        ASSERT_TRUE(recording);
+        const auto told = [&](const std::shared_ptr<AppEnvironment>& env, const std::string& when) {
+            SCOPED_TRACE(when);
+            const std::string& notice = env->storeNotice.get();
+            EXPECT_NE(notice.find("emptied when you log out"), std::string::npos) << notice;
+            EXPECT_NE(notice.find("the disk that holds it is full"), std::string::npos) << notice;
+            EXPECT_NE(notice.find("free some space"), std::string::npos) << notice;
+            EXPECT_NE(notice.find(note ? "on Notes" : "on Home"), std::string::npos) << notice;
+        };
+        source_->feedAll();  // what was said reaches the file before the disk fills
+        {
+            tvtest::FileSizeCap full(0);
+            finish(recordAndStop(1.0));
+            ASSERT_TRUE(fs::exists(*recording)) << "lost on a full disk";
+            if (note) {
+                EXPECT_EQ(env_->unsavedNote, std::optional(*recording));
+            } else {
+                EXPECT_EQ(kind(), talvero::RecordingState::Kind::failed);
+                EXPECT_TRUE(listed(env_->keptRecordings.get(), *recording)) << "not offered";
+                EXPECT_EQ(env_->retryAudioURL.get(), std::optional(*recording));
+            }
+            told(env_, "the run that made it");
+            for (int i = 0; i < refusedStarts; ++i) {
+                env_ = start(home);
+                EXPECT_TRUE(fs::exists(*recording));
+                EXPECT_TRUE(listed(env_->keptRecordings.get(), *recording)) << "not offered";
+                told(env_, "a start on the full disk");
+            }
+        }
+        env_ = start(home);
+        EXPECT_FALSE(fs::exists(*recording)) << "left in the temporary folder";
+        ASSERT_EQ(env_->keptRecordings.get().size(), 1u);
+        const fs::path kept = env_->keptRecordings.get().front();
+        EXPECT_EQ(kept.parent_path(), home.pending);
+        EXPECT_EQ(talvero::recordingName(kept).id, talvero::recordingName(*recording).id);
+        EXPECT_EQ(talvero::recordingName(kept).purpose == talvero::RecordingPurpose::note, note);
+        EXPECT_EQ(env_->storeNotice.get().find("log out"), std::string::npos) << env_->storeNotice.get();
+        settings_->defaultModelID.set("parakeet-v3");
+        ASSERT_TRUE(env_->targetKept(note));
+        pending_.push_back(env_->retryTranscription());
+        finish(pending_.back());
+        EXPECT_EQ(env_->lastCleaned.get(), "hello world.") << env_->state.get().message;
+        if (HasFailure()) return;
+    }
 }
 
 }  // namespace kept_recording_deletion_tests

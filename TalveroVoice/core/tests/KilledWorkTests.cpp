@@ -169,7 +169,9 @@ protected:
         if (!quitAsked_) return;
         const bool kept = env_->keepWorkForQuit();
         say(std::string("quit kept ") + (kept ? "1" : "0"));
-        for (const auto& notification : notifications_->added) say("notified " + notification.title);
+        for (const auto& notification : notifications_->added) {
+            say("notified " + notification.title + ": " + notification.body);
+        }
         context_->end();
         env_.reset();
         container_.reset();
@@ -460,8 +462,9 @@ struct Said {
     };
     struct Recording {
         std::string purpose;
-        std::string phase;  // recording, transcribing, kept, unsaved, saving, done
+        std::string phase;  // started, recording, transcribing, kept, unsaved, saving, done; doomed
         bool history = true;
+        std::string before;  // doomed: the phase before the deletion under way
     };
     std::map<std::string, Record> records;
     std::map<std::string, Recording> recordings;
@@ -469,6 +472,7 @@ struct Said {
     std::string current;
     bool history = true;
     bool quit = false, quitKept = false, notified = false;
+    std::vector<std::string> notices;  // "<title>: <body>" of each notification at the quit
 
     std::vector<std::string> lines;  // everything the child said, for a failure's message
 
@@ -488,7 +492,8 @@ struct Said {
         } else if (word == "recording") {
             std::string id, purpose;
             in >> id >> purpose;
-            recordings[id] = {purpose, "recording", history || purpose == "note"};
+            // Until its speech reached it, a kill leaves it with nothing to transcribe.
+            recordings[id] = {purpose, "started", history || purpose == "note", {}};
             current = id;
         } else if (word == "phase") {
             std::string id, phase;
@@ -523,11 +528,24 @@ struct Said {
             records[word].deleted = true;
         } else if (word == "asking") {
             asks.push_back(false);
+            // A deletion the kill leaves unfinished takes the recordings kept
+            // for a retry at the next start: until it ends, either way.
+            for (auto& [id, recording] : recordings) {
+                if (recording.phase == "kept" || recording.phase == "unsaved") {
+                    recording.before = recording.phase;
+                    recording.phase = "doomed";
+                }
+            }
             for (auto& [id, record] : records) {
                 if (record.doomedBy < 0 && !record.deleted) record.doomedBy = static_cast<int>(asks.size()) - 1;
             }
         } else if (word == "asked") {
             asks.back() = true;
+        } else if (word == "everything" || word == "failed") {
+            // Ended before the kill: the store's deletion alone, the kept recordings as they were.
+            for (auto& [id, recording] : recordings) {
+                if (recording.phase == "doomed") recording.phase = recording.before;
+            }
         } else if (word == "quit") {
             quit = true;
             if (in >> word && word == "kept") {
@@ -536,6 +554,7 @@ struct Said {
             }
         } else if (word == "notified") {
             notified = true;
+            notices.push_back(rest());
         }
     }
 };
@@ -611,6 +630,8 @@ protected:
             const bool isStored = stored(id) != nullptr;
             if (recording.phase == "recording" || recording.phase == "kept" || recording.phase == "unsaved") {
                 EXPECT_TRUE(isOffered) << "unsaved work lost";
+            } else if (recording.phase == "doomed" || recording.phase == "started") {
+                EXPECT_FALSE(isOffered && isStored);
             } else if (recording.phase == "transcribing" || recording.phase == "saving") {
                 // Either still waiting, or stored (or not meant to be: history off).
                 if (recording.history) EXPECT_TRUE(isOffered || isStored) << "unsaved work lost";
@@ -640,8 +661,29 @@ protected:
         ASSERT_EQ(::stat(storeFile().parent_path().c_str(), &folder), 0);
         EXPECT_EQ(folder.st_mode & 0777, 0700u);
 
-        // A quit that kept work said so.
-        if (said.quit && said.quitKept) EXPECT_TRUE(said.notified) << "work kept at the quit, the user not told";
+        // A quit that kept work said so, naming the page each waits on: a
+        // note's Notes, a dictation's Home.
+        if (said.quit && said.quitKept) {
+            EXPECT_TRUE(said.notified) << "work kept at the quit, the user not told";
+            // The one under way at the quit is named; a note left unsaved may
+            // be too (or wait among the kept ones by then); no other page is.
+            std::set<std::string> named, mayBeNamed;
+            for (const auto& [id, recording] : said.recordings) {
+                if (!offered.contains(id) || recording.phase == "kept") continue;
+                const std::string page = recording.purpose == "note" ? "Notes" : "Home";
+                mayBeNamed.insert(page);
+                if (recording.phase == "recording" || recording.phase == "transcribing") named.insert(page);
+            }
+            std::string told;
+            for (const auto& notice : said.notices) {
+                if (notice.find("quit before") != std::string::npos) told += notice;
+            }
+            for (const char* page : {"Home", "Notes"}) {
+                const bool says = told.find(std::string("on ") + page) != std::string::npos;
+                if (named.contains(page)) EXPECT_TRUE(says) << "the quit's notice does not name " << page << ": " << told;
+                if (!mayBeNamed.contains(page)) EXPECT_FALSE(says) << "the quit's notice names " << page << ": " << told;
+            }
+        }
     }
 
     // Empties the store's log after the start and waits for it.

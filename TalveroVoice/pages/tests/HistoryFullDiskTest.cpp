@@ -105,7 +105,7 @@ TEST(HistoryFullDisk, WhatCouldNotBeStoredIsUndoneAndTold) {
                 if (const auto& why = model.refusal()) {
                     ++told;
                     EXPECT_NE(why->find("could not be written"), std::string::npos) << *why;
-                    EXPECT_NE(why->find("free space"), std::string::npos) << *why;
+                    EXPECT_NE(why->find("is full; free some space"), std::string::npos) << *why;
                     EXPECT_EQ(shownBy(model), before) << "undone";
                     EXPECT_EQ(model.selected(), record) << "still shown";
                 }

@@ -121,7 +121,7 @@ TEST(VocabularyFullDisk, WhatCouldNotBeStoredIsUndoneAndTold) {
                     ++told;
                     EXPECT_NE(why->find(notDone), std::string::npos) << *why;
                     EXPECT_NE(why->find("could not be written"), std::string::npos) << *why;
-                    EXPECT_NE(why->find("free space"), std::string::npos) << *why;
+                    EXPECT_NE(why->find("is full; free some space"), std::string::npos) << *why;
                     EXPECT_EQ(why->find("database"), std::string::npos) << "SQLite's words: " << *why;
                     EXPECT_EQ(shownBy(model), before) << "undone";
                 } else {

@@ -222,9 +222,16 @@ QWidget* NoteTakerPage::buildNoteCard() {
     connect(parts_.save, &QAbstractButton::clicked, this, [this] {
         if (model_->saveCurrentNote() || !services_.alert) return;
         // Not "Saved": what keeps it is its recording, and why the store did not.
-        const std::string& why = services_.env->storeNotice.get();
-        services_.alert(this, "Note not saved",
-                        QString::fromStdString(why.empty() ? "The transcript store could not write it; free space on the disk that holds it, then press Save note again." : why));
+        std::string why = services_.env->storeNotice.get();
+        if (why.empty()) {
+            // The cause found on the file: a full disk only when it is full.
+            const std::string refusal = services_.env->lastSaveRefusal();
+            why = "The note was not saved: " +
+                  (refusal.empty() ? std::string("the transcript store could not write it; check the disk that holds it")
+                                   : refusal) +
+                  ", then press Save note again.";
+        }
+        services_.alert(this, "Note not saved", QString::fromStdString(why));
     });
     footer->addWidget(parts_.save);
     column->addLayout(footer);

@@ -286,6 +286,11 @@ public:
     // Moves the recording into the retry folder (moveIntoRetryFolder) and
     // makes it the retry target; what moveIntoRetryFolder gives.
     std::optional<std::filesystem::path> keepAudioForRetry(const std::filesystem::path& url);
+    // A recording kept where it was made, as the retry folder refused it (a
+    // full disk): offered all the same, and the user told that a logout,
+    // which empties that folder, loses it, with the way out; nothing when
+    // `kept` is in the retry folder (KeptUntilLogout.cpp).
+    void noteKeptInPlace(const std::filesystem::path& kept);
     std::filesystem::path retryFolder() const;
     // Rereads the retry folder into keptRecordings; when the target is gone,
     // the newest other recording becomes it.
@@ -317,6 +322,9 @@ public:
     // note" stores it under the recording's id and deletes it; another
     // transcript in its place leaves it waiting among the kept recordings.
     std::optional<std::filesystem::path> unsavedNote;
+    // Recordings kept in the temporary folder because the retry folder refused them.
+    std::set<std::filesystem::path> keptInPlace_;
+    std::string keptInPlaceNotice_;  // what storeNotice says of them, while it does
     // Keeps a transcribed note's recording as the unsaved note.
     void holdUnsavedNote(const std::filesystem::path& recording);
     // "New note": the unsaved note is let go, its recording deleted.
@@ -463,6 +471,9 @@ public:
     // off; `title` is its application name. True when it was written; a
     // failed save leaves its own recording kept.
     bool saveNote(const std::string& text, const std::string& title, std::optional<std::string> notes);
+    // Why the store refused the last save of a dictation or a note, in the
+    // user's words with the way out; empty when not known.
+    std::string lastSaveRefusal() const;
     // Deletes every transcript record.
     void clearHistory();
     // The cleanup shortcut: cleans the selected text on a worker, then (back
@@ -556,6 +567,11 @@ private:
     // start (`atStart`), those a crash left in the temporary folder, but the
     // one under transcription; what is refused stays asked (on disk too).
     RecordingRemovals carryOutRecordingDeletion(bool atStart);
+    // Removes a recording whose words are done with (stored, typed with
+    // history off, a command, nothing said, cancelled); one this computer
+    // refuses to remove is asked to be deleted by name and told, so that no
+    // start offers it back.
+    void discardRecording(const std::filesystem::path& recording);
     // Whether `file` is asked to be deleted: it is not offered, nor recovered.
     bool askedToDelete(const std::filesystem::path& file) const;
     // Sets deletionNotice from the store's and the recordings' parts; tells

@@ -27,7 +27,9 @@ public:
     // A registered default.
     using Value = std::variant<bool, std::int64_t, double, std::string>;
 
-    // The file need not exist; it and its folder are created by the first write.
+    // The file need not exist; it and its folder are created by the first
+    // write, the user's alone (0600 in 0700), and made so when found open to
+    // others.
     explicit IniUserDefaults(std::filesystem::path file);
     ~IniUserDefaults() override;
     IniUserDefaults(const IniUserDefaults&) = delete;
@@ -70,6 +72,8 @@ private:
     std::optional<Stored> stored(const std::string& key) const;
     std::optional<Value> registered(const std::string& key) const;
     void writeText(const std::string& key, const std::string& text, bool isData);
+    // The folder (0700) and the file (0600) made before a first write.
+    void makeFilePrivately() const;
 
     std::filesystem::path file_;
     mutable std::mutex mutex_;

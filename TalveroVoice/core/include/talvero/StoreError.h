@@ -21,11 +21,19 @@ public:
     };
 
     StoreError(Code code, const std::string& message) : std::runtime_error(message), code_(code) {}
+    // `reason`: why this computer refused it, in the user's words with the
+    // way out ("the transcript store could not be written because ...; ...").
+    StoreError(Code code, const std::string& message, std::string reason)
+        : std::runtime_error(message), code_(code), reason_(std::move(reason)) {}
 
     Code code() const noexcept { return code_; }
+    // The refusal in the user's words; empty when the cause is not known
+    // (what() then holds what SQLite said, for the log).
+    const std::string& reason() const noexcept { return reason_; }
 
 private:
     Code code_;
+    std::string reason_;
 };
 
 }  // namespace talvero

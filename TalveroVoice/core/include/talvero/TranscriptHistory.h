@@ -70,8 +70,14 @@ public:
     // less keeps everything.
     void pruneHistory();
 
+    // Why the last save that did not write its record was refused, in the
+    // user's words with the way out ("the transcript store ..."); empty when
+    // it is not known.
+    const std::string& lastRefusal() const { return lastRefusal_; }
+
 private:
     Dependencies deps_;
+    std::string lastRefusal_;
 };
 
 // The retention cutoff: `retentionDays` calendar days (local time zone, so a

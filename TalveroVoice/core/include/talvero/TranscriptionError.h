@@ -9,10 +9,21 @@
 
 namespace talvero {
 
+// The page a kept recording is offered on: a note where notes are taken,
+// a dictation on Home.
+inline std::string keptRecordingPage(bool note) { return note ? "Notes" : "Home"; }
+
 // What a recording's failure says when the engine failed in its own words
-// (those go to the log): the recording waits on Home for a retry.
-inline constexpr std::string_view kRecordingNotTranscribedMessage =
-    "The recording could not be transcribed. Retry it from Home, or choose another model in Models.";
+// (those go to the log): the recording waits on its page for a retry.
+inline std::string recordingNotTranscribedMessage(bool note) {
+    return "The recording could not be transcribed. Retry it on " + keptRecordingPage(note) +
+           ", or choose another model in Models.";
+}
+
+// What a retry of a kept recording with no audio in it says (it is removed:
+// it held no words).
+inline constexpr std::string_view kEmptyKeptRecordingMessage =
+    "The recording was empty: nothing was recorded in it, so there was nothing to transcribe.";
 
 class TranscriptionError : public std::runtime_error {
 public:

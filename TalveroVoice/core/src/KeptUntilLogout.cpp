@@ -1,0 +1,71 @@
+// A recording the retry folder refused (a full disk) waits where it was
+// made, in the login's temporary folder, which a logout empties: it is
+// offered as any kept one, the next start moves it into the retry folder
+// when it can, and the user is told it lasts only until the logout, with the
+// way out.
+#include "talvero/AppEnvironment.h"
+
+#include "talvero/RecordingFiles.h"
+#include "talvero/TranscriptionError.h"
+
+#include "AppLog.h"
+#include "ChangeRefusal.h"
+#include "PrivateFiles.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace talvero {
+
+namespace {
+
+// Why the retry folder takes no recording, found by trying: a file made there and a page written.
+detail::ChangeRefusal whyNotKept(const std::filesystem::path& folder) {
+    int error = 0;
+    if (!detail::makePrivateFolder(folder)) {
+        error = errno;
+    } else {
+        const std::filesystem::path probe = folder / ".probe";
+        const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) {
+            error = errno;
+        } else {
+            const char page[4096] = {};
+            if (::write(fd, page, sizeof page) != static_cast<ssize_t>(sizeof page)) error = errno ? errno : ENOSPC;
+            ::close(fd);
+            ::unlink(probe.c_str());
+        }
+    }
+    const std::string name = "the folder " + folder.string();
+    if (error != 0) {
+        if (auto why = detail::refusalOfChange(folder, true, error, name)) return *why;
+    }
+    return {name + " could not take it", "check the disk that holds it"};
+}
+
+}  // namespace
+
+void AppEnvironment::noteKeptInPlace(const std::filesystem::path& kept) {
+    if (kept.parent_path() == retryFolder()) {
+        keptInPlace_.erase(kept);
+        return;
+    }
+    if (!keptInPlace_.insert(kept).second) return;  // told already
+    const detail::ChangeRefusal why = whyNotKept(retryFolder());
+    const bool note = recordingName(kept).purpose == RecordingPurpose::note;
+    applog::error("dictation: a recording could not be moved to the retry folder (" + why.cause +
+                  "); it is kept in the temporary folder until the logout");
+    const std::string text =
+        std::string(note ? "A note's recording" : "A recording") +
+        " waits only in this login's temporary folder, which is emptied when you log out: it could not be kept "
+        "for later because " + why.cause + ". To keep it, " + why.wayOut +
+        "; Talvero Vurer keeps it when it starts next. Or press Retry on " + keptRecordingPage(note) +
+        " to transcribe it now.";
+    keptInPlaceNotice_ = text;
+    if (storeNotice.get().empty()) storeNotice.set(text);
+    postUserNotification("Recording kept until you log out", text);
+}
+
+}  // namespace talvero
