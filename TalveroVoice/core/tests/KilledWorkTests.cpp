@@ -346,7 +346,13 @@ protected:
         pending_.push_back(env_->transcribeFile(*written, std::string("memo.wav")));
         moment("importing");
         pumpWhile([&] { return !pending_.back().isDone(); });
-        if (env_->lastRecordID.get() != before) storedNewest("file", wordsOf(tokens));
+        // Converted from another rate, the fixture's frames may read as other
+        // words: what the record held when it was shown is what must last.
+        if (env_->lastRecordID.get() != before) {
+            const auto record = container_->mainContext().transcript(*env_->lastRecordID.get());
+            ASSERT_TRUE(record && !record->rawText.get().empty());
+            storedNewest("file", record->rawText.get());
+        }
         moment("imported");
         quitIfAsked();
     }
