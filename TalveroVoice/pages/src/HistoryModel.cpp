@@ -264,7 +264,6 @@ RecordList HistoryModel::filtered() const {
 }
 
 ModelContext::RecordPtr HistoryModel::selected() const {
-    // The panel keeps what it showed until the index can answer.
     // selectedHistoryRecord() over filtered(), without fetching the list.
     const HistoryRows rows = filteredRows();
     // Until the first rows of the answer: the record loaded before.
