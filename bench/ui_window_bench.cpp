@@ -33,7 +33,10 @@
 //   visit), the search box clicked and the key "q" typed (XTest): from the key
 //   to the end of the first frame that painted the list holding exactly the
 //   records a reference filter over the generated texts finds (`answer_ms`,
-//   median; `gap_ms` as above). A wrong answer never counts: the bench waits
+//   median; `gap_ms` as above), and to the end of the first frame that
+//   painted the list holding any rows for it (`first_rows_ms`, median: the
+//   newest matches, found while the index is still being made). A wrong
+//   answer never counts: the bench waits
 //   for the right one (a minute at most, then it fails).
 // - The same three with the store out of the page cache (*ColdStore).
 // TV_BENCH_ROUNDS sets the number of processes for each (5); TV_BENCH_ROUND_LOG
@@ -197,6 +200,10 @@ private:
             }
         } else if (step.kind == Step::Kind::search && !pageMs_ && paintedList_) {
             auto* history = dynamic_cast<talvero::ui::HistoryPage*>(window_->page());
+            if (!firstRowsMs_ && history && history->parts().search->text() == kSearchKey &&
+                history->parts().list->model()->rowCount() > 0) {
+                firstRowsMs_ = msBetween(clicked_, at);
+            }
             if (history && history->parts().search->text() == kSearchKey &&
                 history->parts().list->model()->rowCount() == referenceRows_) {
                 pageMs_ = msBetween(clicked_, at);
@@ -264,6 +271,7 @@ private:
         const Step& step = steps_[next_];
         pageMs_.reset();
         sidebarMs_.reset();
+        firstRowsMs_.reset();
         longestGap_ = 0;
         oldPage_ = window_->page();
         if (step.kind == Step::Kind::tools) {
@@ -292,7 +300,8 @@ private:
             std::printf("visit %s %s %.3f %.3f %.3f %.3f\n", std::string(talvero::rawValue(step.section)).c_str(),
                         step.first ? "first" : "later", sidebarMs_.value_or(-1), *pageMs_, longestGap_, pageCpuMs_);
         } else if (step.kind == Step::Kind::search) {
-            std::printf("search %.3f %d %.3f %.3f\n", *pageMs_, referenceRows_, longestGap_, pageCpuMs_);
+            std::printf("search %.3f %d %.3f %.3f %.3f\n", *pageMs_, referenceRows_, longestGap_, pageCpuMs_,
+                        firstRowsMs_.value_or(*pageMs_));
         }
         std::fflush(stdout);
         waiting_ = false;
@@ -316,7 +325,7 @@ private:
     bool waiting_ = false;
     Clock::time_point idleSince_, clicked_, pageAt_;
     std::optional<Clock::time_point> lastTick_, firstFrameAt_;
-    std::optional<double> pageMs_, sidebarMs_;
+    std::optional<double> pageMs_, sidebarMs_, firstRowsMs_;
     double longestGap_ = 0, clickedCpuMs_ = 0, pageCpuMs_ = 0;
 };
 
@@ -428,6 +437,7 @@ double median(std::vector<double> values) {
 
 struct Visit {
     double sidebarMs = 0, pageMs = 0, gapMs = 0, cpuMs = 0;
+    double firstRowsMs = 0;  // a search's
 };
 
 // Every round's measurements, taken once for the three benchmarks.
@@ -496,7 +506,7 @@ const Rounds& rounds(bool coldStore) {
                 } else if (kind == "search") {
                     Visit v;
                     int rows = 0;
-                    fields >> v.pageMs >> rows >> v.gapMs >> v.cpuMs;
+                    fields >> v.pageMs >> rows >> v.gapMs >> v.cpuMs >> v.firstRowsMs;
                     result.searches.push_back(v);
                 }
             }
@@ -549,16 +559,18 @@ void reportSearch(benchmark::State& state, bool coldStore) {
             state.SkipWithError(measured.failure.c_str());
             return;
         }
-        std::vector<double> answers;
+        std::vector<double> answers, firstRows;
         double gap = 0;
         for (const Visit& search : measured.searches) {
             answers.push_back(search.pageMs);
+            firstRows.push_back(search.firstRowsMs);
             gap = std::max(gap, search.gapMs);
         }
         state.SetIterationTime(median(answers) / 1e3);
         state.counters["answer_ms"] = median(answers);
         state.counters["slowest_answer_ms"] = answers.empty() ? -1 : *std::max_element(answers.begin(), answers.end());
         state.counters["gap_ms"] = gap;
+        state.counters["first_rows_ms"] = median(firstRows);
     }
 }
 

@@ -52,6 +52,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 
 #include <chrono>
 #include <cstdlib>
@@ -224,6 +225,12 @@ ApplicationCore::ApplicationCore(std::vector<std::string> arguments, StartupRead
     };
     services.waitForHeldKeys = [inserter = p.inserter] { inserter->waitForHeldKeys(); };
     services.isFrontmostSelf = [inserter = p.inserter] { return inserter->isFrontmostSelf(); };
+    services.closeDialogInFront = [] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isActiveWindow()) return false;
+        dialog->reject();
+        return true;
+    };
     services.clipboard = clipboard;
     services.accessibility = accessibility;
     services.replaceSelectedText = [accessibility](const std::string& text) {

@@ -1,15 +1,18 @@
 // A seeded walk of the whole application while it is busy, as a user meets
 // it on Xvfb with openbox: sections opened from the sidebar, files imported
-// through the file dialog (those the Transcribe page takes and those it
-// refuses: text, a video, an empty file, names in other scripts, a leading
-// dot, 255 bytes), "Try sample", the dictation key pressed mid-import,
-// Cancel at drawn moments, visits to Notes, theme changes and window sizes
-// down to the smallest the window allows.
+// through the file dialog or dragged from another program and dropped on
+// the Transcribe page (those the page takes and those it refuses: text, a
+// video, an empty file, a folder, names in other scripts, a leading dot,
+// 255 bytes), "Try sample", the dictation key pressed mid-import, Cancel at
+// drawn moments, notes recorded and saved in Notes, theme changes and
+// window sizes down to the smallest the window allows.
 // After every step: the action was answered (a change on screen, or the
 // reason in the log); no panel or dialog outlives its work; once the work has
-// stopped, its files in the temporary folder are gone; Notes shows nothing
-// of a file's transcript; no element is wider than the window; nothing on
-// screen is an internal error.
+// stopped, its files in the temporary folders are gone; after a Cancel, no
+// work of it runs (the process's processor time settles and no new
+// temporary file appears); Notes shows nothing of a file's transcript and
+// Transcribe nothing of a note's; no element is wider than the window;
+// nothing on screen is an internal error.
 // TV_BUSY_X11_WALK_SEED sets the first seed, TV_BUSY_X11_WALK_COUNT the
 // number of walks, TV_BUSY_X11_WALK_STEPS the steps of each; the steps
 // passed are printed; unset, the seed is drawn.
@@ -17,11 +20,14 @@
 
 #include "AccessibleView.h"
 #include "Microphone.h"
+#include "ProcessTime.h"
 #include "RunningApplication.h"
+#include "SeededWalk.h"
 #include "UserHome.h"
 #include "UserKey.h"
 #include "Waiting.h"
 #include "X11Desktop.h"
+#include "X11FileDrop.h"
 #include "X11Windows.h"
 
 #include "SpokenText.h"
@@ -32,6 +38,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -54,15 +61,33 @@ constexpr int kKeyEscape = 1;  // evdev
 constexpr int kScreenWidth = 1366;
 constexpr int kScreenHeight = 768;
 
-unsigned long long variable(const char* name, unsigned long long fallback) {
-    const char* value = std::getenv(name);
-    return value && *value ? std::strtoull(value, nullptr, 10) : fallback;
-}
+// A cancelled run's process settles to what an idle window costs: the
+// work itself took a core (most of 0.5 s in 0.5 s).
+constexpr auto kSettleWindow = std::chrono::milliseconds(500);
+constexpr double kSettledSeconds = 0.1;
+constexpr auto kSettleDeadline = std::chrono::seconds(5);
+// What a note says: words no file of the walk says.
+constexpr const char* kNoteWords = "buy milk";
+constexpr const char* kUntitledNote = "Untitled note";
 
-enum class Step { section, importByDialog, trySample, dictationKey, cancel, notes, theme, windowSize, count };
-constexpr const char* kStepNames[] = {"open a section",       "import a file by the dialog", "Try sample",
-                                      "press the dictation key", "Cancel",                   "visit Notes",
-                                      "change the theme",      "resize the window"};
+enum class Step {
+    section,
+    importByDialog,
+    importByDrop,
+    trySample,
+    dictationKey,
+    cancel,
+    notes,
+    recordNote,
+    theme,
+    windowSize,
+    count
+};
+constexpr const char* kStepNames[] = {"open a section",     "import a file by the dialog", "drop a file",
+                                      "Try sample",         "press the dictation key",     "Cancel",
+                                      "visit Notes",        "record and save a note",      "change the theme",
+                                      "resize the window"};
+static_assert(std::size(kStepNames) == static_cast<std::size_t>(Step::count));
 
 constexpr const char* kSections[] = {"Home",     "Notes",      "History", "Insights", "Transcribe", "Calendar",
                                      "Vocabulary", "Style", "Models",  "Settings", "About"};
@@ -73,11 +98,12 @@ constexpr const char* kInternalWords[] = {"prediction failed", "Gather", "idx=",
                                           "onnx",              "std::",         "exception"};
 
 // A file the walk imports: whether the page should take it, and whether
-// the file dialog offers its format at all.
+// the file dialog offers its format at all (a folder is only dropped).
 struct ImportFile {
     fs::path path;
     bool audio = false;
     bool offered = true;
+    bool folder = false;
 };
 
 // The files of the walk's user, in a folder of their home.
@@ -88,8 +114,10 @@ public:
         const tvtest::SpokenText spoken;
         const std::vector<float> memo = spoken.say("Hello World", 16000);
         std::vector<float> meeting;
-        // Minutes of speech: a run long enough for a cancel to land in.
-        for (int i = 0; i < 30; ++i) meeting.insert(meeting.end(), memo.begin(), memo.end());
+        // Ten minutes of speech: a run long enough for a cancel to land in,
+        // and whose pieces, if a cancel left them going, would take longer
+        // than the process is given to settle.
+        for (int i = 0; i < 136; ++i) meeting.insert(meeting.end(), memo.begin(), memo.end());
         audio("Memo.wav", memo);
         audio("Long meeting.wav", meeting);  // second: Cancel imports it when nothing runs
         // Each says its own words for its own seconds, so that a file's
@@ -102,8 +130,12 @@ public:
         bytes("empty.wav", "", false);
         copied("audio/video-clip.webm", "video clip.webm", false);
         copied("audio/sine440_22k_mono.mp3", "tone.mp3", true);
+        fs::create_directories(folder_ / "Recordings.wav");
+        files_.push_back({folder_ / "Recordings.wav", false, false, true});
     }
     const std::vector<ImportFile>& all() const { return files_; }
+    // The file the walk starts when it needs work to run.
+    const ImportFile& longest() const { return files_[1]; }
 
 private:
     void audio(const std::string& name, const std::vector<float>& samples) {
@@ -153,11 +185,17 @@ public:
     ::testing::AssertionResult take(Step step) {
         switch (step) {
             case Step::section: return openSection(kSections[draw_() % std::size(kSections)]);
-            case Step::importByDialog: return importByDialog(files_.all()[draw_() % files_.all().size()]);
+            case Step::importByDialog: {
+                const ImportFile* file = &files_.all()[draw_() % files_.all().size()];
+                while (file->folder) file = &files_.all()[draw_() % files_.all().size()];
+                return importByDialog(*file);
+            }
+            case Step::importByDrop: return importByDrop(files_.all()[draw_() % files_.all().size()]);
             case Step::trySample: return trySample();
             case Step::dictationKey: return dictationKey();
             case Step::cancel: return cancel();
             case Step::notes: return visitNotes();
+            case Step::recordNote: return recordNote();
             case Step::theme: return changeTheme(kThemes[draw_() % std::size(kThemes)]);
             case Step::windowSize: {
                 // One in three down to the smallest the window allows.
@@ -184,6 +222,14 @@ public:
         if (auto fits = nothingWiderThanTheWindow(when); !fits) return fits;
         if (page_ == "Notes") {
             if (auto own = notesShowsOnlyItsOwn(when); !own) return own;
+        }
+        if (page_ == "Transcribe" && noteSaid_) {
+            for (const auto& item : items) {
+                if (lowered(item.name).find(kNoteWords) != std::string::npos) {
+                    return ::testing::AssertionFailure() << "Transcribe shows the note's \"" << item.name << "\" "
+                                                         << when << "\n" << view_.describe(pid_);
+                }
+            }
         }
         if (page_ == "Transcribe" && idleOnTranscribe()) {
             // No dialog, menu or status panel is left once the work has ended;
@@ -212,6 +258,8 @@ public:
 
     int cancels() const { return cancels_; }
     int refusals() const { return refusals_; }
+    int drops() const { return drops_; }
+    int notesSaved() const { return notesSaved_; }
 
 private:
     bool idleOnTranscribe() {
@@ -347,7 +395,7 @@ private:
                 if (auto there = openSection("Transcribe"); !there) return there;
             }
             if (idleOnTranscribe()) {
-                if (auto started = importByDialog(files_.all()[1]); !started) return started;
+                if (auto started = startLongest(); !started) return started;
             }
         }
         const int refused = app_.logCount("dictation: not started: ");
@@ -379,7 +427,13 @@ private:
         }
         // Nothing to cancel: the long file first, then Cancel a drawn number of looks later.
         if (idleOnTranscribe()) {
-            if (auto started = importByDialog(files_.all()[1]); !started) return started;
+            if (auto started = startLongest(); !started) return started;
+            // Its copy is made first, then the run shows; the long file runs for a while.
+            if (auto running = waitUntil([&] { return view_.shows(pid_, kBusyText); }, kStepDeadline,
+                                         "the long file's run", [&] { return view_.describe(pid_); });
+                !running) {
+                return running;
+            }
             for (unsigned looks = draw_() % 6; looks > 0; --looks) view_.shown(pid_);
         }
         if (!view_.shows(pid_, kBusyText) || !view_.shows(pid_, "Cancel")) return ::testing::AssertionSuccess();
@@ -402,7 +456,153 @@ private:
             return ended;
         }
         lastTranscribed_.clear();
+        // Its copy and pieces went before the page said so.
+        if (auto left = noWorkFilesLeft("once the page said \"Ready\" after Cancel"); !left) return left;
+        // No work of it runs on: the process settles to an idle window's
+        // cost, and no temporary file comes while it does.
+        const std::set<std::string> before = workFiles();
+        if (auto settled = apptest::waitForProcessorToSettle(pid_, kSettleWindow, kSettledSeconds, kSettleDeadline,
+                                                             [&] { return app_.log(); });
+            !settled) {
+            return ::testing::AssertionFailure() << "after Cancel: " << settled.message();
+        }
+        for (const std::string& name : workFiles()) {
+            if (!before.count(name) && !baseline_.count(name)) {
+                return ::testing::AssertionFailure() << name << " written after Cancel, once the page said \"Ready\"";
+            }
+        }
         return noWorkFilesLeft("after Cancel");
+    }
+
+    // The long file, by the dialog or dropped.
+    ::testing::AssertionResult startLongest() {
+        return draw_() % 2 == 0 ? importByDialog(files_.longest()) : importByDrop(files_.longest());
+    }
+
+    // Dragged from another program and dropped on the page, as from a file manager.
+    ::testing::AssertionResult importByDrop(const ImportFile& file) {
+        if (page_ != "Transcribe") {
+            if (auto there = openSection("Transcribe"); !there) return there;
+        }
+        if (auto closed = closeBanners(); !closed) return closed;
+        const auto before = view_.shown(pid_);
+        // Over the page, right of the sidebar, whatever the window's size.
+        const apptest::Rect frame = windows_.geometry(window_);
+        const int x = frame.x + frame.width * 3 / 4;
+        const int y = frame.y + frame.height / 2;
+        apptest::DropAnswer answer;
+        if (auto dropped = apptest::dropFiles(desktop_.display(), window_, x, y, {file.path}, answer); !dropped) {
+            return ::testing::AssertionFailure() << dropped.message() << " dropping " << file.path.filename().string();
+        }
+        ++drops_;
+        // The page takes a drag of any file, to answer it.
+        if (!answer.acceptedPosition) {
+            return ::testing::AssertionFailure() << "the page refused the drag of " << file.path.filename().string()
+                                                 << " at " << x << "," << y << " of " << frame.text();
+        }
+        // Answered as by the dialog: the run shows, or a banner says why not.
+        const bool same = file.path == lastTranscribed_ && answer.acceptedDrop;
+        if (auto answered = waitUntil([&] { return view_.shown(pid_) != before || same; }, kStepDeadline,
+                                      "an answer to the drop of " + file.path.filename().string(),
+                                      [&] { return view_.describe(pid_); });
+            !answered) {
+            return answered;
+        }
+        if (!answer.acceptedDrop || !file.audio) {
+            // Refused at the drop, or by its copy or its run (a folder, an
+            // empty file): the reason stays on a banner.
+            if (auto said = waitUntil([&] { return view_.shows(pid_, "Close"); }, kStepDeadline,
+                                      "the reason the drop of " + file.path.filename().string() + " was refused",
+                                      [&] { return view_.describe(pid_); });
+                !said) {
+                return said;
+            }
+        }
+        if (file.audio && answer.acceptedDrop) lastTranscribed_ = file.path;
+        return ::testing::AssertionSuccess();
+    }
+
+    // A note recorded on Notes and saved; while other work runs, the press is refused with its reason.
+    ::testing::AssertionResult recordNote() {
+        if (auto there = openSection("Notes"); !there) return there;
+        if (auto shows = view_.waitForText(pid_, "Start recording", kStepDeadline); !shows) return shows;
+        const int refused = app_.logCount("dictation: not started: ");
+        const int started = app_.logCount("dictation: recording started");
+        const int finished = app_.finishedDictations();
+        app_.recordingMayStartNow();
+        if (auto pressed = view_.press(pid_, "Start recording"); !pressed) return pressed;
+        if (auto answered = waitUntil(
+                [&] {
+                    return app_.logCount("dictation: not started: ") > refused ||
+                           app_.logCount("dictation: recording started") > started;
+                },
+                kStepDeadline, "an answer to the note's record button", [&] { return app_.log(); });
+            !answered) {
+            return answered;
+        }
+        if (app_.logCount("dictation: not started: ") > refused) {
+            ++refusals_;
+            const std::string line = app_.lastLogLine("dictation: not started: ");
+            if (line.find("transcribed") == std::string::npos && line.find("cancel") == std::string::npos) {
+                return ::testing::AssertionFailure() << "the note's button refused without the work's reason: " << line;
+            }
+            return ::testing::AssertionSuccess();
+        }
+        if (auto spoken = app_.speak(kNoteWords); !spoken) return spoken;
+        if (auto pressed = pressShown("Stop and transcribe"); !pressed) return pressed;
+        if (auto ended = waitUntil([&] { return app_.finishedDictations() > finished; }, kStepDeadline,
+                                   "the note to be transcribed", [&] { return app_.log(); });
+            !ended) {
+            return ended;
+        }
+        if (auto shown = waitUntil([&] { return !textHolding(kNoteWords).empty(); }, kStepDeadline,
+                                   "the note's transcript", [&] { return view_.describe(pid_); });
+            !shown) {
+            return shown;
+        }
+        noteSaid_ = true;
+        for (const auto& item : view_.shown(pid_)) {
+            if (isTimer(item.name)) noteTimes_.insert(item.name);
+        }
+        const int untitled = countNamed(kUntitledNote);
+        if (auto pressed = view_.press(pid_, "Save note"); !pressed) return pressed;
+        if (auto saved = waitUntil(
+                [&] {
+                    return view_.shows(pid_, "Saved") ||
+                           countNamed(kUntitledNote) > untitled;
+                },
+                kStepDeadline, "the note saved", [&] { return view_.describe(pid_); });
+            !saved) {
+            return saved;
+        }
+        ++notesSaved_;
+        return ::testing::AssertionSuccess();
+    }
+
+    std::string textHolding(const std::string& words) {
+        for (const auto& item : view_.shown(pid_)) {
+            if (lowered(item.name).find(words) != std::string::npos) return item.name;
+        }
+        return {};
+    }
+
+    int countNamed(std::string_view name) {
+        int count = 0;
+        for (const auto& item : view_.shown(pid_)) count += item.name == name ? 1 : 0;
+        return count;
+    }
+
+    static std::string lowered(std::string text) {
+        std::transform(text.begin(), text.end(), text.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return text;
+    }
+
+    // "mm:ss", as a recorder's timer shows it.
+    static bool isTimer(const std::string& text) {
+        return text.size() == 5 && std::isdigit(static_cast<unsigned char>(text[0])) &&
+               std::isdigit(static_cast<unsigned char>(text[1])) && text[2] == ':' &&
+               std::isdigit(static_cast<unsigned char>(text[3])) && std::isdigit(static_cast<unsigned char>(text[4]));
     }
 
     ::testing::AssertionResult visitNotes() {
@@ -470,7 +670,9 @@ private:
             const bool transcript = item.name.find("Hello") != std::string::npos ||
                                     item.name.find("Good morning") != std::string::npos ||
                                     item.name.ends_with(" words \u00B7 editable \u00B7 raw kept");
-            if (transcript || item.name == "00:05") {
+            // A timer of another page's run (a file's length): the note's own are its.
+            const bool timer = isTimer(item.name) && item.name != "00:00" && !noteTimes_.count(item.name);
+            if (transcript || timer) {
                 return ::testing::AssertionFailure() << "Notes shows \"" << item.name << "\" " << when << "\n"
                                                      << view_.describe(pid_);
             }
@@ -478,13 +680,19 @@ private:
         return ::testing::AssertionSuccess();
     }
 
-    // The files in the application's temporary folders that were not there at its start.
+    // The files in the application's temporary folders: on disk (copies,
+    // pieces), and its own in the runtime folder (recordings, previews).
     std::set<std::string> workFiles() const {
         std::set<std::string> names;
         std::error_code error;
         const fs::path root = home_.cacheFolder() / "Ombrisonic" / "Temporary";
         for (fs::recursive_directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
             if (it->is_regular_file(error)) names.insert(it->path().lexically_relative(root).string());
+        }
+        const fs::path runtime = home_.runtimeFolder();
+        for (fs::directory_iterator it(runtime, error), end; !error && it != end; it.increment(error)) {
+            const std::string name = it->path().filename().string();
+            if (it->is_regular_file(error) && name.starts_with("talvero-")) names.insert("run/" + name);
         }
         return names;
     }
@@ -508,15 +716,19 @@ private:
     std::string page_;
     fs::path lastTranscribed_;
     std::set<std::string> baseline_;
+    bool noteSaid_ = false;
+    std::set<std::string> noteTimes_;
     int cancels_ = 0;
     int refusals_ = 0;
+    int drops_ = 0;
+    int notesSaved_ = 0;
 };
 
 TEST(BusyWalkOnX11, EveryActionIsAnsweredCancelEndsItsWorkAndEachPageShowsItsOwn) {
-    const auto firstSeed = variable("TV_BUSY_X11_WALK_SEED", std::random_device{}());
-    const auto count = variable("TV_BUSY_X11_WALK_COUNT", 1);
-    const int steps = static_cast<int>(variable("TV_BUSY_X11_WALK_STEPS", 12));
-    int taken = 0, cancels = 0, refusals = 0;
+    const auto firstSeed = apptest::walkVariable("TV_BUSY_X11_WALK_SEED", std::random_device{}());
+    const auto count = apptest::walkVariable("TV_BUSY_X11_WALK_COUNT", 1);
+    const int steps = static_cast<int>(apptest::walkVariable("TV_BUSY_X11_WALK_STEPS", 12));
+    int taken = 0, cancels = 0, refusals = 0, drops = 0, notes = 0;
     for (unsigned long long seed = firstSeed; seed < firstSeed + count; ++seed) {
         SCOPED_TRACE("TV_BUSY_X11_WALK_SEED=" + std::to_string(seed) + " TV_BUSY_X11_WALK_COUNT=1 TV_BUSY_X11_WALK_STEPS=" +
                      std::to_string(steps));
@@ -534,26 +746,21 @@ TEST(BusyWalkOnX11, EveryActionIsAnsweredCancelEndsItsWorkAndEachPageShowsItsOwn
         ASSERT_TRUE(app.waitUntilReady());
         Walker walker(seed, desktop, view, app, home, files);
         ASSERT_TRUE(walker.start());
-        for (int i = 0; i < steps; ++i) {
-            const Step step = walker.drawStep();
-            const std::string when = "after step " + std::to_string(i + 1) + " (" + kStepNames[static_cast<int>(step)] + ")";
-            SCOPED_TRACE(when);
-            std::printf("busy walk seed %llu %s\n", seed, when.c_str());
-            std::fflush(stdout);
-            ASSERT_TRUE(walker.take(step));
-            ASSERT_TRUE(walker.checks(when));
-            ++taken;
-        }
+        ASSERT_TRUE(apptest::walkSteps(walker, steps, kStepNames, "busy walk", seed,
+                                       [&](const std::string& when) { return walker.checks(when); }, taken));
         // The last work ends, and leaves nothing behind.
         ASSERT_TRUE(walker.waitForIdle());
         ASSERT_TRUE(walker.checks("at the end"));
         cancels += walker.cancels();
         refusals += walker.refusals();
+        drops += walker.drops();
+        notes += walker.notesSaved();
         app.signal(SIGTERM);
         ASSERT_TRUE(app.waitForExit());
     }
-    std::printf("busy walk on X11: %d steps passed (%d cancels, %d refused dictations) from seed %llu over %llu walks\n",
-                taken, cancels, refusals, firstSeed, count);
+    std::printf("busy walk on X11: %d steps passed (%d cancels, %d drops, %d notes saved, %d refused dictations) from "
+                "seed %llu over %llu walks\n",
+                taken, cancels, drops, notes, refusals, firstSeed, count);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "AccessibleView.h"
 #include "Microphone.h"
 #include "RunningApplication.h"
+#include "SeededWalk.h"
 #include "UserHome.h"
 #include "Waiting.h"
 #include "X11Desktop.h"
@@ -35,11 +36,6 @@ using apptest::waitUntil;
 
 constexpr int kScreenWidth = 1366;
 constexpr int kScreenHeight = 768;
-
-unsigned long long variable(const char* name, unsigned long long fallback) {
-    const char* value = std::getenv(name);
-    return value && *value ? std::strtoull(value, nullptr, 10) : fallback;
-}
 
 constexpr const char* kSections[] = {"Home",       "Notes",      "History", "Insights", "Transcribe", "Calendar",
                                      "Vocabulary", "Style", "Models",  "Settings", "About"};
@@ -202,9 +198,9 @@ private:
 };
 
 TEST(ScreenReaderWalkOnX11, ReadingTheWindowAsPagesChangeNeverEndsTheApplication) {
-    const auto firstSeed = variable("TV_READER_X11_WALK_SEED", std::random_device{}());
-    const auto count = variable("TV_READER_X11_WALK_COUNT", 1);
-    const int steps = static_cast<int>(variable("TV_READER_X11_WALK_STEPS", 16));
+    const auto firstSeed = apptest::walkVariable("TV_READER_X11_WALK_SEED", std::random_device{}());
+    const auto count = apptest::walkVariable("TV_READER_X11_WALK_COUNT", 1);
+    const int steps = static_cast<int>(apptest::walkVariable("TV_READER_X11_WALK_STEPS", 16));
     int taken = 0, read = 0;
     for (unsigned long long seed = firstSeed; seed < firstSeed + count; ++seed) {
         SCOPED_TRACE("TV_READER_X11_WALK_SEED=" + std::to_string(seed) +
@@ -223,16 +219,8 @@ TEST(ScreenReaderWalkOnX11, ReadingTheWindowAsPagesChangeNeverEndsTheApplication
         ASSERT_TRUE(view.listenToEvents());
         Reader reader(seed, desktop, view, app);
         ASSERT_TRUE(reader.start());
-        for (int i = 0; i < steps; ++i) {
-            const Step step = reader.drawStep();
-            const std::string when = "after step " + std::to_string(i + 1) + " (" + kStepNames[static_cast<int>(step)] + ")";
-            SCOPED_TRACE(when);
-            std::printf("screen reader walk seed %llu %s\n", seed, when.c_str());
-            std::fflush(stdout);
-            ASSERT_TRUE(reader.take(step));
-            ASSERT_TRUE(reader.running(when));
-            ++taken;
-        }
+        ASSERT_TRUE(apptest::walkSteps(reader, steps, kStepNames, "screen reader walk", seed,
+                                       [&](const std::string& when) { return reader.running(when); }, taken));
         read += reader.read();
         app.signal(SIGTERM);
         ASSERT_TRUE(app.waitForExit());

@@ -3,6 +3,7 @@
 // SQLite alone) is in their data folder; the window comes up, the store is
 // brought up to date behind it, and afterwards every record they had is
 // there with its word counts, beside what they dictate now.
+#include "AccessibleView.h"
 #include "FirstSchemaStore.h"
 #include "StoreFileQuery.h"
 #include "Microphone.h"
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <csignal>
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -110,5 +112,51 @@ INSTANTIATE_TEST_SUITE_P(
                       UpgradeCase{"AnEmptyStoreLeftAlone", 0, false},
                       UpgradeCase{"TwoThousandRecordsLeftAlone", 2000, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// History opened as soon as the window is up, over a large store of the
+// previous version while it is brought up to date, and a search typed at
+// once: the list answers with the records that hold it (in their text or
+// their raw text) and no other, without waiting for History's index of
+// every record; never "Searching…" for good, never "No match".
+TEST(UpgradeOnX11Search, ASearchTypedAtHistorysFirstVisitIsAnsweredWhileTheStoreIsBroughtUpToDate) {
+    apptest::X11Desktop desktop;
+    ASSERT_TRUE(desktop.ready()) << desktop.problem();
+    apptest::AccessibleView view(desktop);
+    ASSERT_TRUE(view.ready()) << view.problem();
+    apptest::Microphone microphone;
+    ASSERT_TRUE(microphone.ready());
+    const apptest::UserHome home;
+    const auto store = home.dataFolder() / "Talvero Vurer" / "Vurer.store";
+    std::filesystem::create_directories(store.parent_path());
+    tvtest::writeFirstSchemaStore(store, previousHistory(30000));
+
+    apptest::RunningApplication app(desktop, home, microphone, {.environment = view.environment()});
+    ASSERT_TRUE(app.waitUntilReady());
+    const pid_t pid = app.pid();
+    ASSERT_TRUE(view.waitForText(pid, "History"));
+    ASSERT_TRUE(view.press(pid, "History"));
+    ASSERT_TRUE(view.waitForText(pid, "Search transcripts"));
+    const bool upgrading = fileVersion(store) != 1'002'000;
+    ASSERT_TRUE(view.setText(pid, "Search transcripts", "maren"));
+    // Held in the text by one record in five and in the raw text by the one before it.
+    const auto answered = [&] {
+        bool held = false, raw = false;
+        for (const auto& item : view.shown(pid)) {
+            if (item.name == "Searching…" || item.name == "No match") return false;
+            if (item.name == "Caf\u00E9 au lait at noon" || item.name == "Empty transcript" ||
+                item.name == "\u041F\u0440\u0438\u0432\u0435\u0442 \u043C\u0438\u0440") {
+                return false;
+            }
+            held = held || item.name == "Send the notes to Maren before Friday.";
+            raw = raw || item.name == "one more time";
+        }
+        return held && raw;
+    };
+    ASSERT_TRUE(apptest::waitUntil(answered, apptest::kStepDeadline, "the records holding \"maren\"",
+                                   [&] { return view.describe(pid); }));
+    std::printf("the search was typed %s the store was brought up to date\n", upgrading ? "before" : "after");
+    app.signal(SIGTERM);
+    ASSERT_TRUE(app.waitForExit());
+}
 
 }  // namespace upgrade_on_x11_tests

@@ -48,6 +48,11 @@ void AppEnvironment::handleShortcutPress(ShortcutAction action) {
         break;
     }
     case ShortcutAction::cancel:
+        // The user leaves a dialog of ours in front; the work goes on.
+        if (services_.closeDialogInFront && services_.closeDialogInFront()) {
+            applog::info("dictation: Escape closed the dialog in front; the work goes on");
+            break;
+        }
         cancelDictation();
         break;
     case ShortcutAction::cleanupSelection:

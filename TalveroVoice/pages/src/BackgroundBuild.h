@@ -1,6 +1,6 @@
 #pragma once
 // Runs a build on a thread of its own and hands what it made to a receiver
-// on the main thread. A new start, or the end of its owner, asks the running
+// on the main thread: at background priority, unless the user waits for it. A new start, or the end of its owner, asks the running
 // build to stop (its stop token) and waits for it; a result that arrives
 // after a newer start, or once the receiver is gone, is dropped. Main thread
 // only (the build itself runs on its thread and sees only what it was given).
@@ -22,7 +22,10 @@ public:
     using Done = std::function<void()>;
     using Work = std::function<Done(std::stop_token)>;
 
-    explicit BackgroundBuild(QObject* receiver) : receiver_(receiver) {}
+    enum class Priority { background, awaited };
+
+    explicit BackgroundBuild(QObject* receiver, Priority priority = Priority::background)
+        : receiver_(receiver), priority_(priority) {}
     ~BackgroundBuild() { stop(); }
     BackgroundBuild(const BackgroundBuild&) = delete;
     BackgroundBuild& operator=(const BackgroundBuild&) = delete;
@@ -33,10 +36,11 @@ public:
         stop();
         const std::uint64_t generation = ++generation_;
         running_ = true;
-        thread_ = std::jthread([this, generation, work = std::move(work)](std::stop_token stop) {
+        thread_ = std::jthread([this, generation, background = priority_ == Priority::background,
+                                work = std::move(work)](std::stop_token stop) {
             // The event loop comes first when the processor is busy (and the
             // threads this one starts inherit its priority).
-            platform::concurrency::useBackgroundPriority();
+            if (background) platform::concurrency::useBackgroundPriority();
             Done done = work(stop);
             if (stop.stop_requested() || !done) return;
             // `this` is read only on the main thread, where the generation
@@ -67,6 +71,7 @@ public:
 
 private:
     QObject* receiver_;
+    Priority priority_;
     std::uint64_t generation_ = 0;
     bool running_ = false;
     std::jthread thread_;

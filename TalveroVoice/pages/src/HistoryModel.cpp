@@ -2,9 +2,11 @@
 
 #include "talvero/StoreError.h"
 
+#include "BackgroundBuild.h"
 #include "StoreRefusal.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace talvero::pages {
 
@@ -17,6 +19,29 @@ constexpr std::size_t kShownKept = 64;
 // at once (each is read whole, on the main thread).
 constexpr std::size_t kPreviewRows = 24;
 
+// Thrown inside a scan's read when a newer filter or the index replaces it.
+struct ScanStopped {};
+
+// The scan shows its first rows once it has found a list's worth, then at
+// each fourfold: the copies it hands over add up to about a third more
+// than the whole answer.
+constexpr std::size_t kFirstScannedRows = 48;
+
+bool isAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether `text` folded as searchFolded() does holds `needle` (folded):
+// an ASCII text is compared as it is, without a folded copy.
+bool foldedHolds(std::string_view text, std::string_view needle) {
+    if (!isAscii(text)) return searchFolded(text).find(needle) != std::string::npos;
+    const auto found = std::search(text.begin(), text.end(), needle.begin(), needle.end(),
+                                   [](char a, char b) { return asciiLower(a) == b; });
+    return found != text.end() || needle.empty();
+}
+
 }  // namespace
 
 HistoryModel::HistoryModel(ModelContext& context, DateEnvironment dates, LearnCorrections learnCorrections,
@@ -25,11 +50,15 @@ HistoryModel::HistoryModel(ModelContext& context, DateEnvironment dates, LearnCo
       context_(context),
       calendar_(std::move(dates)),
       learnCorrections_(std::move(learnCorrections)),
-      index_(index ? std::move(index) : std::make_shared<HistoryIndex>(context)) {
+      index_(index ? std::move(index) : std::make_shared<HistoryIndex>(context)),
+      // The user waits for its answer: not behind the index's background threads.
+      scan_(std::make_unique<BackgroundBuild>(this, BackgroundBuild::Priority::awaited)) {
     if (!index_->ready()) readPreview();
     followShown();
     connect(index_.get(), &HistoryIndex::changed, this, [this] { indexChanged(); });
 }
+
+HistoryModel::~HistoryModel() = default;
 
 void HistoryModel::indexChanged() {
     // Records the page fetched may have changed or gone.
@@ -38,8 +67,14 @@ void HistoryModel::indexChanged() {
     if (index_->ready()) {
         preview_.reset();
         previewPositions_.reset();
+        scan_->stop();
+        ++scanGeneration_;
+        scanned_.reset();
+        scannedPositions_.reset();
     } else {
         readPreview();
+        // A save meanwhile: the scan's answer is read again (the one shown stays until then).
+        if (filterSet()) searchWithoutIndex();
     }
     followShown();
     announce();
@@ -72,9 +107,91 @@ const std::shared_ptr<const std::vector<HistoryEntry>>& HistoryModel::listedEntr
 
 std::size_t HistoryModel::recordCount() const { return index_->ready() ? index_->index().size() : previewCount_; }
 
+bool HistoryModel::filterSet() const {
+    return !isBlankSearch(filter_.search) || filter_.source || filter_.rangeDays >= 1;
+}
+
 bool HistoryModel::answerPending() const {
     if (index_->ready()) return false;
-    return !isBlankSearch(filter_.search) || filter_.source || filter_.rangeDays >= 1;
+    return filterSet() && !(scanAnswers() && scanComplete_);
+}
+
+bool HistoryModel::scanAnswers() const {
+    return scanned_ && scannedSearch_ == filter_.search && scannedSource_ == filter_.source;
+}
+
+void HistoryModel::followFilter() {
+    if (index_->ready() || !filterSet() || scanAnswers()) return;
+    searchWithoutIndex();
+}
+
+void HistoryModel::searchWithoutIndex() {
+    std::shared_ptr<ModelContext::Snapshot> snapshot;
+    try {
+        snapshot = context_.snapshot();
+    } catch (const StoreError&) {
+        return;  // the index answers, with what it could read
+    }
+    const std::string search = filter_.search;
+    const std::optional<TranscriptSource> source = filter_.source;
+    const std::uint64_t generation = ++scanGeneration_;
+    scan_->start([this, snapshot = std::move(snapshot), search, source, generation](std::stop_token stop) mutable
+                 -> BackgroundBuild::Done {
+        // What filterHistory() keeps, record by record, as the index gives it.
+        const bool blank = isBlankSearch(search);
+        const std::string needle = blank ? std::string() : searchFolded(search);
+        const auto holds = [&needle](std::string_view text) { return foldedHolds(text, needle); };
+        auto found = std::make_shared<std::vector<HistoryEntry>>();
+        std::size_t shownAt = kFirstScannedRows;
+        // The rows found so far, to the main thread (this model outlives the
+        // scan, which its end stops; a newer scan's generation drops them).
+        const auto showSoFar = [&] {
+            auto soFar = std::make_shared<const std::vector<HistoryEntry>>(*found);
+            QMetaObject::invokeMethod(
+                this,
+                [this, soFar, search, source, generation] {
+                    if (generation != scanGeneration_ || index_->ready()) return;
+                    showScanned(soFar, search, source, false);
+                },
+                Qt::QueuedConnection);
+        };
+        try {
+            snapshot->forEachTranscript([&](const ModelContext::TranscriptListing& row) {
+                if (stop.stop_requested()) throw ScanStopped{};
+                const TranscriptSource rowSource =
+                    transcriptSourceFromRawValue(row.sourceRaw).value_or(TranscriptSource::dictation);
+                if (source && rowSource != *source) return;
+                if (!blank && !holds(row.text) && !holds(row.rawText) && !(row.appName && holds(*row.appName))) return;
+                found->push_back({row.id, row.createdAt, rowSource});
+                if (found->size() == shownAt) {
+                    showSoFar();
+                    shownAt *= 4;
+                }
+            });
+        } catch (const ScanStopped&) {
+            return {};
+        } catch (const StoreError&) {
+            return {};  // the index answers, with what it could read
+        }
+        snapshot.reset();  // ends its read on this thread
+        return [this, found = std::shared_ptr<const std::vector<HistoryEntry>>(found), search, source, generation] {
+            if (generation != scanGeneration_ || index_->ready()) return;
+            showScanned(found, search, source, true);
+        };
+    });
+}
+
+void HistoryModel::showScanned(std::shared_ptr<const std::vector<HistoryEntry>> entries, std::string search,
+                               std::optional<TranscriptSource> source, bool complete) {
+    auto positions = std::make_shared<std::vector<std::uint32_t>>(entries->size());
+    std::iota(positions->begin(), positions->end(), 0U);
+    scanned_ = std::move(entries);
+    scannedPositions_ = std::move(positions);
+    scannedSearch_ = std::move(search);
+    scannedSource_ = source;
+    scanComplete_ = complete;
+    followShown();
+    announce();
 }
 
 ModelContext::RecordPtr HistoryModel::record(const HistoryEntry& entry) const { return recordWithID(entry.id); }
@@ -112,8 +229,17 @@ std::optional<TimePoint> HistoryModel::rangeCutoff() const {
 
 HistoryRows HistoryModel::filteredRows() const {
     if (!index_->ready()) {
-        // The newest records, or nothing while a filter waits for the index.
-        if (answerPending() || !preview_) return {};
+        // The newest records, or the rows the scan has found for the filter so far.
+        if (filterSet()) {
+            if (!scanAnswers()) return {};
+            const auto cutoff = rangeCutoff();
+            if (!cutoff) return {scanned_, scannedPositions_, scannedPositions_->size()};
+            const auto end = std::partition_point(scanned_->begin(), scanned_->end(), [&](const HistoryEntry& entry) {
+                return !(entry.createdAt < *cutoff);
+            });
+            return {scanned_, scannedPositions_, static_cast<std::size_t>(end - scanned_->begin())};
+        }
+        if (!preview_) return {};
         return {preview_, previewPositions_, previewPositions_->size()};
     }
     const auto& found = matches();
@@ -138,10 +264,10 @@ RecordList HistoryModel::filtered() const {
 }
 
 ModelContext::RecordPtr HistoryModel::selected() const {
-    // The panel keeps what it showed until the index can answer.
-    if (answerPending()) return loadedID_ ? recordWithID(*loadedID_) : nullptr;
     // selectedHistoryRecord() over filtered(), without fetching the list.
     const HistoryRows rows = filteredRows();
+    // Until the first rows of the answer: the record loaded before.
+    if (rows.empty() && answerPending()) return loadedID_ ? recordWithID(*loadedID_) : nullptr;
     if (rows.empty()) return nullptr;
     if (selectedID_) {
         for (std::size_t row = 0; row < rows.size(); ++row) {
@@ -154,6 +280,7 @@ ModelContext::RecordPtr HistoryModel::selected() const {
 void HistoryModel::setSearch(std::string search) {
     filter_.search = std::move(search);
     forgetMatches();
+    followFilter();
     followShown();
     announce();
 }
@@ -161,12 +288,14 @@ void HistoryModel::setSearch(std::string search) {
 void HistoryModel::setSourceFilter(std::optional<TranscriptSource> source) {
     filter_.source = source;
     forgetMatches();
+    followFilter();
     followShown();
     announce();
 }
 
 void HistoryModel::setRangeDays(int days) {
     filter_.rangeDays = days;
+    followFilter();
     followShown();
     announce();
 }
@@ -266,7 +395,7 @@ void HistoryModel::loadRecord(const ModelContext::RecordPtr& record) {
 }
 
 void HistoryModel::followShown() {
-    if (answerPending()) return;
+    if (answerPending() && filteredRows().empty()) return;
     const auto shown = selected();
     if (shown && shown->id.get() != loadedID_) loadRecord(shown);
 }

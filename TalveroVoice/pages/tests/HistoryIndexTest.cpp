@@ -1,9 +1,10 @@
 // History's index made on a thread of its own, as the page meets it on a
 // large store: a search, a source or a range chosen before the index is
-// ready waits (no rows, the panel keeps its record, never "No match"), then
-// answers exactly as the reference filter does over the store, with a new
-// record, an edit, a deletion or "Delete everything" saved meanwhile; the
-// list shows the newest records at once; a later visit finds it ready.
+// ready is pending (no rows, the panel keeps its record, never "No match")
+// until a scan of the store or the index answers, exactly as the reference
+// filter does over the store, with a new record, an edit, a deletion or
+// "Delete everything" saved meanwhile; the list shows the newest records at
+// once; a later visit finds it ready.
 
 #include "talvero/pages/HistoryModel.h"
 #include "talvero/pages/StoreIndexes.h"
@@ -14,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -138,6 +141,64 @@ TEST_F(HistoryIndexTest, AFilterChosenWhileTheIndexIsMadeWaitsThenGivesTheRefere
             EXPECT_NE(idsOf(reference), idsOf(before));  // what was saved meanwhile shows in the answer
         }
     }
+}
+
+// A filter chosen while the index is made is answered by a scan of the
+// store without it: once no longer pending, the rows are the reference
+// filter's (whichever answered), the panel shows the first of them, and
+// the index's later answer is the same. On a large store the scan answers
+// first (it reads each record once; the index folds and keeps them all).
+TEST_F(HistoryIndexTest, AFilterChosenWhileTheIndexIsMadeIsAnsweredByAScanOfTheStore) {
+    const IndexCase cases[] = {
+        {"accented word", "café", std::nullopt, 0, Meanwhile::nothing},
+        {"decomposed capitals", "CAFE\u0301", std::nullopt, 0, Meanwhile::nothing},
+        {"application name", "mail", std::nullopt, 0, Meanwhile::nothing},
+        {"no match at all", "xyz never", std::nullopt, 0, Meanwhile::nothing},
+        {"source alone", "", TranscriptSource::live, 0, Meanwhile::nothing},
+        {"search, source and range", "e", TranscriptSource::note, 30, Meanwhile::nothing},
+        {"other script", "σοφία", std::nullopt, 0, Meanwhile::nothing},
+        {"a new match saved while the scan runs", "maren", std::nullopt, 0, Meanwhile::newMatch},
+    };
+    int scanned = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tvtest::TranscriptFixtureStore store;
+        tvtest::addVariedSet(store, 5000);
+        const pages::HistoryFilter filter{c.search, c.source, c.rangeDays};
+        // Read before the index starts: the reference takes a while here.
+        const auto before = idsOf(pages::filterHistory(store.newestFirst(), filter, calendar));
+        auto index = std::make_shared<pages::HistoryIndex>(store.context());
+        pages::HistoryModel model(store.context(), indexDates(), {}, index);
+        ASSERT_FALSE(model.ready());
+        model.setSearch(c.search);
+        model.setSourceFilter(c.source);
+        model.setRangeDays(c.rangeDays);
+        EXPECT_TRUE(model.answerPending());
+        if (c.meanwhile == Meanwhile::newMatch) {
+            store.add({"Fresh words for Maren", "", berlinTime(3, 9, 59), 2, "en", "dictation"});
+            store.context().save();
+        }
+        // Found as the scan goes: always the answer's newest rows (a record saved meanwhile is newer).
+        bool prefix = true;
+        ASSERT_TRUE(pagestest::waitUntil([&] {
+            const auto soFar = idsOf(model.filteredRows());
+            if (c.meanwhile == Meanwhile::nothing) {
+                prefix = prefix && soFar.size() <= before.size() && std::equal(soFar.begin(), soFar.end(), before.begin());
+            }
+            return !model.answerPending();
+        }));
+        const bool first = !model.ready();
+        EXPECT_TRUE(prefix);
+        const auto reference = pages::filterHistory(store.newestFirst(), filter, calendar);
+        if (first) ++scanned;
+        EXPECT_EQ(idsOf(model.filteredRows()), idsOf(reference));
+        EXPECT_EQ(model.selected(), pages::selectedHistoryRecord(reference, model.selectedID()));
+        ASSERT_TRUE(pagestest::waitUntil([&] { return model.ready(); }));
+        EXPECT_EQ(idsOf(model.filtered()), idsOf(reference));
+    }
+    std::printf("the scan answered before the index %d times of %zu\n", scanned, std::size(cases));
+    EXPECT_GE(scanned, static_cast<int>(std::size(cases)) / 2) << "the scan answered before the index " << scanned
+                                                                << " times of " << std::size(cases);
 }
 
 TEST_F(HistoryIndexTest, ALaterVisitFindsTheIndexReadyAndUpToDate) {

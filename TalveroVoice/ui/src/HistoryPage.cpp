@@ -124,6 +124,7 @@ void HistoryPage::build() {
     filterColumn->setSpacing(10);
     p.search = new QLineEdit;
     p.search->setPlaceholderText("Search transcripts");
+    p.search->setAccessibleName("Search transcripts");
     p.search->setClearButtonEnabled(true);
     p.search->setFont(uikit::kitFont(Typeface::body, 12));
     p.search->addAction(QIcon(QPixmap::fromImage(uikit::symbolImage("magnifyingglass", Palette::inkMuted(), 24))),

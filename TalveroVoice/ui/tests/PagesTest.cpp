@@ -132,8 +132,8 @@ TEST_F(PagesTest, HistoryEmptyStoreThenLiveRecords) {
 
 // Opened on a store whose index is still being made, the page shows the
 // newest rows at once; a search typed then shows no rows and no "No match",
-// only "Searching…", and the panel keeps its transcript, until the index
-// answers, with the same rows as the reference filter.
+// only "Searching…", and the panel keeps its transcript, until a scan of
+// the store or the index answers, with the same rows as the reference filter.
 TEST_F(PagesTest, HistorySearchTypedBeforeTheIndexIsReadyWaitsForIt) {
     for (int i = 0; i < 90; ++i) {
         store.add({"Record " + std::to_string(i) + (i % 10 == 3 ? " at the café" : ""), "",

@@ -97,6 +97,10 @@ public:
         std::function<void()> waitForHeldKeys;
         // This application is the one in front.
         std::function<bool()> isFrontmostSelf;
+        // Closes this application's dialog when it is the window in front
+        // (Escape, held for the work under way, is the dialog's first): true
+        // when there was one.
+        std::function<bool()> closeDialogInFront;
         std::shared_ptr<Clipboard> clipboard;
         // Selection cleanup: trust and the selected text (null: not trusted), and the
         // replacement of the focused element's selection, false when it has no element

@@ -5,8 +5,11 @@
 // (HistoryIndex.h), shared by every visit and changed in place by each save;
 // a record is fetched when it is shown, and the few last shown are kept.
 // While the index is still being made, the list holds the newest records
-// (an indexed read) and a filter's answer is pending: the page shows no rows
-// for it until the index answers. The search and source result is kept
+// (an indexed read), and a filter is answered by a scan of the store on a
+// thread of its own (the index may take seconds on a large store being
+// brought up to date): the rows it has found show as it goes, newest first,
+// and the answer is pending until that scan has read every record or the
+// index answers. The search and source result is kept
 // until the search, the filter or the records change; the range is applied
 // at each call, against the clock. A failed save is ignored (the change
 // stays on the record in memory). Main thread only.
@@ -23,6 +26,8 @@
 
 namespace talvero::pages {
 
+class BackgroundBuild;
+
 class HistoryModel : public ViewModel {
     Q_OBJECT
 public:
@@ -33,10 +38,13 @@ public:
     // share; none: the model makes one of its own.
     HistoryModel(ModelContext& context, DateEnvironment dates, LearnCorrections learnCorrections,
                  std::shared_ptr<HistoryIndex> index = nullptr, QObject* parent = nullptr);
+    ~HistoryModel() override;
 
     // The index holds every record; before, the list is the newest few.
     bool ready() const { return index_->ready(); }
-    // A filter is set and the index that answers it is still being made.
+    // A filter is set, the index that answers it is still being made, and
+    // the scan of the store has not read every record yet (the rows it
+    // found so far are listed meanwhile).
     bool answerPending() const;
     // Every record's entry, newest first (before the index is ready: the newest few).
     const std::vector<HistoryEntry>& entries() const { return *listedEntries(); }
@@ -50,10 +58,12 @@ public:
     RecordList filtered() const;
     // The same as positions in entries(): the search and source result is
     // kept until the search, the source or the records change; the range is
-    // checked against the clock at each call. Empty while the answer is pending.
+    // checked against the clock at each call. While the answer is pending:
+    // the rows the scan has found so far (none before its first).
     HistoryRows filteredRows() const;
     // The record the detail panel shows, or null ("No match" or empty store).
-    // While the answer is pending: the record loaded before (the panel stays).
+    // While the answer is pending and no row is found yet: the record loaded
+    // before (the panel stays).
     ModelContext::RecordPtr selected() const;
 
     const HistoryFilter& filter() const { return filter_; }
@@ -103,6 +113,14 @@ private:
     // why (the cause and the way out).
     bool saveQuietly(const std::function<void()>& undo);
     void announce();
+    // A filter is set while the index is being made: the scan starts when
+    // none has answered this search and source.
+    void followFilter();
+    void searchWithoutIndex();
+    void showScanned(std::shared_ptr<const std::vector<HistoryEntry>> entries, std::string search,
+                     std::optional<TranscriptSource> source, bool complete);
+    bool filterSet() const;
+    bool scanAnswers() const;
     // The positions of the records passing the search and the source filter.
     const std::shared_ptr<const std::vector<std::uint32_t>>& matches() const;
     void forgetMatches();
@@ -124,6 +142,15 @@ private:
     bool showRaw_ = false;
     std::string draft_;
     std::optional<std::string> refused_;
+    // The scan's answer while the index is being made: the records passing
+    // `scannedSearch` and `scannedSource`, newest first.
+    std::shared_ptr<const std::vector<HistoryEntry>> scanned_;
+    std::shared_ptr<const std::vector<std::uint32_t>> scannedPositions_;
+    std::string scannedSearch_;
+    std::optional<TranscriptSource> scannedSource_;
+    bool scanComplete_ = false;
+    std::uint64_t scanGeneration_ = 0;  // tells a running scan's rows from an earlier one's
+    std::unique_ptr<BackgroundBuild> scan_;  // last: stops before the rest goes
 };
 
 }  // namespace talvero::pages
