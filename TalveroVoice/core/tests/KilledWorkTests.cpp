@@ -215,19 +215,23 @@ protected:
 
     void phase(const std::string& name) { say("phase " + current_ + " " + name); }
 
-    void storedNewest(const std::string& source, const std::string& words) {
+    // The newest record, with the words it holds as shown: what must last.
+    // (Converted from the test's rate, the fixture's frames may read as
+    // other words than were spoken, by where the buffers fell.)
+    void storedNewest(const std::string& source) {
         const auto id = env_->lastRecordID.get();
         ASSERT_TRUE(id);
         const auto record = container_->mainContext().transcript(*id);
         if (!record) return;  // history off: nothing stored
+        ASSERT_FALSE(record->rawText.get().empty());
         stored_.push_back(record);
-        say("stored " + id->uuidString() + " " + source + " " + words);
+        say("stored " + id->uuidString() + " " + source + " " + record->rawText.get());
     }
 
     // A recording started by `start`, spoken into and stopped, up to the end
-    // of its transcription, naming its moments; what was said.
-    std::vector<int> recordAndTranscribe(const char* purpose, const std::function<void()>& start) {
-        const auto tokens = aboutToSpeak();
+    // of its transcription, naming its moments.
+    void recordAndTranscribe(const char* purpose, const std::function<void()>& start) {
+        aboutToSpeak();
         start();
         pumpWhile([&] { return kind() == RecordingState::Kind::requestingPermission; });
         announceRecording(RecordingState::Kind::recording, purpose);
@@ -239,7 +243,6 @@ protected:
         phase("transcribing");
         moment(std::string(purpose) + " transcribing");
         pumpWhile([&] { return !pending_.back().isDone(); });
-        return tokens;
     }
 
     void dictate() {
@@ -248,10 +251,10 @@ protected:
         settings_->historyEnabled.set(history);
         say(std::string("history ") + (history ? "on" : "off"));
         const auto before = env_->lastRecordID.get();
-        const auto tokens = recordAndTranscribe("dictation", [this] {
+        recordAndTranscribe("dictation", [this] {
             env_->handleShortcutPress(talvero::ShortcutAction::dictation);
         });
-        if (history && env_->lastRecordID.get() != before) storedNewest("dictation", wordsOf(tokens));
+        if (history && env_->lastRecordID.get() != before) storedNewest("dictation");
         phase("done");
         moment("dictated");
         quitIfAsked();
@@ -261,7 +264,7 @@ protected:
         action_ = "retry";
         settings_->historyEnabled.set(true);
         settings_->defaultModelID.set("parakeet-v2");  // not installed: the run fails
-        const auto tokens = recordAndTranscribe("dictation", [this] {
+        recordAndTranscribe("dictation", [this] {
             env_->handleShortcutPress(talvero::ShortcutAction::dictation);
         });
         ASSERT_EQ(kind(), RecordingState::Kind::failed);
@@ -276,7 +279,7 @@ protected:
         pending_.push_back(env_->retryTranscription());
         moment("retrying");
         pumpWhile([&] { return !pending_.back().isDone(); });
-        storedNewest("dictation", wordsOf(tokens));
+        storedNewest("dictation");
         phase("done");
         moment("retried");
         quitIfAsked();
@@ -284,7 +287,7 @@ protected:
 
     void takeNote() {
         action_ = "note";
-        const auto tokens = recordAndTranscribe("note", [this] {
+        recordAndTranscribe("note", [this] {
             pending_.push_back(env_->startRecording(TranscriptSource::note, false, false));
         });
         ASSERT_TRUE(env_->unsavedNote) << env_->state.get().message;
@@ -301,7 +304,7 @@ protected:
             default: {
                 phase("saving");
                 env_->saveNote(env_->lastRaw.get(), "Title", std::string("typed along"));
-                storedNewest("note", wordsOf(tokens));
+                storedNewest("note");
                 phase("done");
                 moment("note saved");
                 quitIfAsked();
@@ -346,13 +349,7 @@ protected:
         pending_.push_back(env_->transcribeFile(*written, std::string("memo.wav")));
         moment("importing");
         pumpWhile([&] { return !pending_.back().isDone(); });
-        // Converted from another rate, the fixture's frames may read as other
-        // words: what the record held when it was shown is what must last.
-        if (env_->lastRecordID.get() != before) {
-            const auto record = container_->mainContext().transcript(*env_->lastRecordID.get());
-            ASSERT_TRUE(record && !record->rawText.get().empty());
-            storedNewest("file", record->rawText.get());
-        }
+        if (env_->lastRecordID.get() != before) storedNewest("file");
         moment("imported");
         quitIfAsked();
     }
