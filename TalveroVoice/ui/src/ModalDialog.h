@@ -20,6 +20,9 @@ namespace talvero::ui {
 template <typename Answer, typename Read>
 std::optional<Answer> runModalDialog(QDialog* dialog, Read answer) {
     const QPointer<QDialog> alive(dialog);
+    // Over its window only: the tray icon and the floating panels, windows
+    // of their own, still answer (Open, Quit, Stop) while it waits.
+    if (dialog->parentWidget() && dialog->windowModality() == Qt::NonModal) dialog->setWindowModality(Qt::WindowModal);
     const int result = dialog->exec();
     if (!alive) return std::nullopt;
     std::optional<Answer> answered = answer(*dialog, result);

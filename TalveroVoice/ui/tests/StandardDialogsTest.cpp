@@ -26,6 +26,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -264,6 +265,61 @@ TEST(StandardDialogsTest, EveryDialogGoesWithAPageReplacedWhileItWaits) {
         EXPECT_TRUE(ask(page));
         EXPECT_TRUE(alive.isNull());
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+}
+
+// Which of `windows` Qt has told held by a modal dialog, and not let go since.
+class BlockedWindows final : public QObject {
+public:
+    explicit BlockedWindows(std::vector<QWidget*> windows) {
+        for (QWidget* window : windows) window->installEventFilter(this);
+    }
+    bool held(QWidget* window) const { return held_.count(window) > 0; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::WindowBlocked) held_.insert(watched);
+        if (event->type() == QEvent::WindowUnblocked) held_.erase(watched);
+        return false;
+    }
+
+private:
+    std::set<QObject*> held_;
+};
+
+// A dialog waits over its own window only: the tray icon and the floating
+// panels, windows of their own, still take the user's clicks meanwhile (the
+// tray's Open and Quit among them), while the window under it takes none.
+TEST(StandardDialogsTest, EveryDialogHoldsOnlyTheWindowItIsOver) {
+    ScratchHome home;
+    const auto services = ui::withDefaultDialogs({});
+    const std::vector<std::pair<std::string, std::function<void(QWidget*)>>> dialogs{
+        {"open", [&](QWidget* page) { services.chooseOpenFiles(page, "Audio files (*.wav)", false); }},
+        {"save", [&](QWidget* page) { services.chooseSaveFile(page, "Transcript.txt"); }},
+        {"confirm", [&](QWidget* page) { services.confirm(page, "Delete this transcript?", "Gone.", "Delete"); }},
+        {"alert", [&](QWidget* page) { services.alert(page, "Could not export the transcript", "No room."); }},
+    };
+    for (const auto& [name, ask] : dialogs) {
+        SCOPED_TRACE(name);
+        QWidget window;
+        window.resize(600, 400);
+        window.show();
+        QWidget elsewhere;  // the tray icon's window, a floating panel
+        elsewhere.resize(40, 40);
+        elsewhere.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&elsewhere));
+        // Qt tells each window its dialog holds from the user's input.
+        BlockedWindows blocked({&window, &elsewhere});
+        bool windowHeld = false;
+        bool elsewhereHeld = false;
+        whenShown<QDialog>([&](QDialog* dialog) {
+            windowHeld = blocked.held(&window);
+            elsewhereHeld = blocked.held(&elsewhere);
+            dialog->reject();
+        });
+        ask(&window);
+        EXPECT_TRUE(windowHeld) << "the window under the dialog took the user's input";
+        EXPECT_FALSE(elsewhereHeld) << "another window of the application was held by the dialog";
     }
 }
 
