@@ -15,6 +15,7 @@
 
 #include "sembrel/LinkKeychain.h"
 
+#include <SeededOrders.h>
 #include <SessionBusFixture.h>
 #include <TestSupport.h>
 
@@ -33,6 +34,7 @@
 #include <thread>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -512,6 +514,31 @@ TEST_F(RemoteDesktopPortalTest, AFailureWhileTypingIsReportedAndTheSessionOpened
     portal_->failKeysAfter(-1);
     ASSERT_TRUE(waitUntilGranted(*remote));
     EXPECT_EQ(portal_->dialogs(), 1);  // the restore token: not asked again
+}
+
+// A backend just started refuses sessions until it is ready (KDE's until it
+// has seen the outputs), which on a busy machine takes seconds: after a
+// restart the session is asked for again, soon and then every second or
+// two, until it starts, and dictated text is typed again.
+// TV_PORTAL_REFUSALS_SEED and TV_PORTAL_REFUSALS_ORDERS draw how many times it refuses.
+TEST_F(RemoteDesktopPortalTest, ABackendThatRefusesSessionsForAWhileAfterItsRestartTypesAgain) {
+    const tvtest::SeededOrders orders("TV_PORTAL_REFUSALS", 1);
+    for (unsigned long seed = orders.first; seed < orders.first + orders.count; ++seed) {
+        std::mt19937 random(static_cast<std::mt19937::result_type>(seed));
+        const int refusals = std::uniform_int_distribution<int>(4, 5)(random);
+        SCOPED_TRACE("TV_PORTAL_REFUSALS_SEED=" + std::to_string(seed) + ": refused " + std::to_string(refusals) +
+                     " times");
+        start();
+        auto remote = open();
+        ASSERT_TRUE(startAndWait(*remote, true));
+        portal_->refuseSessions(refusals);
+        portal_->restartBackend();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return portal_->sessionsRefused() == refusals && remote->isGranted(); },
+                                    30000));
+        EXPECT_EQ(inserter(remote).insertText("hi", false, false, std::nullopt).outcome, InsertionOutcome::inserted);
+        remote.reset();
+        TearDown();
+    }
 }
 
 TEST_F(RemoteDesktopPortalTest, ALostSessionIsNoLongerTrustedAndStartsAgain) {

@@ -77,7 +77,7 @@ public:
     // may show its dialog. Otherwise a session starts only where the user
     // allowed typing before (silently, with a restore token). The answer
     // arrives later through grantedChanged; a start that failed without the
-    // user refusing is tried again a few times, seconds apart.
+    // user refusing is tried again for some seconds, soon at first.
     void start(bool mayAsk);
 
     // What the shortcut side knows of the keys the user holds, since the
