@@ -241,10 +241,12 @@ bool RemoteDesktopPortal::tapKey(int evdevCode) {
     // in flight together, in any order. The window repeats a key whose
     // release reaches it late, so the time it was down is kept. The portal
     // answers a key as it hands it on, and the backend (just started, or on a
-    // busy machine) may pass it to the compositor much later: the key counts
-    // as down until the backend has answered after its release.
+    // busy machine) may pass it to the compositor much later, which may take
+    // it in later still: the key counts as down until the backend has
+    // answered after its release, and the compositor after that.
     const auto pressedAt = std::chrono::steady_clock::now();
     const bool sent = sendKey(evdevCode, true) && sendKey(evdevCode, false) && passedOn();
+    if (sent && compositorRoundTrip_) compositorRoundTrip_();
     longestHold_ = std::max(longestHold_, std::chrono::duration_cast<std::chrono::milliseconds>(
                                               std::chrono::steady_clock::now() - pressedAt));
     return sent;

@@ -462,18 +462,24 @@ TEST_F(RemoteDesktopPortalTest, KeysALostSessionLeftDownAreReleasedOnTheNextOne)
 // typing stops right after it, and the text is copied with the words that
 // say the field may hold stray characters.
 // The release of "b" reaches the compositor 600 ms after its press: the
-// portal answers it late, or answers at once and its backend passes it on late.
+// portal answers it late, or answers at once and its backend passes it on
+// late, or the compositor (a busy machine) takes it in late.
 TEST_F(RemoteDesktopPortalTest, AKeyThatMayHaveRepeatedIsNeverReportedTyped) {
-    for (const bool portalLate : {true, false}) {
-        SCOPED_TRACE(portalLate ? "the portal answers late" : "the backend passes it on late");
+    enum class Late { portal, backend, compositor };
+    for (const Late late : {Late::portal, Late::backend, Late::compositor}) {
+        SCOPED_TRACE(late == Late::portal    ? "the portal answers late"
+                     : late == Late::backend ? "the backend passes it on late"
+                                             : "the compositor takes it in late");
         start();
         auto remote = open();
         ASSERT_TRUE(startAndWait(*remote, true));
-        if (portalLate) {
-            portal_->answerLateAt(4, std::chrono::milliseconds(600));
-        } else {
-            portal_->passOnLateAt(4, std::chrono::milliseconds(600));
-        }
+        int roundTrips = 0;
+        remote->setCompositorRoundTrip([&roundTrips, late] {
+            // The second key's release.
+            if (++roundTrips == 2 && late == Late::compositor) std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        });
+        if (late == Late::portal) portal_->answerLateAt(4, std::chrono::milliseconds(600));
+        if (late == Late::backend) portal_->passOnLateAt(4, std::chrono::milliseconds(600));
         const auto result = inserter(remote).insertText("abcdef", false, false, std::nullopt);
         EXPECT_EQ(result.outcome, InsertionOutcome::copiedAfterFailure);
         EXPECT_EQ(result.message, talvero::kStrayCharactersMessage);
