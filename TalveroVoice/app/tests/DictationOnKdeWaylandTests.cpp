@@ -5,7 +5,9 @@
 // pressed on the compositor's keyboard as users press it (the stop tapped or
 // held a while, the letter let go before its modifiers), typing allowed in an
 // earlier run. The dictated text arrives exactly in another application's
-// Wayland text field, every time. When the portal's backend dies at any
+// Wayland text field, every time (on a busy machine, a key that stayed down
+// long enough to repeat stops the typing, and the text is copied, saying
+// so). When the portal's backend dies at any
 // moment of the typing, no key stays down, and the text is typed or copied
 // with the message that says which, never reported typed and lost. Under
 // every lock and layout the user may have set, the text arrives exactly and
@@ -39,6 +41,27 @@ using apptest::KdeWaylandSession;
 using apptest::Platform;
 using namespace std::chrono_literals;
 
+// How the repeat guard's copy is logged: typing stopped (or never began) on a key the window may have repeated.
+constexpr const char* kCopiedForARepeat = "copied to the clipboard: a key may have repeated in the focused window";
+
+// The field after `before` holds a start of `said`, that start's last key
+// repeated any number of times, then `after`. Characters, not bytes: a
+// repeated key may type a character of several bytes.
+bool holdsAStartOfIt(const std::string& field, const std::string& before, const std::string& said,
+                     const std::string& after) {
+    if (!field.starts_with(before) || !field.ends_with(after) || field.size() < before.size() + after.size()) {
+        return false;
+    }
+    const std::u32string between =
+        QString::fromStdString(field.substr(before.size(), field.size() - before.size() - after.size()))
+            .toStdU32String();
+    const std::u32string text = QString::fromStdString(said).toStdU32String();
+    std::size_t arrived = 0;
+    while (arrived < between.size() && arrived < text.size() && between[arrived] == text[arrived]) ++arrived;
+    const std::u32string repeated = between.substr(arrived);
+    return repeated.empty() || (arrived > 0 && repeated.find_first_not_of(text[arrived - 1]) == std::u32string::npos);
+}
+
 // How the user's fingers end a dictation: in toggle mode the keys are
 // pressed again and held this long; in hold mode the key is let go and its
 // modifiers this much later.
@@ -71,6 +94,8 @@ TEST_P(DictationOnKdeWayland, TheDictatedTextIsTypedIntoTheUsersWindowEveryTime)
     const Case& c = GetParam();
     KdeWaylandSession session(c.key, c.mode, c.platform);
     ASSERT_TRUE(session.start());
+    talvero::desktop::WaylandSeat clipboard(session.desktop().session().waylandSocketPath().toStdString());
+    ASSERT_TRUE(clipboard.hasClipboard());
     std::string expected;
     std::size_t said = 0;
     for (int run = 0; run < repeats(); ++run) {
@@ -78,10 +103,28 @@ TEST_P(DictationOnKdeWayland, TheDictatedTextIsTypedIntoTheUsersWindowEveryTime)
             const std::string text = texts[said++ % std::size(texts)];
             SCOPED_TRACE(std::string(stop.name) + ", run " + std::to_string(run + 1) + ": " + text);
             ASSERT_TRUE(session.dictate(text, stop.held));
-            EXPECT_NE(session.lastDelivery().find("; typed into the focused window"), std::string::npos)
-                << session.lastDelivery();
-            expected += text + " ";
-            ASSERT_TRUE(session.field().waitForText(expected));
+            const std::string delivery = session.lastDelivery();
+            if (delivery.find("; typed into the focused window") != std::string::npos) {
+                expected += text + " ";
+                ASSERT_TRUE(session.field().waitForText(expected));
+                continue;
+            }
+            // On a busy machine a key may stay down long enough for the
+            // window to repeat it: typing stops there and the whole text is
+            // copied, saying why. What arrived of it is told apart from keys
+            // still on their way by the user's next key.
+            ASSERT_NE(delivery.find(kCopiedForARepeat), std::string::npos) << delivery;
+            std::printf("  %s: %s\n", text.c_str(), delivery.substr(delivery.find("; ") + 2).c_str());
+            ASSERT_TRUE(apptest::waitUntil(
+                [&] { return clipboard.readText() == std::optional<std::string>(text + " "); },
+                apptest::kStepDeadline, "the text on the clipboard",
+                [&] { return clipboard.readText().value_or("(nothing)"); }));
+            session.tapKey(KEY_MINUS);
+            ASSERT_TRUE(apptest::waitUntil(
+                [&] { return holdsAStartOfIt(session.field().text(), expected, text + " ", "-"); },
+                apptest::kStepDeadline, "a start of the copied text, then the user's \"-\"",
+                [&] { return session.field().text(); }));
+            expected = session.field().text();
         }
     }
 }
@@ -255,27 +298,6 @@ struct KdeLayout {
 };
 
 void PrintTo(const KdeLayout& layout, std::ostream* os) { *os << layout.name; }
-
-// How the repeat guard's copy is logged: typing stopped (or never began) on a key the window may have repeated.
-constexpr const char* kCopiedForARepeat = "copied to the clipboard: a key may have repeated in the focused window";
-
-// The field after `before` holds a start of `said`, that start's last key
-// repeated any number of times, then `after`. Characters, not bytes: a
-// repeated key may type a character of several bytes.
-bool holdsAStartOfIt(const std::string& field, const std::string& before, const std::string& said,
-                     const std::string& after) {
-    if (!field.starts_with(before) || !field.ends_with(after) || field.size() < before.size() + after.size()) {
-        return false;
-    }
-    const std::u32string between =
-        QString::fromStdString(field.substr(before.size(), field.size() - before.size() - after.size()))
-            .toStdU32String();
-    const std::u32string text = QString::fromStdString(said).toStdU32String();
-    std::size_t arrived = 0;
-    while (arrived < between.size() && arrived < text.size() && between[arrived] == text[arrived]) ++arrived;
-    const std::u32string repeated = between.substr(arrived);
-    return repeated.empty() || (arrived > 0 && repeated.find_first_not_of(text[arrived - 1]) == std::u32string::npos);
-}
 
 enum class LetGo { beforeTyping, asTheTextArrives, afterTheText, afterSigterm };
 

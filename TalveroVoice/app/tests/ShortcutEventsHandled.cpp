@@ -35,8 +35,10 @@ QDBusMessage askInTurn(QDBusConnection& bus, const QString& service, const QStri
         askInTurn(bus, kPortalName, "/org/freedesktop/portal/desktop", "org.freedesktop.DBus.Properties", "Get",
                   {QString("org.freedesktop.portal.GlobalShortcuts"), QString("version")});
         // The application's connections the portal sent its shortcut events
-        // to read what it sent before. Only those: another of its
-        // connections may never answer a ping.
+        // to read what it sent before. Only those: the accessibility
+        // library's own connection to this bus (made to ask where the
+        // accessibility bus is, then never read again, and called by no one)
+        // never answers a ping.
         PortalTraffic::Seen seen;
         if (auto routed = session.traffic().upToNow(seen); !routed) {
             QDBusConnection::disconnectFromBus(name);

@@ -57,6 +57,7 @@ DesktopBackends makeDesktopBackends(DesktopKind kind, std::shared_ptr<sembrel::L
         seat->setActiveLayoutSource([bus] { return kdeActiveLayout(bus); });
         auto remote = std::make_shared<RemoteDesktopPortal>(bus, std::move(keychain),
                                                             [seat] { return seat->keyboardLayout(); });
+        remote->setCompositorRoundTrip([seat] { seat->roundTrip(); });
         remote->start(false);
         auto hotkeys = std::make_shared<PortalHotkeyBackend>(bus);
         const std::weak_ptr<PortalHotkeyBackend> shortcuts = hotkeys;

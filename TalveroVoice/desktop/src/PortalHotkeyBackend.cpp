@@ -39,10 +39,9 @@ std::string assignmentPlace(const QString& token) {
 // A press this soon after the release of the same shortcut is no hand's.
 constexpr auto echoLimit = std::chrono::milliseconds(40);
 
-// How much later each refused session is asked again, after the first two
-// tries (the stale session closed, a token of its own): a backend just
-// started may not answer yet.
-constexpr int recoveryDelaysMs[] = {0, 0, 2000, 4000};
+// The first two tries after a refusal: the stale session closed, then a
+// token of its own. Later ones wait for a backend just started to be ready.
+constexpr int immediateRecoveries = 2;
 
 }  // namespace
 
@@ -194,8 +193,12 @@ void PortalHotkeyBackend::createSession() {
 }
 
 bool PortalHotkeyBackend::recover() {
-    if (!restoring_ || recoveries_ >= static_cast<int>(std::size(recoveryDelaysMs))) return false;
-    const int step = recoveries_++;
+    if (!restoring_) return false;
+    const int step = recoveries_;
+    const auto delay = step < immediateRecoveries ? std::optional<int>(0)
+                                                  : portal::retryDelayMs(step - immediateRecoveries);
+    if (!delay) return false;
+    ++recoveries_;
     busy_ = true;
     const std::uint64_t attempt = ++attempt_;
     const auto again = [this, attempt] {
@@ -213,7 +216,7 @@ bool PortalHotkeyBackend::recover() {
             if (log_) log_("desktop portal: asking for the shortcuts again in a session under a token of its own");
             changed();  // where the keys are assigned now
         }
-        QTimer::singleShot(recoveryDelaysMs[step], this, again);
+        QTimer::singleShot(*delay, this, again);
     }
     return true;
 }

@@ -13,6 +13,7 @@
 #include <QRandomGenerator>
 #include <QStringList>
 
+#include <iterator>
 #include <memory>
 #include <utility>
 
@@ -49,6 +50,12 @@ private:
 };
 
 }  // namespace
+
+std::optional<int> retryDelayMs(int attempt) {
+    static constexpr int delays[] = {250, 500, 1000, 1000, 1000, 2000, 2000, 2000, 2000};
+    if (attempt < 0 || attempt >= static_cast<int>(std::size(delays))) return std::nullopt;
+    return delays[attempt];
+}
 
 bool servesThePortal(const QString& name) { return name == serviceName || name.startsWith(backendPrefix); }
 

@@ -72,6 +72,13 @@ QString sessionPathFor(const QDBusConnection& bus, const QString& token);
 void closeBackendSessions(const QDBusConnection& bus, const QString& session, QObject* context,
                           std::function<void()> closed);
 
+// How long to wait before asking for a session again after the
+// `attempt`-th failure (0 the first) that was not the user's answer: a
+// backend just started refuses sessions until it is ready (KDE's until it
+// has seen the outputs), which on a busy machine takes seconds. Soon at
+// first, then every second or two; nothing once about 12 s have gone by.
+std::optional<int> retryDelayMs(int attempt);
+
 // The portal's own bus name or one of its backends' (org.freedesktop.impl.portal.desktop.*).
 bool servesThePortal(const QString& name);
 

@@ -34,11 +34,6 @@ constexpr std::uint32_t persistUntilRevoked = 2;
 constexpr auto lockSettleLimit = std::chrono::milliseconds(1000);
 // A key the compositor has not taken within this long counts as failed.
 constexpr int keyCallTimeoutMs = 2000;
-// A start that failed without the user's refusal (KDE's backend refuses one
-// until it has seen the outputs, as just after login) is tried again, this
-// much later each time, a few times.
-constexpr int retryDelayMs = 2000;
-constexpr int maxRetries = 3;
 // How long typing waits for the user to let go of a shortcut (the stop key
 // held on); after that the text is only copied.
 constexpr std::chrono::milliseconds shortcutReleaseWait{5000};
@@ -157,13 +152,17 @@ void RemoteDesktopPortal::fail(const QString& session, bool refused) {
         keychain_->remove(allowedAccount);
     }
     Q_EMIT grantedChanged(false);
-    if (refused || retries_ >= maxRetries) {
+    // A start that failed without the user's refusal (KDE's backend refuses
+    // one until it has seen the outputs, as just after login or a restart)
+    // is tried again a few times.
+    const auto delay = refused ? std::nullopt : portal::retryDelayMs(retries_);
+    if (!delay) {
         retries_ = 0;
         restoring_ = false;
         return;
     }
     ++retries_;
-    QTimer::singleShot(retryDelayMs * retries_, this, [this, mayAsk = askedLast_] { start(mayAsk); });
+    QTimer::singleShot(*delay, this, [this, mayAsk = askedLast_] { start(mayAsk); });
 }
 
 void RemoteDesktopPortal::onSessionClosed(const QDBusMessage& message) {
@@ -242,10 +241,12 @@ bool RemoteDesktopPortal::tapKey(int evdevCode) {
     // in flight together, in any order. The window repeats a key whose
     // release reaches it late, so the time it was down is kept. The portal
     // answers a key as it hands it on, and the backend (just started, or on a
-    // busy machine) may pass it to the compositor much later: the key counts
-    // as down until the backend has answered after its release.
+    // busy machine) may pass it to the compositor much later, which may take
+    // it in later still: the key counts as down until the backend has
+    // answered after its release, and the compositor after that.
     const auto pressedAt = std::chrono::steady_clock::now();
     const bool sent = sendKey(evdevCode, true) && sendKey(evdevCode, false) && passedOn();
+    if (sent && compositorRoundTrip_) compositorRoundTrip_();
     longestHold_ = std::max(longestHold_, std::chrono::duration_cast<std::chrono::milliseconds>(
                                               std::chrono::steady_clock::now() - pressedAt));
     return sent;

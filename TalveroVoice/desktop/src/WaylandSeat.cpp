@@ -343,6 +343,8 @@ WaylandSeat::~WaylandSeat() = default;
 
 bool WaylandSeat::isConnected() const { return impl_->display != nullptr; }
 
+void WaylandSeat::roundTrip() const { impl_->refresh(); }
+
 std::shared_ptr<const KeyboardLayout> WaylandSeat::keyboardLayout() const {
     Impl& p = *impl_;
     p.refresh();

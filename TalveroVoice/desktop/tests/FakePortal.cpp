@@ -122,6 +122,7 @@ private:
                                     .arg(portal::objectPath, senderPathPart(message),
                                          options.value("session_handle_token").toString());
         QVariantMap results{{"session_handle", session}};
+        bool refused = false;
         {
             std::lock_guard lock(owner_.mutex_);
             auto& state = owner_.state_;
@@ -130,8 +131,13 @@ private:
                 connection.send(message.createErrorReply(QDBusError::Failed, "the session exists"));
                 return true;
             }
-            state.liveSessions.insert(session);
-            if (message.interface() == globalShortcuts) {
+            if (state.refuseSessions > 0) {
+                --state.refuseSessions;
+                ++state.sessionsRefused;
+                state.portalSessions.erase(session);
+                refused = true;
+            } else if (message.interface() == globalShortcuts) {
+                state.liveSessions.insert(session);
                 state.shortcutsSession = session;
                 const auto asked = qdbus_cast<portal::Shortcuts>(options.value("shortcuts"));
                 std::vector<QString> ids;
@@ -139,10 +145,15 @@ private:
                 state.shortcutSessions.emplace_back(options.value("session_handle_token").toString(), ids);
                 if (state.bindAtCreateSession) results.insert("shortcuts", shortcutList(bindPreferred(asked)));
             } else {
+                state.liveSessions.insert(session);
                 state.remoteSession = session;
             }
         }
-        respond(message, connection, portal::responseSuccess, results);
+        if (refused) {
+            respond(message, connection, portal::responseOther, {});
+        } else {
+            respond(message, connection, portal::responseSuccess, results);
+        }
         return true;
     }
 
@@ -484,6 +495,16 @@ void FakePortal::closeRemoteSession() {
         state_.portalSessions.erase(session);
     }
     sendClosed(connectionName_, session);
+}
+
+void FakePortal::refuseSessions(int count) {
+    std::lock_guard lock(mutex_);
+    state_.refuseSessions = count;
+}
+
+int FakePortal::sessionsRefused() const {
+    std::lock_guard lock(mutex_);
+    return state_.sessionsRefused;
 }
 
 void FakePortal::restartBackend() {

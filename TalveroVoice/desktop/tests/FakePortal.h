@@ -84,6 +84,11 @@ public:
     // The portal's backend leaves the bus and comes back: every session is
     // gone without a Closed signal, and keys for them are dropped unseen.
     void restartBackend();
+    // The next `count` CreateSession calls (either interface) fail with
+    // code 2, as a backend just started answers until it is ready.
+    void refuseSessions(int count);
+    // CreateSession calls that failed so.
+    int sessionsRefused() const;
 
     // ---- what it saw -------------------------------------------------------
     // The triggers of the last BindShortcuts, by shortcut id.
@@ -122,6 +127,8 @@ private:
         std::vector<std::pair<QString, std::vector<QString>>> shortcutSessions;
         std::optional<Pending> pendingBind;
         bool refuseRemoteDesktop = false;
+        int refuseSessions = 0;
+        int sessionsRefused = 0;
         bool noTokens = false;
         bool holdStart = false;
         std::optional<Pending> pendingStart;

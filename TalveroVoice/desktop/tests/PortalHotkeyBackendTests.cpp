@@ -10,6 +10,7 @@
 #include "talvero/desktop/PortalHotkeyBackend.h"
 #include "talvero/desktop/QtTimerScheduler.h"
 
+#include <SeededOrders.h>
 #include <SessionBusFixture.h>
 
 #include <QDBusConnection>
@@ -20,6 +21,8 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -357,6 +360,38 @@ TEST_F(PortalHotkeyBackendTest, ALostSessionIsMadeAgain) {
     ASSERT_TRUE(waitForReports(5));
     EXPECT_EQ(reports_[4], (ShortcutReport{ShortcutAction::cleanupSelection, true}));
     EXPECT_TRUE(logged("shortcut session lost"));
+}
+
+// A backend just started refuses sessions until it is ready, which on a
+// busy machine takes seconds: after a restart the session is asked for
+// again, soon and then every second or two, until the shortcuts are bound,
+// and the user's key works again. TV_PORTAL_REFUSALS_SEED and
+// TV_PORTAL_REFUSALS_ORDERS draw how many times it refuses.
+TEST_F(PortalHotkeyBackendTest, ABackendThatRefusesSessionsForAWhileAfterItsRestartBindsTheShortcutsAgain) {
+    const tvtest::SeededOrders orders("TV_PORTAL_REFUSALS", 1);
+    for (unsigned long seed = orders.first; seed < orders.first + orders.count; ++seed) {
+        std::mt19937 random(static_cast<std::mt19937::result_type>(seed));
+        const int refusals = std::uniform_int_distribution<int>(5, 8)(random);
+        SCOPED_TRACE("TV_PORTAL_REFUSALS_SEED=" + std::to_string(seed) + ": refused " + std::to_string(refusals) +
+                     " times");
+        start();
+        manager_->registerAll({});
+        ASSERT_TRUE(waitForBindings(defaultsBound()));
+        const std::size_t sessions = portal_->shortcutSessions().size();
+        portal_->refuseSessions(refusals);
+        portal_->restartBackend();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return portal_->sessionsRefused() == refusals && portal_->shortcutSessions().size() == sessions + 1; },
+            30000));
+        ASSERT_TRUE(waitForBindings(defaultsBound()));
+        EXPECT_FALSE(logged("could not be asked for again"));
+        portal_->activate(altShiftC);
+        ASSERT_TRUE(waitForReports(1));
+        EXPECT_EQ(reports_[0], (ShortcutReport{ShortcutAction::cleanupSelection, true}));
+        TearDown();
+        reports_.clear();
+        log_.clear();
+    }
 }
 
 // A press the backend passed on just before it died reaches the application

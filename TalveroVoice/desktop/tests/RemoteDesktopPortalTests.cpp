@@ -15,6 +15,7 @@
 
 #include "sembrel/LinkKeychain.h"
 
+#include <SeededOrders.h>
 #include <SessionBusFixture.h>
 #include <TestSupport.h>
 
@@ -33,6 +34,7 @@
 #include <thread>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -460,18 +462,24 @@ TEST_F(RemoteDesktopPortalTest, KeysALostSessionLeftDownAreReleasedOnTheNextOne)
 // typing stops right after it, and the text is copied with the words that
 // say the field may hold stray characters.
 // The release of "b" reaches the compositor 600 ms after its press: the
-// portal answers it late, or answers at once and its backend passes it on late.
+// portal answers it late, or answers at once and its backend passes it on
+// late, or the compositor (a busy machine) takes it in late.
 TEST_F(RemoteDesktopPortalTest, AKeyThatMayHaveRepeatedIsNeverReportedTyped) {
-    for (const bool portalLate : {true, false}) {
-        SCOPED_TRACE(portalLate ? "the portal answers late" : "the backend passes it on late");
+    enum class Late { portal, backend, compositor };
+    for (const Late late : {Late::portal, Late::backend, Late::compositor}) {
+        SCOPED_TRACE(late == Late::portal    ? "the portal answers late"
+                     : late == Late::backend ? "the backend passes it on late"
+                                             : "the compositor takes it in late");
         start();
         auto remote = open();
         ASSERT_TRUE(startAndWait(*remote, true));
-        if (portalLate) {
-            portal_->answerLateAt(4, std::chrono::milliseconds(600));
-        } else {
-            portal_->passOnLateAt(4, std::chrono::milliseconds(600));
-        }
+        int roundTrips = 0;
+        remote->setCompositorRoundTrip([&roundTrips, late] {
+            // The second key's release.
+            if (++roundTrips == 2 && late == Late::compositor) std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        });
+        if (late == Late::portal) portal_->answerLateAt(4, std::chrono::milliseconds(600));
+        if (late == Late::backend) portal_->passOnLateAt(4, std::chrono::milliseconds(600));
         const auto result = inserter(remote).insertText("abcdef", false, false, std::nullopt);
         EXPECT_EQ(result.outcome, InsertionOutcome::copiedAfterFailure);
         EXPECT_EQ(result.message, talvero::kStrayCharactersMessage);
@@ -512,6 +520,31 @@ TEST_F(RemoteDesktopPortalTest, AFailureWhileTypingIsReportedAndTheSessionOpened
     portal_->failKeysAfter(-1);
     ASSERT_TRUE(waitUntilGranted(*remote));
     EXPECT_EQ(portal_->dialogs(), 1);  // the restore token: not asked again
+}
+
+// A backend just started refuses sessions until it is ready (KDE's until it
+// has seen the outputs), which on a busy machine takes seconds: after a
+// restart the session is asked for again, soon and then every second or
+// two, until it starts, and dictated text is typed again.
+// TV_PORTAL_REFUSALS_SEED and TV_PORTAL_REFUSALS_ORDERS draw how many times it refuses.
+TEST_F(RemoteDesktopPortalTest, ABackendThatRefusesSessionsForAWhileAfterItsRestartTypesAgain) {
+    const tvtest::SeededOrders orders("TV_PORTAL_REFUSALS", 1);
+    for (unsigned long seed = orders.first; seed < orders.first + orders.count; ++seed) {
+        std::mt19937 random(static_cast<std::mt19937::result_type>(seed));
+        const int refusals = std::uniform_int_distribution<int>(4, 5)(random);
+        SCOPED_TRACE("TV_PORTAL_REFUSALS_SEED=" + std::to_string(seed) + ": refused " + std::to_string(refusals) +
+                     " times");
+        start();
+        auto remote = open();
+        ASSERT_TRUE(startAndWait(*remote, true));
+        portal_->refuseSessions(refusals);
+        portal_->restartBackend();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return portal_->sessionsRefused() == refusals && remote->isGranted(); },
+                                    30000));
+        EXPECT_EQ(inserter(remote).insertText("hi", false, false, std::nullopt).outcome, InsertionOutcome::inserted);
+        remote.reset();
+        TearDown();
+    }
 }
 
 TEST_F(RemoteDesktopPortalTest, ALostSessionIsNoLongerTrustedAndStartsAgain) {

@@ -77,7 +77,7 @@ public:
     // may show its dialog. Otherwise a session starts only where the user
     // allowed typing before (silently, with a restore token). The answer
     // arrives later through grantedChanged; a start that failed without the
-    // user refusing is tried again a few times, seconds apart.
+    // user refusing is tried again for some seconds, soon at first.
     void start(bool mayAsk);
 
     // What the shortcut side knows of the keys the user holds, since the
@@ -96,6 +96,10 @@ public:
         std::function<platform::desktop::KeyModifiers()> takeModifiers;
     };
     void setHeldShortcuts(HeldShortcuts held) { held_ = std::move(held); }
+    // A round trip with the compositor: once it returns, the compositor has
+    // taken in what the backend passed on before (and handed it to the
+    // window). A key counts as down until then.
+    void setCompositorRoundTrip(std::function<void()> roundTrip) { compositorRoundTrip_ = std::move(roundTrip); }
 
     // False also when the session's backend is gone, so that nothing is
     // typed into the void, and while a shortcut is still held.
@@ -177,6 +181,7 @@ private:
     QString started_;  // the started session's handle
     QMap<QString, QString> serving_;  // the portal's processes that took the session, by bus name
     HeldShortcuts held_;
+    std::function<void()> compositorRoundTrip_;
     bool outOfPlay_ = false;  // the held modifiers were released for this insertion
     // The modifiers of the shortcut that fired, which the user may still hold
     // during this insertion: pressed on both sides where the text needs them.

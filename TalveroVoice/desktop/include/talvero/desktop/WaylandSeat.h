@@ -30,6 +30,9 @@ public:
     WaylandSeat& operator=(const WaylandSeat&) = delete;
 
     bool isConnected() const;
+    // Waits for the compositor's answer to a round trip: it has handled what
+    // its clients sent before (a backend's keys among them).
+    void roundTrip() const;
     // The compositor's keyboard layout, in the keyboard's state as far as
     // the compositor tells it (the lock keys where KWin tells them, the
     // active layout where `setActiveLayoutSource` does), asked afresh at each
