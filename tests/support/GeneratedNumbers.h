@@ -144,8 +144,9 @@ inline std::string plain(Random& random) {
 // words beside them: scores of any digits with a hyphen or an en dash (spaced
 // or not, before "in", "at", "to", "on", sentence-final), versions ("3.5.17",
 // "v2.10.3"), service numbers after "call" or "dial", amounts per unit
-// ("$2.50/hr", "$3/kg"), milliseconds and numbers glued to a capital ("883ms",
-// "7B", "13B parameters", "4K", "5G"), telephone numbers in full stops and
+// ("$2.50/hr", "$3/kg"), milliseconds and numbers glued to letters ("883ms",
+// "7B", "13B parameters", "4K", "5G", "10000000A", house numbers "12b"),
+// telephone numbers in full stops and
 // dates in slashes. `digitsReadBack`: said and read back by the inverse path,
 // the sentence keeps its digits (a date's month comes back as a name).
 struct EnglishSentence {
@@ -172,6 +173,9 @@ inline constexpr std::string_view kEnglishPriceSentences[] = {
 inline constexpr std::string_view kPerUnits[] = {"/hr", "/h", "/mo", "/yr", "/kg", "/day", "/wk", " per hour"};
 inline constexpr std::string_view kEnglishGluedSentences[] = {
     "It took #.", "A # model runs here.", "The reply came in # flat.", "We saw # today.", "# is enough.",
+};
+inline constexpr std::string_view kEnglishHouseSentences[] = {
+    "She lives at # Elm Street.", "Flat # is empty.", "Go to room # now.", "Gate # opens at noon.", "Seat # is free.",
 };
 inline constexpr std::string_view kCapitals[] = {"B", "K", "G", "M", "D", "T"};
 // Digits glued to letters that no class reads: a voice still says them.
@@ -209,9 +213,21 @@ inline EnglishSentence englishSentence(Random& random) {
         return {fill(pick(random, kEnglishPriceSentences), price + pick(random, kPerUnits)), true};
     }
     case 4: {
-        const std::string glued = below(random, 3) == 0 ? std::to_string(smallCount(random)) + "ms"
-                                                        : std::to_string(smallCount(random)) + pick(random, kCapitals);
-        return {fill(pick(random, kEnglishGluedSentences), glued), true};
+        switch (below(random, 5)) {
+        case 0: return {fill(pick(random, kEnglishGluedSentences), std::to_string(smallCount(random)) + "ms"), true};
+        case 1: {
+            // House numbers and codes: a number glued to small letters ("12b").
+            std::string letters(1, static_cast<char>('a' + below(random, 26)));
+            if (below(random, 3) == 0) letters += static_cast<char>('a' + below(random, 26));
+            return {fill(pick(random, kEnglishHouseSentences), std::to_string(smallCount(random)) + letters), false};
+        }
+        case 2: {
+            // A round number of any size glued to a capital ("10000000A").
+            const std::string round = std::to_string(1 + below(random, 9)) + std::string(static_cast<std::size_t>(2 + below(random, 14)), '0');
+            return {fill(pick(random, kEnglishGluedSentences), round + pick(random, kCapitals)), false};
+        }
+        default: return {fill(pick(random, kEnglishGluedSentences), std::to_string(smallCount(random)) + pick(random, kCapitals)), true};
+        }
     }
     case 5: {
         const std::string phone = std::to_string(200 + below(random, 800)) + "." + std::to_string(100 + below(random, 900)) +
