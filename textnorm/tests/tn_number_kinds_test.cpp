@@ -68,6 +68,8 @@ TEST(NumberKinds, English) {
         {"It took 883ms.", "It took eight hundred and eighty three milliseconds."},
         {"A 7B model has 13B parameters.", "A seven B model has thirteen B parameters."},
         {"A 4K screen on 5G.", "A four K screen on five G."},
+        {"She lives at 12b Elm Street.", "She lives at twelve b Elm Street."},
+        {"A 10000000A fuse.", "A ten million A fuse."},
         // Signs and units; the sentence's full stop after an amount stays.
         {"It fell to -12°C overnight.", "It fell to minus twelve degrees Celsius overnight."},
         {"It costs $500.", "It costs five hundred dollars."},
@@ -101,6 +103,14 @@ TEST(NumberKinds, German) {
         {"Wir haben am 24. und 25. Dezember zu.", "Wir haben am vierundzwanzigsten und fünfundzwanzigsten Dezember zu."},
         {"zwischen dem 3. und 5. Juni", "zwischen dem dritten und fünften Juni"},
         {"Der 1. und 2. Mai sind frei.", "Der erste und zweite Mai sind frei."},
+        // A number or an abbreviation after "N." ends a sentence after a count;
+        // after its article a day is an ordinal where the text ends.
+        {"Es kamen 3. 5 Leute.", "Es kamen drei. fünf Leute."},
+        {"Es waren 3. Dr. Meier kam.", "Es waren drei. Doktor Meier kam."},
+        {"Wir sehen uns am 8.", "Wir sehen uns am achten"},
+        // Cents alone are euros: a dollar amount below one keeps its unit.
+        {"Es kostet 0,4 $ heute.", "Es kostet null Dollar und vierzig Cent heute."},
+        {"Es kostet 0,40 € heute.", "Es kostet vierzig Cent heute."},
         // Currencies behind the amount.
         {"Es kostet 30 £.", "Es kostet dreißig Pfund."},
         {"Das kostet 200 ¥ und 5 $.", "Das kostet zweihundert Yen und fünf Dollar."},
@@ -168,7 +178,8 @@ TEST(NumberKinds, French) {
     expect_both_paths("fr", kRows);
 }
 
-// Words stand apart by spaces, as the rule path's tokenizer splits at white space only.
+// A number glued to the characters around it is read where it stands, spoken
+// with a space on either side.
 TEST(NumberKinds, Chinese) {
     static constexpr SentenceCase kRows[] = {
         {"手机 13812345678 。", "手机 yi san ba, yi er san si, wu liu qi ba 。"},
@@ -177,6 +188,10 @@ TEST(NumberKinds, Chinese) {
         {"有 1 234 567 人", "有 yi bai er shi san wan si qian wu bai liu shi qi 人"},
         {"今天 -5℃ 。", "今天 fu wu sheshidu 。"},
         {"气温 30℃ 左右", "气温 san shi sheshidu 左右"},
+        {"我有5个苹果。", "我有 wu 个苹果。"},
+        {"价格是12.5元", "价格是 shi er yuan wu jiao"},
+        {"他是第3名。", "他是 di san 名。"},
+        {"比赛结果是3:1。", "比赛结果是 san bi yi 。"},
     };
     expect_both_paths("zh", kRows);
 }
@@ -186,6 +201,8 @@ TEST(NumberKinds, Japanese) {
         {"今日は -3℃ です。", "今日は mainasu san do です。"},
         {"電話は 03-1234-5678 です。", "電話は zero san, ichi ni san yon, go roku nana hachi です。"},
         {"気温 50℉ です", "気温 go juu do です"},
+        {"りんごが3個", "りんごが san 個"},
+        {"2024年3月15日です", "ni sen ni juu yon nen san gatsu juu go nichi です"},
     };
     expect_both_paths("ja", kRows);
 }

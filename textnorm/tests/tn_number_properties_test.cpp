@@ -3,7 +3,10 @@
 // before "in", inches glued, ratios, "N0s" among words about time and
 // decades, days of two months, Chinese mobile numbers, digit runs with leading
 // zeros, spans of years joined by a dash, German numbers before the final full
-// stop) placed in sentence templates with
+// stop, German ordinals before words, numbers and abbreviations and after an
+// article at the end of the text, German amounts in every currency, Chinese
+// and Japanese numbers glued to the characters around them) placed in
+// sentence templates with
 // words before and after them. Every sentence must meet properties, not rows:
 //   - the rule path and the grammars give the same text;
 //   - neither leaves an ASCII digit or a listed sign (° € $ £ ¥ % : @ # ½);
@@ -176,6 +179,29 @@ constexpr std::string_view kDeRatios[] = {
 constexpr std::string_view kZhRatios[] = {
     "比赛结果是 # 。", "比例为 # 左右。", "他们以 # 获胜。", "最后 # 结束。",
 };
+// Numbers glued to the characters around them, no space on either side.
+constexpr std::string_view kZhGlued[] = {
+    "我有#个苹果。", "他跑了#公里。", "价格是#元", "会议在#开始。", "今天#度", "他是第#名。", "一共#人来了",
+};
+constexpr std::string_view kJaGlued[] = {
+    "りんごが#個ある。", "月曜日に#人が来ました。", "#です", "気温は#度でした。", "第#回です。", "全部で#円",
+};
+
+// Japanese decimals and clock times before 円 or 回 are left out: the
+// grammar reads them apart from the rule path ("44.2円", "第2:55回").
+std::string glued_number(Random& random, bool decimals) {
+    switch (below(random, 5)) {
+    case 0: return std::to_string(1 + below(random, 99));
+    case 1: return decimals ? std::to_string(below(random, 100)) + "." + std::to_string(1 + below(random, 9))
+                            : std::to_string(1 + below(random, 99));
+    case 2: return std::to_string(1990 + below(random, 40)) + "年" + std::to_string(1 + below(random, 12)) + "月" +
+                   std::to_string(1 + below(random, 28)) + "日";
+    case 3: return decimals ? std::to_string(below(random, 24)) + ":" + std::to_string(10 + below(random, 50))
+                            : std::to_string(100 + below(random, 900));
+    default: return std::to_string(1000 + below(random, 9000));
+    }
+}
+
 constexpr std::string_view kJaRatios[] = {
     "比率は # です。", "試合は # で終わった。", "結果は # だった。",
 };
@@ -275,6 +301,49 @@ constexpr std::string_view kDeOrdinals[] = {
 
 std::string german_ordinal(Random& random) { return std::to_string(1 + below(random, 40)) + "."; }
 
+// After "N." a word makes an ordinal; a number or an abbreviation after it
+// ends a sentence after a count ("3. 5 Leute", "3. Dr. Meier").
+constexpr std::string_view kDeAfterPoint[] = {
+    "5 Leute kamen.", "Dr. Meier kam.", "Platz reicht.", "Prof. Kurz sprach.", "12 Tage vergingen.",
+    "Mal klappte es.", "Nr. 5 fehlt.", "z.B. heute.", "Tel. 089 123", "Runde lief gut.", "1.000 Gäste.",
+};
+constexpr std::string_view kDeBeforePoint[] = {"Es waren #", "Er wurde #", "Danach kam #", "# "};
+
+std::string german_point_then(Random& random) {
+    return fill(pick(random, kDeBeforePoint), german_ordinal(random) + " " + pick(random, kDeAfterPoint));
+}
+
+// A day after its article where the text ends ("am 8."), alone or after
+// another day.
+constexpr std::string_view kDeArticleLast[] = {
+    "Wir sehen uns am #", "Er kam am #", "Das war der #", "Bis zum #", "Geöffnet vom 3. bis #", "Es geschah beim #!",
+    "Sie kam den #", "Seit dem #",
+};
+
+// Amounts in every currency German writes, in front or behind, below one
+// often: said and read back, an amount never changes its currency.
+constexpr std::string_view kDeCurrencySigns[] = {"$", "\u20AC", "\u00A3", "\u00A5", "EUR", "USD", "GBP", "JPY"};
+constexpr std::string_view kDeAmountSentences[] = {
+    "Es kostet # heute.", "Er zahlte # bar.", "Das macht #.", "Nur # pro Stück.", "Für # gab es nichts.",
+};
+
+struct WrittenAmount {
+    std::string text;
+    std::string symbol;  // the sign the inverse path writes for its currency
+};
+
+WrittenAmount german_amount(Random& random) {
+    const std::string sign = pick(random, kDeCurrencySigns);
+    std::string number = below(random, 2) == 0 ? "0" : std::to_string(1 + below(random, 500));
+    if (below(random, 4) != 0) {
+        const int cents = below(random, 100);
+        number += "," + (below(random, 3) == 0 ? std::to_string(cents / 10) : (cents < 10 ? "0" : "") + std::to_string(cents));
+    }
+    const bool front = !(sign[0] >= 'A' && sign[0] <= 'Z') && below(random, 2) == 0;
+    const std::string symbol = sign == "EUR" ? "\u20AC" : sign == "USD" ? "$" : sign == "GBP" ? "\u00A3" : sign == "JPY" ? "\u00A5" : sign;
+    return {front ? sign + number : number + (below(random, 3) == 0 ? "" : " ") + sign, symbol};
+}
+
 struct GeneratedLanguage {
     const char* code;
     std::vector<Generator> generators;
@@ -289,9 +358,11 @@ const std::vector<GeneratedLanguage>& generated_languages() {
                 templated(kEsAmounts, grouped_amount), templated(kEsYearRanges, year_range)}},
         {"de", {templated(kDeRatios, ratio), [](Random& random) { return fill(pick(random, kDeAround), german_days(random)); },
                 templated(kDeYearRanges, year_range), templated(kDeLastNumbers, german_count),
-                templated(kDeOrdinals, german_ordinal)}},
-        {"zh", {templated(kZhRatios, ratio), templated(kZhMobiles, mandarin_mobile), templated(kZhYearRanges, year_range)}},
-        {"ja", {templated(kJaRatios, ratio), templated(kJaYearRanges, year_range)}},
+                templated(kDeOrdinals, german_ordinal), german_point_then, templated(kDeArticleLast, german_ordinal),
+                [](Random& random) { return fill(pick(random, kDeAmountSentences), german_amount(random).text); }}},
+        {"zh", {templated(kZhRatios, ratio), templated(kZhMobiles, mandarin_mobile), templated(kZhYearRanges, year_range),
+                templated(kZhGlued, [](Random& random) { return glued_number(random, true); })}},
+        {"ja", {templated(kJaRatios, ratio), templated(kJaYearRanges, year_range), templated(kJaGlued, [](Random& random) { return glued_number(random, false); })}},
         {"hi", {templated(kHiRatios, ratio), templated(kHiYearRanges, year_range)}},
     };
     return all;
@@ -488,6 +559,33 @@ TEST(NumberProperties, SpansOfYearsReadAsTwoYears) {
         }
         std::printf("%s: %lu spans of years from seed %lu\n", language.code, count, seed);
     }
+}
+
+// A German amount said by either path and read back by the inverse path
+// names the currency it was written in, or none, never another one.
+TEST(NumberProperties, GermanAmountsKeepTheirCurrency) {
+    static constexpr std::string_view kSymbols[] = {"$", "\u20AC", "\u00A3", "\u00A5"};
+    const unsigned long seed = first_seed();
+    const unsigned long count = sentence_count();
+    Random random(static_cast<Random::result_type>(seed));
+    unsigned long failures = 0;
+    for (unsigned long i = 0; i < count && failures < 5; ++i) {
+        const WrittenAmount amount = german_amount(random);
+        const std::string input = fill(pick(random, kDeAmountSentences), amount.text);
+        for (const bool grammar : {false, true}) {
+            const std::string spoken =
+                take(grammar ? ruvo_tn_fst(input.c_str(), "de") : ruvo_tn_normalize_sentence_lang(input.c_str(), "de"));
+            const std::string back = take(ruvo_normalize_sentence_lang(spoken.c_str(), "de"));
+            std::string other;
+            for (const std::string_view symbol : kSymbols) {
+                if (symbol != amount.symbol && back.find(symbol) != std::string::npos) other = std::string(symbol);
+            }
+            EXPECT_EQ(other, "") << "seed " << seed << " #" << i << (grammar ? " grammar: " : " rules: ") << input
+                                 << " -> " << spoken << " -> " << back;
+            if (!other.empty()) ++failures;
+        }
+    }
+    std::printf("de: %lu amounts from seed %lu\n", count, seed);
 }
 
 // A Spanish telephone number in point groups is read digit by digit even with
