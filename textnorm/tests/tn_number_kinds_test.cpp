@@ -3,8 +3,9 @@
 // (ruvo_tn_fst) must both give exactly the expected text. Telephone numbers
 // are said in digit groups, counts as numbers, amounts with their currency
 // on either side, scores, versions, days after one article in its case,
-// seconds and decades by the words around them, signs and units; fractions,
-// ranges and scores that no class of a language reads stay as written.
+// seconds and decades by the words around them, signs and units, short
+// ranges; fractions and scores that no class of a language reads stay as
+// written.
 
 #include "tn_sentence_table.h"
 
@@ -116,6 +117,9 @@ TEST(NumberKinds, German) {
         {"Das kostet 200 ¥ und 5 $.", "Das kostet zweihundert Yen und fünf Dollar."},
         {"Es hat -12 °C draußen.", "Es hat minus zwölf Grad Celsius draußen."},
         {"Er zahlte 1$ bar.", "Er zahlte ein Dollar bar."},
+        // Short ranges: the smaller count first, or a year and a later one of its century.
+        {"Es kamen 5-10 Leute.", "Es kamen fünf bis zehn Leute."},
+        {"Von 1981-89 lebte er hier.", "Von neunzehnhunderteinundachtzig bis neunundachtzig lebte er hier."},
         // No German class reads fractions: they stay as written.
         {"Nimm 2/5 davon.", "Nimm 2/5 davon."},
         {"Er isst ½ Pizza.", "Er isst ½ Pizza."},
@@ -136,6 +140,7 @@ TEST(NumberKinds, Hindi) {
         {"Usne 8&7 aur 3 + 4 = 7 kaha.", "Usne aath aur saat aur teen plus chaar barabar saat kaha."},
         {"Phone +91 98765 43210 par karo", "Phone plus nau ek, nau aath saat chhah paanch, chaar teen do ek shunya par karo"},
         {"Server 10.0.0.1:80 par @anna", "Server das dot shunya dot shunya dot ek port assi par at anna"},
+        {"Ve 5-10 log aaye.", "Ve paanch se das tak log aaye."},
         // No Hindi class reads fractions or a version glued to its "v".
         {"Usne ½ aur v1.2.3 kaha.", "Usne ½ aur v1.2.3 kaha."},
     };
@@ -154,7 +159,9 @@ TEST(NumberKinds, Spanish) {
         {"Cuesta 40 $ nada más.", "Cuesta cuarenta dólares nada más."},
         {"Pagó 30 £ y 200 ¥.", "Pagó treinta libras y doscientos yenes."},
         {"Hace -5 °C hoy.", "Hace menos cinco grados celsius hoy."},
-        // No Spanish class reads fractions, ranges or scores.
+        {"Vinieron 5-10 personas.", "Vinieron cinco a diez personas."},
+        {"Vivió aquí 1981-89.", "Vivió aquí mil novecientos ochenta y uno a ochenta y nueve."},
+        // No Spanish class reads fractions or scores (a larger count first).
         {"Tome 2/5 del total.", "Tome 2/5 del total."},
         {"Ganaron 2-1 el domingo.", "Ganaron 2-1 el domingo."},
     };
@@ -171,7 +178,8 @@ TEST(NumberKinds, French) {
         {"Téléphone : 06 12 34 56 78", "Téléphone : zero six, un deux, trois quatre, cinq six, sept huit"},
         {"Appelez le 612 345 678.", "Appelez le six un deux, trois quatre cinq, six sept huit."},
         {"Il fait -12 °C ce matin.", "Il fait moins douze degres celsius ce matin."},
-        // No French class reads fractions, ranges or scores.
+        {"Il y avait 5-10 personnes.", "Il y avait cinq à dix personnes."},
+        // No French class reads fractions or scores (a larger count first).
         {"Le score final est 2-1.", "Le score final est 2-1."},
         {"Prenez 2/5 du gâteau.", "Prenez 2/5 du gâteau."},
     };
@@ -189,6 +197,8 @@ TEST(NumberKinds, Chinese) {
         {"今天 -5℃ 。", "今天 fu wu sheshidu 。"},
         {"气温 30℃ 左右", "气温 san shi sheshidu 左右"},
         {"我有5个苹果。", "我有 wu 个苹果。"},
+        {"有5-10个人", "有 wu dao shi 个人"},
+        {"他在 1981-89 年间工作。", "他在 yi jiu ba yi nian dao ba jiu nian 年间工作。"},
         {"价格是12.5元", "价格是 shi er yuan wu jiao"},
         {"他是第3名。", "他是 di san 名。"},
         {"比赛结果是3:1。", "比赛结果是 san bi yi 。"},
@@ -202,6 +212,7 @@ TEST(NumberKinds, Japanese) {
         {"電話は 03-1234-5678 です。", "電話は zero san, ichi ni san yon, go roku nana hachi です。"},
         {"気温 50℉ です", "気温 go juu do です"},
         {"りんごが3個", "りんごが san 個"},
+        {"期間は 5-10 です。", "期間は go kara juu です。"},
         {"2024年3月15日です", "ni sen ni juu yon nen san gatsu juu go nichi です"},
     };
     expect_both_paths("ja", kRows);

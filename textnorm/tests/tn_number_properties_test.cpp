@@ -2,7 +2,8 @@
 // GeneratedNumbers.h's English shapes (scores
 // before "in", inches glued, ratios, "N0s" among words about time and
 // decades, days of two months, Chinese mobile numbers, digit runs with leading
-// zeros, spans of years joined by a dash, German numbers before the final full
+// zeros, spans of years joined by a dash, short ranges ("5-10", "1981-89"),
+// German numbers before the final full
 // stop, German ordinals before words, numbers and abbreviations and after an
 // article at the end of the text, German amounts in every currency, Chinese
 // and Japanese numbers glued to the characters around them) placed in
@@ -181,11 +182,14 @@ constexpr std::string_view kZhRatios[] = {
 };
 // Numbers glued to the characters around them, no space on either side.
 constexpr std::string_view kZhGlued[] = {
-    "我有#个苹果。", "他跑了#公里。", "价格是#元", "会议在#开始。", "今天#度", "他是第#名。", "一共#人来了",
+    "我有#个苹果。", "他跑了#公里。", "会议在#开始。", "今天#度", "他是第#名。", "一共#人来了",
 };
 constexpr std::string_view kJaGlued[] = {
-    "りんごが#個ある。", "月曜日に#人が来ました。", "#です", "気温は#度でした。", "第#回です。", "全部で#円",
+    "りんごが#個ある。", "月曜日に#人が来ました。", "#です", "気温は#度でした。", "第#回です。",
 };
+// Amounts glued to their currency: counts and decimals.
+constexpr std::string_view kZhGluedAmounts[] = {"价格是#元", "一共#元。"};
+constexpr std::string_view kJaGluedAmounts[] = {"全部で#円", "これは#円です。"};
 
 // Japanese decimals and clock times before 円 or 回 are left out: the
 // grammar reads them apart from the rule path ("44.2円", "第2:55回").
@@ -258,6 +262,24 @@ std::string year_range(Random& random) {
     const int from = 1000 + below(random, 2000);
     const int to = below(random, 4) == 0 ? 1000 + below(random, 2000) : std::min(2999, from + 1 + below(random, 40));
     return std::to_string(from) + (below(random, 3) == 0 ? "\u2013" : "-") + std::to_string(to);
+}
+
+// Short ranges: two counts below a thousand, the smaller first ("5-10"),
+// and a year with the last two digits of a later year of its century
+// ("1981-89"); the other order of two counts stays as written alike.
+std::string short_range(Random& random) {
+    const std::string dash = below(random, 3) == 0 ? "\u2013" : "-";
+    if (below(random, 3) == 0) {
+        const int from = 1000 + below(random, 2000);
+        const int last_two = from % 100;
+        if (last_two < 99) {
+            const int to = last_two + 1 + below(random, 99 - last_two);
+            return std::to_string(from) + dash + (to < 10 ? "0" : "") + std::to_string(to);
+        }
+    }
+    const int low = below(random, 4) == 0 ? below(random, 999) : below(random, 60);
+    const int high = low + 1 + (below(random, 4) == 0 ? below(random, 999 - std::min(low, 998)) : below(random, 40));
+    return std::to_string(low) + dash + std::to_string(std::min(high, 999));
 }
 
 constexpr std::string_view kDeYearRanges[] = {
@@ -353,17 +375,21 @@ const std::vector<GeneratedLanguage>& generated_languages() {
     static const std::vector<GeneratedLanguage> all = {
         {"en", {templated(kEnScores, score), templated(kEnRatios, ratio), tens_sentence, templated(kEnInches, small_count),
                 templated(kEnDatesAfterPhoneWords, iso_date)}},
-        {"fr", {templated(kFrRatios, ratio), templated(kFrYearRanges, year_range)}},
+        {"fr", {templated(kFrRatios, ratio), templated(kFrYearRanges, year_range), templated(kFrYearRanges, short_range)}},
         {"es", {templated(kEsRatios, ratio), templated(kEsDialled, spanish_dialled),
-                templated(kEsAmounts, grouped_amount), templated(kEsYearRanges, year_range)}},
+                templated(kEsAmounts, grouped_amount), templated(kEsYearRanges, year_range), templated(kEsYearRanges, short_range)}},
         {"de", {templated(kDeRatios, ratio), [](Random& random) { return fill(pick(random, kDeAround), german_days(random)); },
-                templated(kDeYearRanges, year_range), templated(kDeLastNumbers, german_count),
+                templated(kDeYearRanges, year_range), templated(kDeYearRanges, short_range), templated(kDeLastNumbers, german_count),
                 templated(kDeOrdinals, german_ordinal), german_point_then, templated(kDeArticleLast, german_ordinal),
                 [](Random& random) { return fill(pick(random, kDeAmountSentences), german_amount(random).text); }}},
-        {"zh", {templated(kZhRatios, ratio), templated(kZhMobiles, mandarin_mobile), templated(kZhYearRanges, year_range),
-                templated(kZhGlued, [](Random& random) { return glued_number(random, true); })}},
-        {"ja", {templated(kJaRatios, ratio), templated(kJaYearRanges, year_range), templated(kJaGlued, [](Random& random) { return glued_number(random, false); })}},
-        {"hi", {templated(kHiRatios, ratio), templated(kHiYearRanges, year_range)}},
+        {"zh", {templated(kZhRatios, ratio), templated(kZhMobiles, mandarin_mobile), templated(kZhYearRanges, year_range), templated(kZhYearRanges, short_range),
+                templated(kZhGlued, [](Random& random) { return glued_number(random, true); }),
+                templated(kZhGluedAmounts, [](Random& random) {
+                    return std::to_string(1 + below(random, 999)) + (below(random, 2) == 0 ? "." + std::to_string(1 + below(random, 9)) : "");
+                })}},
+        {"ja", {templated(kJaRatios, ratio), templated(kJaYearRanges, year_range), templated(kJaYearRanges, short_range), templated(kJaGlued, [](Random& random) { return glued_number(random, false); }),
+                templated(kJaGluedAmounts, [](Random& random) { return std::to_string(1 + below(random, 9999)); })}},
+        {"hi", {templated(kHiRatios, ratio), templated(kHiYearRanges, year_range), templated(kHiYearRanges, short_range)}},
     };
     return all;
 }
