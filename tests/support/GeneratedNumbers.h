@@ -5,11 +5,13 @@
 // fractions, sums; for the voices of other languages improper fractions and
 // units glued to their number too) and without
 // (decimals, thousands groups, leading zeros, negatives, ranges, spans of
-// years, scores, "15s", versions, telephone numbers), drawn from a seed and
+// years, short ranges ("5-10", "1981-89"), scores, "15s", versions,
+// telephone numbers), drawn from a seed and
 // placed in a language's sentence templates ("#" is the number).
 // TV_VOICE_PROPERTIES_SEED picks the seed (fixed by default),
 // TV_VOICE_PROPERTIES_COUNT the sentences.
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 #include <span>
@@ -246,6 +248,24 @@ inline EnglishSentence englishSentence(Random& random) {
 // ("A4", "mp3"): the voices say its digits all the same.
 inline std::string englishGluedWord(Random& random) {
     return fill(pick(random, kEnglishGluedSentences), pick(random, kGluedWords));
+}
+
+// Short ranges: two counts below a thousand, the smaller first ("5-10"),
+// and a year with the last two digits of a later year of its century
+// ("1981-89"); the other order of two counts stays as written alike.
+inline std::string shortRange(Random& random) {
+    const std::string dash = below(random, 3) == 0 ? "\u2013" : "-";
+    if (below(random, 3) == 0) {
+        const int from = 1000 + below(random, 2000);
+        const int lastTwo = from % 100;
+        if (lastTwo < 99) {
+            const int to = lastTwo + 1 + below(random, 99 - lastTwo);
+            return std::to_string(from) + dash + (to < 10 ? "0" : "") + std::to_string(to);
+        }
+    }
+    const int low = below(random, 4) == 0 ? below(random, 999) : below(random, 60);
+    const int high = low + 1 + (below(random, 4) == 0 ? below(random, 999 - std::min(low, 998)) : below(random, 40));
+    return std::to_string(low) + dash + std::to_string(std::min(high, 999));
 }
 
 // Either kind, three signed forms to every plain one.

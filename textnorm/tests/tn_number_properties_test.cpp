@@ -48,6 +48,7 @@ namespace number_properties {
 namespace {
 
 using textnorm::test_support::take;
+using tvtest::generated_numbers::shortRange;
 
 unsigned long setting(const char* name, unsigned long fallback) {
     const char* value = std::getenv(name);
@@ -264,24 +265,6 @@ std::string year_range(Random& random) {
     return std::to_string(from) + (below(random, 3) == 0 ? "\u2013" : "-") + std::to_string(to);
 }
 
-// Short ranges: two counts below a thousand, the smaller first ("5-10"),
-// and a year with the last two digits of a later year of its century
-// ("1981-89"); the other order of two counts stays as written alike.
-std::string short_range(Random& random) {
-    const std::string dash = below(random, 3) == 0 ? "\u2013" : "-";
-    if (below(random, 3) == 0) {
-        const int from = 1000 + below(random, 2000);
-        const int last_two = from % 100;
-        if (last_two < 99) {
-            const int to = last_two + 1 + below(random, 99 - last_two);
-            return std::to_string(from) + dash + (to < 10 ? "0" : "") + std::to_string(to);
-        }
-    }
-    const int low = below(random, 4) == 0 ? below(random, 999) : below(random, 60);
-    const int high = low + 1 + (below(random, 4) == 0 ? below(random, 999 - std::min(low, 998)) : below(random, 40));
-    return std::to_string(low) + dash + std::to_string(std::min(high, 999));
-}
-
 constexpr std::string_view kDeYearRanges[] = {
     "Die Jahre # waren gut.", "Er lebte # in Wien.", "Von # galt das.", "Sie regierte #", "#, eine Zeit des Wandels.",
 };
@@ -375,21 +358,21 @@ const std::vector<GeneratedLanguage>& generated_languages() {
     static const std::vector<GeneratedLanguage> all = {
         {"en", {templated(kEnScores, score), templated(kEnRatios, ratio), tens_sentence, templated(kEnInches, small_count),
                 templated(kEnDatesAfterPhoneWords, iso_date)}},
-        {"fr", {templated(kFrRatios, ratio), templated(kFrYearRanges, year_range), templated(kFrYearRanges, short_range)}},
+        {"fr", {templated(kFrRatios, ratio), templated(kFrYearRanges, year_range), templated(kFrYearRanges, shortRange)}},
         {"es", {templated(kEsRatios, ratio), templated(kEsDialled, spanish_dialled),
-                templated(kEsAmounts, grouped_amount), templated(kEsYearRanges, year_range), templated(kEsYearRanges, short_range)}},
+                templated(kEsAmounts, grouped_amount), templated(kEsYearRanges, year_range), templated(kEsYearRanges, shortRange)}},
         {"de", {templated(kDeRatios, ratio), [](Random& random) { return fill(pick(random, kDeAround), german_days(random)); },
-                templated(kDeYearRanges, year_range), templated(kDeYearRanges, short_range), templated(kDeLastNumbers, german_count),
+                templated(kDeYearRanges, year_range), templated(kDeYearRanges, shortRange), templated(kDeLastNumbers, german_count),
                 templated(kDeOrdinals, german_ordinal), german_point_then, templated(kDeArticleLast, german_ordinal),
                 [](Random& random) { return fill(pick(random, kDeAmountSentences), german_amount(random).text); }}},
-        {"zh", {templated(kZhRatios, ratio), templated(kZhMobiles, mandarin_mobile), templated(kZhYearRanges, year_range), templated(kZhYearRanges, short_range),
+        {"zh", {templated(kZhRatios, ratio), templated(kZhMobiles, mandarin_mobile), templated(kZhYearRanges, year_range), templated(kZhYearRanges, shortRange),
                 templated(kZhGlued, [](Random& random) { return glued_number(random, true); }),
                 templated(kZhGluedAmounts, [](Random& random) {
                     return std::to_string(1 + below(random, 999)) + (below(random, 2) == 0 ? "." + std::to_string(1 + below(random, 9)) : "");
                 })}},
-        {"ja", {templated(kJaRatios, ratio), templated(kJaYearRanges, year_range), templated(kJaYearRanges, short_range), templated(kJaGlued, [](Random& random) { return glued_number(random, false); }),
+        {"ja", {templated(kJaRatios, ratio), templated(kJaYearRanges, year_range), templated(kJaYearRanges, shortRange), templated(kJaGlued, [](Random& random) { return glued_number(random, false); }),
                 templated(kJaGluedAmounts, [](Random& random) { return std::to_string(1 + below(random, 9999)); })}},
-        {"hi", {templated(kHiRatios, ratio), templated(kHiYearRanges, year_range), templated(kHiYearRanges, short_range)}},
+        {"hi", {templated(kHiRatios, ratio), templated(kHiYearRanges, year_range), templated(kHiYearRanges, shortRange)}},
     };
     return all;
 }
