@@ -202,6 +202,8 @@ TEST(NumberKinds, Chinese) {
         {"价格是12.5元", "价格是 shi er yuan wu jiao"},
         {"他是第3名。", "他是 di san 名。"},
         {"比赛结果是3:1。", "比赛结果是 san bi yi 。"},
+        {"价格是499,597元", "价格是 si shi jiu wan jiu qian wu bai jiu shi qi yuan"},
+        {"价格是5:17元", "价格是 wu dian shi qi fen 元"},
     };
     expect_both_paths("zh", kRows);
 }
@@ -214,6 +216,10 @@ TEST(NumberKinds, Japanese) {
         {"りんごが3個", "りんごが san 個"},
         {"期間は 5-10 です。", "期間は go kara juu です。"},
         {"2024年3月15日です", "ni sen ni juu yon nen san gatsu juu go nichi です"},
+        {"全部で44.2円", "全部で yon juu yon ten ni 円"},
+        {"第2:55回です。", "第 ni ji go juu go fun 回です。"},
+        {"全部で19:49円", "全部で juu ku ji yon juu kyuu fun 円"},
+        {"第2.5回", "第 ni ten go 回"},
     };
     expect_both_paths("ja", kRows);
 }

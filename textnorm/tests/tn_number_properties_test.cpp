@@ -6,7 +6,8 @@
 // German numbers before the final full
 // stop, German ordinals before words, numbers and abbreviations and after an
 // article at the end of the text, German amounts in every currency, Chinese
-// and Japanese numbers glued to the characters around them) placed in
+// and Japanese numbers glued to the characters around them, amounts glued to
+// their currency in groups of three, with decimals or as clock times) placed in
 // sentence templates with
 // words before and after them. Every sentence must meet properties, not rows:
 //   - the rule path and the grammars give the same text;
@@ -192,18 +193,26 @@ constexpr std::string_view kJaGlued[] = {
 constexpr std::string_view kZhGluedAmounts[] = {"价格是#元", "一共#元。"};
 constexpr std::string_view kJaGluedAmounts[] = {"全部で#円", "これは#円です。"};
 
-// Japanese decimals and clock times before 円 or 回 are left out: the
-// grammar reads them apart from the rule path ("44.2円", "第2:55回").
-std::string glued_number(Random& random, bool decimals) {
+std::string glued_number(Random& random) {
     switch (below(random, 5)) {
     case 0: return std::to_string(1 + below(random, 99));
-    case 1: return decimals ? std::to_string(below(random, 100)) + "." + std::to_string(1 + below(random, 9))
-                            : std::to_string(1 + below(random, 99));
+    case 1: return std::to_string(below(random, 100)) + "." + std::to_string(1 + below(random, 9));
     case 2: return std::to_string(1990 + below(random, 40)) + "年" + std::to_string(1 + below(random, 12)) + "月" +
                    std::to_string(1 + below(random, 28)) + "日";
-    case 3: return decimals ? std::to_string(below(random, 24)) + ":" + std::to_string(10 + below(random, 50))
-                            : std::to_string(100 + below(random, 900));
+    case 3: return below(random, 2) == 0 ? std::to_string(below(random, 24)) + ":" + std::to_string(10 + below(random, 50))
+                                         : std::to_string(100 + below(random, 900));
     default: return std::to_string(1000 + below(random, 9000));
+    }
+}
+
+// An amount glued to its currency: a count, a decimal, a count in groups of
+// three, or a clock time written before it ("5:17元").
+std::string glued_amount(Random& random) {
+    switch (below(random, 4)) {
+    case 0: return std::to_string(1 + below(random, 9999));
+    case 1: return std::to_string(below(random, 1000)) + "." + std::to_string(1 + below(random, 9));
+    case 2: return std::to_string(1 + below(random, 999)) + "," + std::to_string(100 + below(random, 900));
+    default: return std::to_string(below(random, 24)) + ":" + std::to_string(10 + below(random, 50));
     }
 }
 
@@ -366,12 +375,9 @@ const std::vector<GeneratedLanguage>& generated_languages() {
                 templated(kDeOrdinals, german_ordinal), german_point_then, templated(kDeArticleLast, german_ordinal),
                 [](Random& random) { return fill(pick(random, kDeAmountSentences), german_amount(random).text); }}},
         {"zh", {templated(kZhRatios, ratio), templated(kZhMobiles, mandarin_mobile), templated(kZhYearRanges, year_range), templated(kZhYearRanges, shortRange),
-                templated(kZhGlued, [](Random& random) { return glued_number(random, true); }),
-                templated(kZhGluedAmounts, [](Random& random) {
-                    return std::to_string(1 + below(random, 999)) + (below(random, 2) == 0 ? "." + std::to_string(1 + below(random, 9)) : "");
-                })}},
-        {"ja", {templated(kJaRatios, ratio), templated(kJaYearRanges, year_range), templated(kJaYearRanges, shortRange), templated(kJaGlued, [](Random& random) { return glued_number(random, false); }),
-                templated(kJaGluedAmounts, [](Random& random) { return std::to_string(1 + below(random, 9999)); })}},
+                templated(kZhGlued, glued_number), templated(kZhGluedAmounts, glued_amount)}},
+        {"ja", {templated(kJaRatios, ratio), templated(kJaYearRanges, year_range), templated(kJaYearRanges, shortRange), templated(kJaGlued, glued_number),
+                templated(kJaGluedAmounts, glued_amount)}},
         {"hi", {templated(kHiRatios, ratio), templated(kHiYearRanges, year_range), templated(kHiYearRanges, shortRange)}},
     };
     return all;
