@@ -5,11 +5,13 @@
 // fractions, sums; for the voices of other languages improper fractions and
 // units glued to their number too) and without
 // (decimals, thousands groups, leading zeros, negatives, ranges, spans of
-// years, scores, "15s", versions, telephone numbers), drawn from a seed and
+// years, short ranges ("5-10", "1981-89"), scores, "15s", versions,
+// telephone numbers), drawn from a seed and
 // placed in a language's sentence templates ("#" is the number).
 // TV_VOICE_PROPERTIES_SEED picks the seed (fixed by default),
 // TV_VOICE_PROPERTIES_COUNT the sentences.
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 #include <span>
@@ -144,8 +146,9 @@ inline std::string plain(Random& random) {
 // words beside them: scores of any digits with a hyphen or an en dash (spaced
 // or not, before "in", "at", "to", "on", sentence-final), versions ("3.5.17",
 // "v2.10.3"), service numbers after "call" or "dial", amounts per unit
-// ("$2.50/hr", "$3/kg"), milliseconds and numbers glued to a capital ("883ms",
-// "7B", "13B parameters", "4K", "5G"), telephone numbers in full stops and
+// ("$2.50/hr", "$3/kg"), milliseconds and numbers glued to letters ("883ms",
+// "7B", "13B parameters", "4K", "5G", "10000000A", house numbers "12b"),
+// telephone numbers in full stops and
 // dates in slashes. `digitsReadBack`: said and read back by the inverse path,
 // the sentence keeps its digits (a date's month comes back as a name).
 struct EnglishSentence {
@@ -172,6 +175,9 @@ inline constexpr std::string_view kEnglishPriceSentences[] = {
 inline constexpr std::string_view kPerUnits[] = {"/hr", "/h", "/mo", "/yr", "/kg", "/day", "/wk", " per hour"};
 inline constexpr std::string_view kEnglishGluedSentences[] = {
     "It took #.", "A # model runs here.", "The reply came in # flat.", "We saw # today.", "# is enough.",
+};
+inline constexpr std::string_view kEnglishHouseSentences[] = {
+    "She lives at # Elm Street.", "Flat # is empty.", "Go to room # now.", "Gate # opens at noon.", "Seat # is free.",
 };
 inline constexpr std::string_view kCapitals[] = {"B", "K", "G", "M", "D", "T"};
 // Digits glued to letters that no class reads: a voice still says them.
@@ -209,9 +215,21 @@ inline EnglishSentence englishSentence(Random& random) {
         return {fill(pick(random, kEnglishPriceSentences), price + pick(random, kPerUnits)), true};
     }
     case 4: {
-        const std::string glued = below(random, 3) == 0 ? std::to_string(smallCount(random)) + "ms"
-                                                        : std::to_string(smallCount(random)) + pick(random, kCapitals);
-        return {fill(pick(random, kEnglishGluedSentences), glued), true};
+        switch (below(random, 5)) {
+        case 0: return {fill(pick(random, kEnglishGluedSentences), std::to_string(smallCount(random)) + "ms"), true};
+        case 1: {
+            // House numbers and codes: a number glued to small letters ("12b").
+            std::string letters(1, static_cast<char>('a' + below(random, 26)));
+            if (below(random, 3) == 0) letters += static_cast<char>('a' + below(random, 26));
+            return {fill(pick(random, kEnglishHouseSentences), std::to_string(smallCount(random)) + letters), false};
+        }
+        case 2: {
+            // A round number of any size glued to a capital ("10000000A").
+            const std::string round = std::to_string(1 + below(random, 9)) + std::string(static_cast<std::size_t>(2 + below(random, 14)), '0');
+            return {fill(pick(random, kEnglishGluedSentences), round + pick(random, kCapitals)), false};
+        }
+        default: return {fill(pick(random, kEnglishGluedSentences), std::to_string(smallCount(random)) + pick(random, kCapitals)), true};
+        }
     }
     case 5: {
         const std::string phone = std::to_string(200 + below(random, 800)) + "." + std::to_string(100 + below(random, 900)) +
@@ -230,6 +248,24 @@ inline EnglishSentence englishSentence(Random& random) {
 // ("A4", "mp3"): the voices say its digits all the same.
 inline std::string englishGluedWord(Random& random) {
     return fill(pick(random, kEnglishGluedSentences), pick(random, kGluedWords));
+}
+
+// Short ranges: two counts below a thousand, the smaller first ("5-10"),
+// and a year with the last two digits of a later year of its century
+// ("1981-89"); the other order of two counts stays as written alike.
+inline std::string shortRange(Random& random) {
+    const std::string dash = below(random, 3) == 0 ? "\u2013" : "-";
+    if (below(random, 3) == 0) {
+        const int from = 1000 + below(random, 2000);
+        const int lastTwo = from % 100;
+        if (lastTwo < 99) {
+            const int to = lastTwo + 1 + below(random, 99 - lastTwo);
+            return std::to_string(from) + dash + (to < 10 ? "0" : "") + std::to_string(to);
+        }
+    }
+    const int low = below(random, 4) == 0 ? below(random, 999) : below(random, 60);
+    const int high = low + 1 + (below(random, 4) == 0 ? below(random, 999 - std::min(low, 998)) : below(random, 40));
+    return std::to_string(low) + dash + std::to_string(std::min(high, 999));
 }
 
 // Either kind, three signed forms to every plain one.

@@ -3,8 +3,9 @@
 // (ruvo_tn_fst) must both give exactly the expected text. Telephone numbers
 // are said in digit groups, counts as numbers, amounts with their currency
 // on either side, scores, versions, days after one article in its case,
-// seconds and decades by the words around them, signs and units; fractions,
-// ranges and scores that no class of a language reads stay as written.
+// seconds and decades by the words around them, signs and units, short
+// ranges; fractions and scores that no class of a language reads stay as
+// written.
 
 #include "tn_sentence_table.h"
 
@@ -68,6 +69,8 @@ TEST(NumberKinds, English) {
         {"It took 883ms.", "It took eight hundred and eighty three milliseconds."},
         {"A 7B model has 13B parameters.", "A seven B model has thirteen B parameters."},
         {"A 4K screen on 5G.", "A four K screen on five G."},
+        {"She lives at 12b Elm Street.", "She lives at twelve b Elm Street."},
+        {"A 10000000A fuse.", "A ten million A fuse."},
         // Signs and units; the sentence's full stop after an amount stays.
         {"It fell to -12°C overnight.", "It fell to minus twelve degrees Celsius overnight."},
         {"It costs $500.", "It costs five hundred dollars."},
@@ -101,11 +104,22 @@ TEST(NumberKinds, German) {
         {"Wir haben am 24. und 25. Dezember zu.", "Wir haben am vierundzwanzigsten und fünfundzwanzigsten Dezember zu."},
         {"zwischen dem 3. und 5. Juni", "zwischen dem dritten und fünften Juni"},
         {"Der 1. und 2. Mai sind frei.", "Der erste und zweite Mai sind frei."},
+        // A number or an abbreviation after "N." ends a sentence after a count;
+        // after its article a day is an ordinal where the text ends.
+        {"Es kamen 3. 5 Leute.", "Es kamen drei. fünf Leute."},
+        {"Es waren 3. Dr. Meier kam.", "Es waren drei. Doktor Meier kam."},
+        {"Wir sehen uns am 8.", "Wir sehen uns am achten"},
+        // Cents alone are euros: a dollar amount below one keeps its unit.
+        {"Es kostet 0,4 $ heute.", "Es kostet null Dollar und vierzig Cent heute."},
+        {"Es kostet 0,40 € heute.", "Es kostet vierzig Cent heute."},
         // Currencies behind the amount.
         {"Es kostet 30 £.", "Es kostet dreißig Pfund."},
         {"Das kostet 200 ¥ und 5 $.", "Das kostet zweihundert Yen und fünf Dollar."},
         {"Es hat -12 °C draußen.", "Es hat minus zwölf Grad Celsius draußen."},
         {"Er zahlte 1$ bar.", "Er zahlte ein Dollar bar."},
+        // Short ranges: the smaller count first, or a year and a later one of its century.
+        {"Es kamen 5-10 Leute.", "Es kamen fünf bis zehn Leute."},
+        {"Von 1981-89 lebte er hier.", "Von neunzehnhunderteinundachtzig bis neunundachtzig lebte er hier."},
         // No German class reads fractions: they stay as written.
         {"Nimm 2/5 davon.", "Nimm 2/5 davon."},
         {"Er isst ½ Pizza.", "Er isst ½ Pizza."},
@@ -126,6 +140,7 @@ TEST(NumberKinds, Hindi) {
         {"Usne 8&7 aur 3 + 4 = 7 kaha.", "Usne aath aur saat aur teen plus chaar barabar saat kaha."},
         {"Phone +91 98765 43210 par karo", "Phone plus nau ek, nau aath saat chhah paanch, chaar teen do ek shunya par karo"},
         {"Server 10.0.0.1:80 par @anna", "Server das dot shunya dot shunya dot ek port assi par at anna"},
+        {"Ve 5-10 log aaye.", "Ve paanch se das tak log aaye."},
         // No Hindi class reads fractions or a version glued to its "v".
         {"Usne ½ aur v1.2.3 kaha.", "Usne ½ aur v1.2.3 kaha."},
     };
@@ -144,7 +159,9 @@ TEST(NumberKinds, Spanish) {
         {"Cuesta 40 $ nada más.", "Cuesta cuarenta dólares nada más."},
         {"Pagó 30 £ y 200 ¥.", "Pagó treinta libras y doscientos yenes."},
         {"Hace -5 °C hoy.", "Hace menos cinco grados celsius hoy."},
-        // No Spanish class reads fractions, ranges or scores.
+        {"Vinieron 5-10 personas.", "Vinieron cinco a diez personas."},
+        {"Vivió aquí 1981-89.", "Vivió aquí mil novecientos ochenta y uno a ochenta y nueve."},
+        // No Spanish class reads fractions or scores (a larger count first).
         {"Tome 2/5 del total.", "Tome 2/5 del total."},
         {"Ganaron 2-1 el domingo.", "Ganaron 2-1 el domingo."},
     };
@@ -161,14 +178,16 @@ TEST(NumberKinds, French) {
         {"Téléphone : 06 12 34 56 78", "Téléphone : zero six, un deux, trois quatre, cinq six, sept huit"},
         {"Appelez le 612 345 678.", "Appelez le six un deux, trois quatre cinq, six sept huit."},
         {"Il fait -12 °C ce matin.", "Il fait moins douze degres celsius ce matin."},
-        // No French class reads fractions, ranges or scores.
+        {"Il y avait 5-10 personnes.", "Il y avait cinq à dix personnes."},
+        // No French class reads fractions or scores (a larger count first).
         {"Le score final est 2-1.", "Le score final est 2-1."},
         {"Prenez 2/5 du gâteau.", "Prenez 2/5 du gâteau."},
     };
     expect_both_paths("fr", kRows);
 }
 
-// Words stand apart by spaces, as the rule path's tokenizer splits at white space only.
+// A number glued to the characters around it is read where it stands, spoken
+// with a space on either side.
 TEST(NumberKinds, Chinese) {
     static constexpr SentenceCase kRows[] = {
         {"手机 13812345678 。", "手机 yi san ba, yi er san si, wu liu qi ba 。"},
@@ -177,6 +196,14 @@ TEST(NumberKinds, Chinese) {
         {"有 1 234 567 人", "有 yi bai er shi san wan si qian wu bai liu shi qi 人"},
         {"今天 -5℃ 。", "今天 fu wu sheshidu 。"},
         {"气温 30℃ 左右", "气温 san shi sheshidu 左右"},
+        {"我有5个苹果。", "我有 wu 个苹果。"},
+        {"有5-10个人", "有 wu dao shi 个人"},
+        {"他在 1981-89 年间工作。", "他在 yi jiu ba yi nian dao ba jiu nian 年间工作。"},
+        {"价格是12.5元", "价格是 shi er yuan wu jiao"},
+        {"他是第3名。", "他是 di san 名。"},
+        {"比赛结果是3:1。", "比赛结果是 san bi yi 。"},
+        {"价格是499,597元", "价格是 si shi jiu wan jiu qian wu bai jiu shi qi yuan"},
+        {"价格是5:17元", "价格是 wu dian shi qi fen 元"},
     };
     expect_both_paths("zh", kRows);
 }
@@ -186,6 +213,13 @@ TEST(NumberKinds, Japanese) {
         {"今日は -3℃ です。", "今日は mainasu san do です。"},
         {"電話は 03-1234-5678 です。", "電話は zero san, ichi ni san yon, go roku nana hachi です。"},
         {"気温 50℉ です", "気温 go juu do です"},
+        {"りんごが3個", "りんごが san 個"},
+        {"期間は 5-10 です。", "期間は go kara juu です。"},
+        {"2024年3月15日です", "ni sen ni juu yon nen san gatsu juu go nichi です"},
+        {"全部で44.2円", "全部で yon juu yon ten ni 円"},
+        {"第2:55回です。", "第 ni ji go juu go fun 回です。"},
+        {"全部で19:49円", "全部で juu ku ji yon juu kyuu fun 円"},
+        {"第2.5回", "第 ni ten go 回"},
     };
     expect_both_paths("ja", kRows);
 }

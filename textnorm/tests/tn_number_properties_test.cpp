@@ -2,8 +2,13 @@
 // GeneratedNumbers.h's English shapes (scores
 // before "in", inches glued, ratios, "N0s" among words about time and
 // decades, days of two months, Chinese mobile numbers, digit runs with leading
-// zeros, spans of years joined by a dash, German numbers before the final full
-// stop) placed in sentence templates with
+// zeros, spans of years joined by a dash, short ranges ("5-10", "1981-89"),
+// German numbers before the final full
+// stop, German ordinals before words, numbers and abbreviations and after an
+// article at the end of the text, German amounts in every currency, Chinese
+// and Japanese numbers glued to the characters around them, amounts glued to
+// their currency in groups of three, with decimals or as clock times) placed in
+// sentence templates with
 // words before and after them. Every sentence must meet properties, not rows:
 //   - the rule path and the grammars give the same text;
 //   - neither leaves an ASCII digit or a listed sign (° € $ £ ¥ % : @ # ½);
@@ -44,6 +49,7 @@ namespace number_properties {
 namespace {
 
 using textnorm::test_support::take;
+using tvtest::generated_numbers::shortRange;
 
 unsigned long setting(const char* name, unsigned long fallback) {
     const char* value = std::getenv(name);
@@ -176,6 +182,40 @@ constexpr std::string_view kDeRatios[] = {
 constexpr std::string_view kZhRatios[] = {
     "比赛结果是 # 。", "比例为 # 左右。", "他们以 # 获胜。", "最后 # 结束。",
 };
+// Numbers glued to the characters around them, no space on either side.
+constexpr std::string_view kZhGlued[] = {
+    "我有#个苹果。", "他跑了#公里。", "会议在#开始。", "今天#度", "他是第#名。", "一共#人来了",
+};
+constexpr std::string_view kJaGlued[] = {
+    "りんごが#個ある。", "月曜日に#人が来ました。", "#です", "気温は#度でした。", "第#回です。",
+};
+// Amounts glued to their currency: counts and decimals.
+constexpr std::string_view kZhGluedAmounts[] = {"价格是#元", "一共#元。"};
+constexpr std::string_view kJaGluedAmounts[] = {"全部で#円", "これは#円です。"};
+
+std::string glued_number(Random& random) {
+    switch (below(random, 5)) {
+    case 0: return std::to_string(1 + below(random, 99));
+    case 1: return std::to_string(below(random, 100)) + "." + std::to_string(1 + below(random, 9));
+    case 2: return std::to_string(1990 + below(random, 40)) + "年" + std::to_string(1 + below(random, 12)) + "月" +
+                   std::to_string(1 + below(random, 28)) + "日";
+    case 3: return below(random, 2) == 0 ? std::to_string(below(random, 24)) + ":" + std::to_string(10 + below(random, 50))
+                                         : std::to_string(100 + below(random, 900));
+    default: return std::to_string(1000 + below(random, 9000));
+    }
+}
+
+// An amount glued to its currency: a count, a decimal, a count in groups of
+// three, or a clock time written before it ("5:17元").
+std::string glued_amount(Random& random) {
+    switch (below(random, 4)) {
+    case 0: return std::to_string(1 + below(random, 9999));
+    case 1: return std::to_string(below(random, 1000)) + "." + std::to_string(1 + below(random, 9));
+    case 2: return std::to_string(1 + below(random, 999)) + "," + std::to_string(100 + below(random, 900));
+    default: return std::to_string(below(random, 24)) + ":" + std::to_string(10 + below(random, 50));
+    }
+}
+
 constexpr std::string_view kJaRatios[] = {
     "比率は # です。", "試合は # で終わった。", "結果は # だった。",
 };
@@ -275,6 +315,49 @@ constexpr std::string_view kDeOrdinals[] = {
 
 std::string german_ordinal(Random& random) { return std::to_string(1 + below(random, 40)) + "."; }
 
+// After "N." a word makes an ordinal; a number or an abbreviation after it
+// ends a sentence after a count ("3. 5 Leute", "3. Dr. Meier").
+constexpr std::string_view kDeAfterPoint[] = {
+    "5 Leute kamen.", "Dr. Meier kam.", "Platz reicht.", "Prof. Kurz sprach.", "12 Tage vergingen.",
+    "Mal klappte es.", "Nr. 5 fehlt.", "z.B. heute.", "Tel. 089 123", "Runde lief gut.", "1.000 Gäste.",
+};
+constexpr std::string_view kDeBeforePoint[] = {"Es waren #", "Er wurde #", "Danach kam #", "# "};
+
+std::string german_point_then(Random& random) {
+    return fill(pick(random, kDeBeforePoint), german_ordinal(random) + " " + pick(random, kDeAfterPoint));
+}
+
+// A day after its article where the text ends ("am 8."), alone or after
+// another day.
+constexpr std::string_view kDeArticleLast[] = {
+    "Wir sehen uns am #", "Er kam am #", "Das war der #", "Bis zum #", "Geöffnet vom 3. bis #", "Es geschah beim #!",
+    "Sie kam den #", "Seit dem #",
+};
+
+// Amounts in every currency German writes, in front or behind, below one
+// often: said and read back, an amount never changes its currency.
+constexpr std::string_view kDeCurrencySigns[] = {"$", "\u20AC", "\u00A3", "\u00A5", "EUR", "USD", "GBP", "JPY"};
+constexpr std::string_view kDeAmountSentences[] = {
+    "Es kostet # heute.", "Er zahlte # bar.", "Das macht #.", "Nur # pro Stück.", "Für # gab es nichts.",
+};
+
+struct WrittenAmount {
+    std::string text;
+    std::string symbol;  // the sign the inverse path writes for its currency
+};
+
+WrittenAmount german_amount(Random& random) {
+    const std::string sign = pick(random, kDeCurrencySigns);
+    std::string number = below(random, 2) == 0 ? "0" : std::to_string(1 + below(random, 500));
+    if (below(random, 4) != 0) {
+        const int cents = below(random, 100);
+        number += "," + (below(random, 3) == 0 ? std::to_string(cents / 10) : (cents < 10 ? "0" : "") + std::to_string(cents));
+    }
+    const bool front = !(sign[0] >= 'A' && sign[0] <= 'Z') && below(random, 2) == 0;
+    const std::string symbol = sign == "EUR" ? "\u20AC" : sign == "USD" ? "$" : sign == "GBP" ? "\u00A3" : sign == "JPY" ? "\u00A5" : sign;
+    return {front ? sign + number : number + (below(random, 3) == 0 ? "" : " ") + sign, symbol};
+}
+
 struct GeneratedLanguage {
     const char* code;
     std::vector<Generator> generators;
@@ -284,15 +367,18 @@ const std::vector<GeneratedLanguage>& generated_languages() {
     static const std::vector<GeneratedLanguage> all = {
         {"en", {templated(kEnScores, score), templated(kEnRatios, ratio), tens_sentence, templated(kEnInches, small_count),
                 templated(kEnDatesAfterPhoneWords, iso_date)}},
-        {"fr", {templated(kFrRatios, ratio), templated(kFrYearRanges, year_range)}},
+        {"fr", {templated(kFrRatios, ratio), templated(kFrYearRanges, year_range), templated(kFrYearRanges, shortRange)}},
         {"es", {templated(kEsRatios, ratio), templated(kEsDialled, spanish_dialled),
-                templated(kEsAmounts, grouped_amount), templated(kEsYearRanges, year_range)}},
+                templated(kEsAmounts, grouped_amount), templated(kEsYearRanges, year_range), templated(kEsYearRanges, shortRange)}},
         {"de", {templated(kDeRatios, ratio), [](Random& random) { return fill(pick(random, kDeAround), german_days(random)); },
-                templated(kDeYearRanges, year_range), templated(kDeLastNumbers, german_count),
-                templated(kDeOrdinals, german_ordinal)}},
-        {"zh", {templated(kZhRatios, ratio), templated(kZhMobiles, mandarin_mobile), templated(kZhYearRanges, year_range)}},
-        {"ja", {templated(kJaRatios, ratio), templated(kJaYearRanges, year_range)}},
-        {"hi", {templated(kHiRatios, ratio), templated(kHiYearRanges, year_range)}},
+                templated(kDeYearRanges, year_range), templated(kDeYearRanges, shortRange), templated(kDeLastNumbers, german_count),
+                templated(kDeOrdinals, german_ordinal), german_point_then, templated(kDeArticleLast, german_ordinal),
+                [](Random& random) { return fill(pick(random, kDeAmountSentences), german_amount(random).text); }}},
+        {"zh", {templated(kZhRatios, ratio), templated(kZhMobiles, mandarin_mobile), templated(kZhYearRanges, year_range), templated(kZhYearRanges, shortRange),
+                templated(kZhGlued, glued_number), templated(kZhGluedAmounts, glued_amount)}},
+        {"ja", {templated(kJaRatios, ratio), templated(kJaYearRanges, year_range), templated(kJaYearRanges, shortRange), templated(kJaGlued, glued_number),
+                templated(kJaGluedAmounts, glued_amount)}},
+        {"hi", {templated(kHiRatios, ratio), templated(kHiYearRanges, year_range), templated(kHiYearRanges, shortRange)}},
     };
     return all;
 }
@@ -488,6 +574,33 @@ TEST(NumberProperties, SpansOfYearsReadAsTwoYears) {
         }
         std::printf("%s: %lu spans of years from seed %lu\n", language.code, count, seed);
     }
+}
+
+// A German amount said by either path and read back by the inverse path
+// names the currency it was written in, or none, never another one.
+TEST(NumberProperties, GermanAmountsKeepTheirCurrency) {
+    static constexpr std::string_view kSymbols[] = {"$", "\u20AC", "\u00A3", "\u00A5"};
+    const unsigned long seed = first_seed();
+    const unsigned long count = sentence_count();
+    Random random(static_cast<Random::result_type>(seed));
+    unsigned long failures = 0;
+    for (unsigned long i = 0; i < count && failures < 5; ++i) {
+        const WrittenAmount amount = german_amount(random);
+        const std::string input = fill(pick(random, kDeAmountSentences), amount.text);
+        for (const bool grammar : {false, true}) {
+            const std::string spoken =
+                take(grammar ? ruvo_tn_fst(input.c_str(), "de") : ruvo_tn_normalize_sentence_lang(input.c_str(), "de"));
+            const std::string back = take(ruvo_normalize_sentence_lang(spoken.c_str(), "de"));
+            std::string other;
+            for (const std::string_view symbol : kSymbols) {
+                if (symbol != amount.symbol && back.find(symbol) != std::string::npos) other = std::string(symbol);
+            }
+            EXPECT_EQ(other, "") << "seed " << seed << " #" << i << (grammar ? " grammar: " : " rules: ") << input
+                                 << " -> " << spoken << " -> " << back;
+            if (!other.empty()) ++failures;
+        }
+    }
+    std::printf("de: %lu amounts from seed %lu\n", count, seed);
 }
 
 // A Spanish telephone number in point groups is read digit by digit even with

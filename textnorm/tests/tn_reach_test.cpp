@@ -9,6 +9,7 @@
 #include "tn_golden_hi.h"
 #include "tn_golden_ja.h"
 #include "tn_golden_zh.h"
+#include "tn_glued_numbers.h"
 #include "tn_sentence.h"
 
 #include "textnorm/lib.h"
@@ -156,8 +157,10 @@ TEST(TnReach, SentencesReadTheSameAsWithEverySpanOffered) {
         const TnChain every_span = [&code](std::string_view span) { return tn_convert(code, span); };
         const TnChain english = [](std::string_view span) { return tn::en::convert(span); };
         for (const std::string& text : corpus(language)) {
+            // Chinese and Japanese numbers glued to their characters are read before the loop.
+            const std::string input = code == "zh" || code == "ja" ? read_glued_numbers(text, language.chain) : text;
             const std::string expected =
-                run_tn_sentence(text, kDefaultMaxSpanTokens, code == "en" ? english : every_span);
+                run_tn_sentence(input, kDefaultMaxSpanTokens, code == "en" ? english : every_span);
             EXPECT_EQ(tn_normalize_sentence_lang(text, code), expected) << code << ": " << text;
         }
     }

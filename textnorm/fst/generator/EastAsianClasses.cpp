@@ -551,6 +551,54 @@ struct EastAsian {
     Fst whitelist() const { return eaClassToken("abbreviation", stringMap(rules.map("whitelist")), kEaWhitelistCost); }
 };
 
+// The classes by the edges of their text: ending in a digit or not; of
+// those, the ones that open no number (no digit, nor a mark that joins digits
+// before one) and the ones that open with no digit; and a joining mark alone.
+struct NumberEdges {
+    Fst endsInDigit;
+    Fst endsFree;
+    Fst opensNoNumberEndsInDigit;
+    Fst opensNoNumberEndsFree;
+    Fst opensNoDigitEndsInDigit;
+    Fst opensNoDigitEndsFree;
+    Fst markAlone;
+    Fst noNumberStart;  // acceptors of the texts that open with no number,
+    Fst noDigitStart;   // and with no digit
+};
+
+NumberEdges numberEdges(const Fst& classes) {
+    std::vector<unsigned char> all;
+    for (int b = 1; b < 256; ++b) all.push_back(static_cast<unsigned char>(b));
+    constexpr std::string_view kJoiners = ":.,/-";
+    std::vector<unsigned char> notDigit;
+    std::vector<unsigned char> notOpening;
+    for (const unsigned char b : all) {
+        const bool digitByte = kDigits.find(static_cast<char>(b)) != std::string_view::npos;
+        if (!digitByte) notDigit.push_back(b);
+        if (!digitByte && kJoiners.find(static_cast<char>(b)) == std::string_view::npos) notOpening.push_back(b);
+    }
+    // Unambiguous acceptors: one path for each text they take.
+    Fst anyText = star(byteClass(all, true));
+    Fst digit = byteClass(bytesOf(kDigits), true);
+    Fst otherByte = byteClass(notDigit, true);
+    Fst digitEnd = concat({&anyText, &digit});
+    Fst otherEnd = concat({&anyText, &otherByte});
+    Fst freeEnd = optional(otherEnd);
+    Fst joiner = byteClass(bytesOf(kJoiners), true);
+    Fst opener = byteClass(notOpening, true);
+    Fst plainStart = concat({&opener, &anyText});
+    Fst noDigitStart = concat({&otherByte, &anyText});
+    Fst joinerThenNoDigit = concat({&joiner, &noDigitStart});
+    Fst noNumberStart = unite({&plainStart, &joinerThenNoDigit});
+    Fst opensNoNumber = restrictInput(noNumberStart, classes);
+    Fst opensNoDigit = restrictInput(noDigitStart, classes);
+    return {restrictInput(digitEnd, classes),        restrictInput(freeEnd, classes),
+            restrictInput(digitEnd, opensNoNumber),  restrictInput(freeEnd, opensNoNumber),
+            restrictInput(digitEnd, opensNoDigit),   restrictInput(freeEnd, opensNoDigit),
+            restrictInput(joiner, classes),          noNumberStart,
+            noDigitStart};
+}
+
 }  // namespace
 
 Fst buildEastAsianClassifier(const LanguageRules& rules) {
@@ -564,6 +612,11 @@ Fst buildEastAsianClassifier(const LanguageRules& rules) {
     }
     tokens.push_back(eaNameToken(byteClass(bytesOf(kEaMarks), true, kEaMarkCost), eaTrailingSpace()));
     Fst classes = uniteAll(tokens);
+    // A reading never ends inside a number: after a class whose text ends in a
+    // digit, the next class starts with neither a digit nor a mark that joins
+    // digits, as the rule path never ends a span there ("5:17元" is no ratio
+    // "5:1" before "7元", "44.2円" no "44" and "." before "2円").
+    const NumberEdges edges = numberEdges(classes);
     // Words: a run of printable ASCII (letters with any digits or marks glued to
     // them), or a run of other characters (CJK text). A word is never followed
     // directly by another of its kind (one longer word always costs less), so
@@ -589,12 +642,38 @@ Fst buildEastAsianClassifier(const LanguageRules& rules) {
     Fst maybeEndsOther = optional(endsOther);
     // A class never follows a Latin word directly: a digit inside "v12" or "A4"
     // then starts no number, and a number glued to Latin letters stays in the word.
-    Fst beforeClass = concat({&maybeEndsOther, &classes});
+    // Steps that end free of a number (any may come next) and steps that end in
+    // a digit, after which come only steps that open no number, or a joining
+    // mark alone and then a step that opens with no digit.
     Fst beforeOther = concat({&maybeEndsLatin, &other.spaced});
     Fst beforeLatin = concat({&maybeEndsOther, &latin.spaced});
-    Fst step = uniteAll({beforeClass, beforeOther, beforeLatin});
-    Fst steps = star(step);
-    Fst token = concat({&steps, &maybeRun});
+    Fst words = unite({&beforeOther, &beforeLatin});
+    Fst afterOther = concat({&endsOther, &edges.endsFree});
+    Fst afterOtherDigit = concat({&endsOther, &edges.endsInDigit});
+    Fst free = uniteAll({edges.endsFree, afterOther, words});
+    Fst digitLast = unite({&edges.endsInDigit, &afterOtherDigit});
+    Fst wordsNoNumber = restrictInput(edges.noNumberStart, words);
+    Fst wordsNoDigit = restrictInput(edges.noDigitStart, words);
+    Fst afterMarkFree = uniteAll({edges.opensNoDigitEndsFree, afterOther, wordsNoDigit});
+    Fst afterMarkDigit = unite({&edges.opensNoDigitEndsInDigit, &afterOtherDigit});
+    Fst markThenFree = concat({&edges.markAlone, &afterMarkFree});
+    Fst markThenDigit = concat({&edges.markAlone, &afterMarkDigit});
+    Fst freeAfterDigit = uniteAll({edges.opensNoNumberEndsFree, afterOther, wordsNoNumber, markThenFree});
+    Fst digitAfterDigit = uniteAll({edges.opensNoNumberEndsInDigit, afterOtherDigit, markThenDigit});
+    Fst digitRun = star(digitAfterDigit);
+    Fst digitThenFree = concat({&digitLast, &digitRun, &freeAfterDigit});
+    Fst cycle = unite({&free, &digitThenFree});
+    Fst cycles = star(cycle);
+    // Then words to the end, which after a digit (and a mark) open no number either.
+    Fst runNoNumber = restrictInput(edges.noNumberStart, anyRun);
+    Fst runNoDigit = restrictInput(edges.noDigitStart, anyRun);
+    Fst maybeRunNoDigit = optional(runNoDigit);
+    Fst markThenRun = concat({&edges.markAlone, &maybeRunNoDigit});
+    Fst afterLastDigit = uniteAll({runNoNumber, markThenRun});
+    Fst maybeAfterLastDigit = optional(afterLastDigit);
+    Fst digitsThenRun = concat({&digitLast, &digitRun, &maybeAfterLastDigit});
+    Fst ending = unite({&maybeRun, &digitsThenRun});
+    Fst token = concat({&cycles, &ending});
     Fst edge = star(byteClass(bytesOf(kWhitespace), false));
     Fst classifier = concat({&edge, &token});
     // The optional word runs above each hold their own copy of the word machine,

@@ -425,28 +425,26 @@ struct English {
         return concat({&opened, &close, &perAfter});
     }
 
-    // "7B", "13B", "4K", "5G": a number glued to one capital letter, as the
-    // rule path's serial says it: two digits at most or a round number (up to
-    // seven digits) as a number, other runs digit by digit, then the letter.
+    // "7B", "13B", "4K", "12b", "10000000A": a number glued to letters, as the
+    // rule path's serial says it: two digits at most or a round number (any
+    // length a number takes) as a number, other runs digit by digit, then the
+    // letters as written.
     Fst numberAndCapital() const {
         Fst digitByte = byteClass(bytesOf(kDigits), true);
         Fst leadByte = byteClass(bytesOf("123456789"), true);
         Fst zeroByte = byteClass(bytesOf("0"), true);
         Fst secondDigit = repeat(digitByte, 0, 1);
         Fst shortRun = concat({&leadByte, &secondDigit});
-        Fst zeros = repeat(zeroByte, 2, 6);
+        Fst zeros = plus(zeroByte);
         Fst round = concat({&leadByte, &zeros});
         Fst asNumber = unite({&shortRun, &round});
         Fst said = restrictInput(asNumber, plainNumber());
-        Fst manyZeros = concat({&zeros, &zeros, &zeroByte});  // more than six zeros
-        Fst moreZeros = star(zeroByte);
-        Fst longRound = concat({&leadByte, &manyZeros, &moreZeros});
-        Fst notSpelled = unite({&asNumber, &longRound});
-        Fst spelledRun = restrictInputExcept(notSpelled, spelled(1));
+        Fst spelledRun = restrictInputExcept(asNumber, spelled(1));
         Fst number = unite({&said, &spelledRun});
         Fst space = insert(" ");
-        Fst capital = byteClass(bytesOf("ABCDEFGHIJKLMNOPQRSTUVWXYZ"), true);
-        Fst body = concat({&number, &space, &capital});
+        Fst letter = byteClass(bytesOf("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"), true);
+        Fst letters = plus(letter);
+        Fst body = concat({&number, &space, &letters});
         return classToken("cardinal", compact(body), kEnSerialCost);
     }
 

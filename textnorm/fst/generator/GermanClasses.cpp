@@ -227,6 +227,31 @@ struct German {
         return concat({&article, &gap, &reading});
     }
 
+    // "3. Platz": an ordinal alone only before a word that holds no digit or
+    // sign and is no abbreviation, as the rule path reads it, so "3. 5 Leute"
+    // and "3. Dr. Meier" are a count ending a sentence.
+    Fst ordinalBeforeWord(const std::string& ending) const {
+        Fst alone = ordinal(ending, kDeOrdinalCost);
+        Fst gap = spaceGap();
+        Fst wordByte = byteClass(bytesExcept(std::string(kWhitespace) + std::string(kDigits) + "%:@#&+=/$"), true);
+        Fst plain = plus(wordByte);
+        // An abbreviation with or without its full stop, and marks after it ("Nr.", "Nr,").
+        std::vector<Fst> abbreviations;
+        for (const auto& row : rules.map("whitelist")) {
+            std::string base = row.first;
+            if (base.size() > 1 && base.back() == '.') base.pop_back();
+            abbreviations.push_back(rewrite(base, base));
+        }
+        Fst abbreviation = uniteAll(abbreviations);
+        Fst marks = star(byteClass(bytesOf("()[].,!?;:'\""), true));
+        Fst marked = concat({&abbreviation, &marks});
+        Fst cost = insert({}, kDeWordCost);
+        Fst bare = restrictInputExcept(marked, plain);
+        Fst costed = concat({&cost, &bare});
+        Fst word = nameToken(costed);
+        return concat({&alone, &gap, &word});
+    }
+
     // The endings articles give the ordinals after them.
     std::vector<std::string> endings() const {
         std::vector<std::string> out;
@@ -288,16 +313,23 @@ struct German {
     // "und" and the minor units, whichever side the sign stood on.
     Fst money() const {
         const Rows currencies = rules.table("currency", 6);
+        const Pairs centsAlone = rules.map("cents_alone");
         const Pairs moneyWords = rules.map("money_words");
         std::vector<Fst> front;
         std::vector<Fst> behind;
+        std::vector<Fst> frontAlone;
+        std::vector<Fst> behindAlone;
         for (const auto& row : currencies) {
             Fst sign = rewrite(row[0], row[0]);
-            (row[1] == "front" ? front : behind).push_back(field("currency", sign));
+            Fst signField = field("currency", sign);
+            (row[1] == "front" ? front : behind).push_back(signField);
+            const bool alone = std::find(centsAlone.begin(), centsAlone.end(), std::make_pair(row[0], row[1])) != centsAlone.end();
+            if (alone) (row[1] == "front" ? frontAlone : behindAlone).push_back(signField);
         }
         Fst one = rewrite("1", lookupValue(moneyWords, "1"));
         // "0,40 €" is "vierzig Cent", as with the sign in front: a zero whole is
-        // said only where no cents follow.
+        // said only where no cents follow, or where the cents alone would name
+        // another currency ("0,40 $" is "null Dollar und vierzig Cent").
         Fst zeroDearer = insert({}, kDePluralCost);
         Fst zeroWord = zero();
         Fst zeroWhole = concat({&zeroDearer, &zeroWord});
@@ -321,13 +353,20 @@ struct German {
         Fst wholeAndCents = concat({&whole, &tail});
         Fst dropZero = optional(remove("0"));
         Fst centsOnly = concat({&dropZero, &centsTail});
-        Fst amount = unite({&wholeAndCents, &centsOnly});
+        // ",40 $": the zero the text leaves out is said.
+        Fst impliedZero = field("integer_part", insert(lookupValue(words, "0"), kDePluralCost));
+        Fst impliedWhole = concat({&impliedZero, &centsTail});
+        Fst amount = unite({&wholeAndCents, &impliedWhole});
         Fst gapBefore = optionalSpaceGap();
         Fst signFirst = uniteAll(front);
+        Fst signFirstAlone = uniteAll(frontAlone);
         Fst frontForm = concat({&signFirst, &gapBefore, &amount});
+        Fst frontCents = concat({&signFirstAlone, &gapBefore, &centsOnly});
         Fst signLast = uniteAll(behind);
+        Fst signLastAlone = uniteAll(behindAlone);
         Fst behindForm = concat({&amount, &gapBefore, &signLast});
-        Fst all = unite({&frontForm, &behindForm});
+        Fst behindCents = concat({&centsOnly, &gapBefore, &signLastAlone});
+        Fst all = uniteAll({frontForm, frontCents, behindForm, behindCents});
         Fst open = insert("tokens { money { ", kDeMoneyCost);
         Fst close = insert(" } } ");
         // Written after the first byte of the amount or the sign, as a class token's opening is.
@@ -460,8 +499,7 @@ struct German {
 
     // "vom 12. bis 14. Mai", "am 3. und 4.", "vom 28. Februar bis 3. März":
     // after the article a day, alone or with its month's name, a joiner
-    // as written, then a date or a day, both in the article's case; a day last
-    // only where whitespace follows, as an ordinal alone.
+    // as written, then a date or a day, both in the article's case.
     Fst joinedDays(const std::string& ending, bool dayLast) const {
         std::vector<Fst> joiners;
         for (const auto& row : rules.map("day_joiner")) joiners.push_back(rewrite(row.first, row.first, kDeWordCost));
@@ -470,7 +508,11 @@ struct German {
         Fst firstDay = ordinal(ending, kDeOrdinalAfterArticleCost);
         Fst firstDate = classToken("date", namedDate(ending, false), kDeDateAfterArticleCost);
         Fst first = unite({&firstDay, &firstDate});
-        Fst second = dayLast ? ordinal(ending, kDeOrdinalAfterArticleCost) : date(ending, kDeDateAfterArticleCost);
+        // A day last is a day of a month, "1." to "31.", as the rule path joins it.
+        std::vector<Fst> monthDays;
+        for (int d = 1; d <= 31; ++d) monthDays.push_back(rewrite(std::to_string(d) + ".", std::to_string(d) + "."));
+        Fst lastDay = restrictInput(uniteAll(monthDays), ordinal(ending, kDeOrdinalAfterArticleCost));
+        Fst second = dayLast ? lastDay : date(ending, kDeDateAfterArticleCost);
         Fst gap = spaceGap();
         Fst days = concat({&first, &gap, &joiner, &gap, &second});
         return afterArticle(ending, days);
@@ -492,17 +534,15 @@ LanguageClasses germanClasses(const LanguageRules& rules) {
                         de.time(),       de.electronic(), de.yearRange(),         de.telephone(),         de.telephoneAfterWord(),
                         de.decimal(),    de.cardinal()};
     // "7." ends a sentence after a cardinal more often than it is an ordinal there.
-    classes.beforeSpace = {de.ordinal(ordinalEnding, kDeOrdinalCost)};
+    classes.anywhere.push_back(de.ordinalBeforeWord(ordinalEnding));
     classes.anywhere.push_back(de.score());
     classes.anywhere.push_back(de.version());
     for (const std::string& ending : de.endings()) {
         classes.anywhere.push_back(de.afterArticle(ending, de.date(ending, kDeDateAfterArticleCost)));
         classes.anywhere.push_back(de.joinedDays(ending, false));
-        classes.beforeSpace.push_back(de.joinedDays(ending, true));
-        // An ordinal that ends as it does alone reads the same without its article.
-        if (ending != ordinalEnding) {
-            classes.beforeSpace.push_back(de.afterArticle(ending, de.ordinal(ending, kDeOrdinalAfterArticleCost)));
-        }
+        // After its article a day is an ordinal also where the text ends ("am 8.").
+        classes.anywhere.push_back(de.joinedDays(ending, true));
+        classes.anywhere.push_back(de.afterArticle(ending, de.ordinal(ending, kDeOrdinalAfterArticleCost)));
     }
     return classes;
 }

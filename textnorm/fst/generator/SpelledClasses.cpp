@@ -35,6 +35,38 @@ Fst thousandsGroupedDigits() {
     return uniteAll(forms);
 }
 
+namespace {
+
+// Digit strings of `length` digits greater than `number` (written without
+// a leading zero unless `length` is 2 and it is a year's last two digits),
+// added to `forms`: any longer one that opens with 1 to 9, or the same
+// length and greater at the first digit that differs.
+void addGreaterOfLength(const std::string& number, std::size_t length, std::vector<Fst>& forms) {
+    Fst digitByte = byteClass(bytesOf(kDigits), true);
+    if (length > number.size()) {
+        Fst lead = byteClass(bytesOf("123456789"), true);
+        Fst rest = repeat(digitByte, static_cast<int>(length - 1), static_cast<int>(length - 1));
+        forms.push_back(concat({&lead, &rest}));
+        return;
+    }
+    for (std::size_t at = 0; at < number.size(); ++at) {
+        std::string above;
+        for (char d = static_cast<char>(number[at] + 1); d <= '9'; ++d) above += d;
+        if (above.empty()) continue;
+        Fst bigger = byteClass(bytesOf(above), true);
+        const int left = static_cast<int>(number.size() - at - 1);
+        Fst rest = repeat(digitByte, left, left);
+        if (at == 0) {
+            forms.push_back(concat({&bigger, &rest}));
+        } else {
+            Fst prefix = rewrite(number.substr(0, at), number.substr(0, at));
+            forms.push_back(concat({&prefix, &bigger, &rest}));
+        }
+    }
+}
+
+}  // namespace
+
 Fst yearRangeReading(const LanguageRules& rules) {
     std::vector<Fst> dashes;
     std::string after;
@@ -45,10 +77,46 @@ Fst yearRangeReading(const LanguageRules& rules) {
             dashes.push_back(rewrite(written, " " + words + " "));
         }
     }
-    Fst year = stringMap(rules.map("year_range"));
+    const Pairs years = rules.map("year_range");
+    Fst year = stringMap(years);
     Fst dash = uniteAll(dashes);
     Fst closing = insert(after);
-    return compact(concat({&year, &dash, &year, &closing}));
+    Fst fullYears = concat({&year, &dash, &year, &closing});
+    // Which inputs the short forms take: "1981-89" only with a later year of
+    // the century, "5-10" only with the smaller count first.
+    Fst anyDash = uniteAll({rewrite("-", "-"), rewrite("\u2013", "\u2013")});
+    std::vector<Fst> laterYears;
+    for (int low = 0; low < 99; ++low) {
+        const std::string lastTwo = (low < 10 ? "0" : "") + std::to_string(low);
+        std::vector<Fst> firsts;
+        for (const auto& row : years) {
+            if (row.first.size() == 4 && row.first.substr(2) == lastTwo) firsts.push_back(rewrite(row.first, row.first));
+        }
+        if (firsts.empty()) continue;
+        Fst first = uniteAll(firsts);
+        std::vector<Fst> laterForms;
+        addGreaterOfLength(lastTwo, 2, laterForms);
+        Fst later = uniteAll(laterForms);
+        laterYears.push_back(concat({&first, &anyDash, &later}));
+    }
+    Fst laterYear = compact(uniteAll(laterYears));
+    Fst shortYear = stringMap(rules.map("range_short_year"));
+    Fst yearThenShort = concat({&year, &dash, &shortYear, &closing});
+    Fst shortYears = restrictInput(laterYear, yearThenShort);
+    std::vector<Fst> ordered;
+    for (int low = 0; low < 999; ++low) {
+        const std::string written = std::to_string(low);
+        Fst first = rewrite(written, written);
+        std::vector<Fst> higher;
+        for (std::size_t length = written.size(); length <= 3; ++length) addGreaterOfLength(written, length, higher);
+        Fst second = uniteAll(higher);
+        ordered.push_back(concat({&first, &anyDash, &second}));
+    }
+    Fst smallerFirst = compact(uniteAll(ordered));
+    Fst count = stringMap(rules.map("range_count"));
+    Fst counts = concat({&count, &dash, &count, &closing});
+    Fst shortRange = restrictInput(smallerFirst, counts);
+    return compact(uniteAll({fullYears, shortYears, shortRange}));
 }
 
 Fst telephoneReading(const LanguageRules& rules, const Fst& digit, bool thousandsToo) {

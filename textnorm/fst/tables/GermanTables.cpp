@@ -97,19 +97,24 @@ void germanNumbers(const std::filesystem::path& dir) {
 
 void germanMoney(const std::filesystem::path& dir) {
     TableFile currency(dir / "currency.tsv", "sign, where it stands -> unit, units, minor unit, minor units");
+    TableFile centsAlone(dir / "cents_alone.tsv", "sign -> where it stands, for amounts below one said in minor units alone");
     for (const char* sign : {"$", "\u20AC", "\u00A3", "\u00A5", "EUR", "USD", "GBP", "JPY"}) {
         const std::string s = sign;
         for (bool front : {true, false}) {
             const auto amount = [&](const std::string& number) { return front ? s + number : number + " " + s; };
             const auto one = de::money::parse(amount("1"));
             if (!one) continue;
-            currency.add({s, front ? "front" : "behind", strip(*one, "ein", ""),
-                          strip(must(de::money::parse(amount("2")), amount("2")), "zwei", ""),
-                          strip(must(de::money::parse(amount("0,01")), amount("0,01")), "ein", ""),
-                          strip(must(de::money::parse(amount("0,02")), amount("0,02")), "zwei", "")});
+            const std::string units = strip(must(de::money::parse(amount("2")), amount("2")), "zwei", "");
+            const std::string cents = "zwei " + units + " und";
+            currency.add({s, front ? "front" : "behind", strip(*one, "ein", ""), units,
+                          strip(must(de::money::parse(amount("2,01")), amount("2,01")), cents + " ein", ""),
+                          strip(must(de::money::parse(amount("2,02")), amount("2,02")), cents + " zwei", "")});
+            const std::string below = must(de::money::parse(amount("0,02")), amount("0,02"));
+            if (!below.starts_with("null")) centsAlone.add({s, front ? "front" : "behind"});
         }
     }
     currency.write();
+    centsAlone.write();
     TableFile words(dir / "money_words.tsv", "words inside an amount");
     words.add({"1", strip(must(de::money::parse("$1"), "$1"), "", "Dollar")});
     words.add({"and", strip(must(de::money::parse("$2,02"), "$2,02"), "zwei Dollar", "zwei Cent")});

@@ -119,6 +119,19 @@ void writeYearRangeTables(const std::filesystem::path& dir, const tn::YearRangeW
     }
     joins.add({"after", std::string(words.after)});
     joins.write();
+    const auto said = [&words](const std::string& from, const std::string& to) {
+        return from + " " + std::string(words.between) + " " + to + (words.after.empty() ? "" : " " + std::string(words.after));
+    };
+    TableFile counts(dir / "range_count.tsv", "count in a short range -> words");
+    for (std::uint32_t n = 0; n <= tn::kLastRangeCount; ++n) counts.add({std::to_string(n), words.number(n)});
+    counts.write();
+    if (must(parse("5-10"), "5-10") != said(words.number(5), words.number(10))) throw std::runtime_error("short range differs");
+    TableFile shortYears(dir / "range_short_year.tsv", "last two digits of a second year -> words");
+    for (std::uint32_t n = 0; n <= 99; ++n) shortYears.add({(n < 10 ? "0" : "") + std::to_string(n), words.short_year(n)});
+    shortYears.write();
+    if (must(parse("1981-89"), "1981-89") != said(words.year(1981), words.short_year(89))) {
+        throw std::runtime_error("short span of years differs");
+    }
 }
 
 }  // namespace textnorm::tables

@@ -124,9 +124,8 @@ std::optional<std::string> rewriteRange(std::u32string_view core) {
         return !s.empty() && s.size() <= 3 && allDigits(s) && (s.size() == 1 || s.front() != U'0');
     };
     if (small(a) && small(b)) return joined();
-    const auto yearLike = [](std::u32string_view s) {
-        return s.size() == 4 && allDigits(s) && (s[0] == U'1' || (s[0] == U'2' && s[1] == U'0'));
-    };
+    // A year from 1000 to 2999, the span the grammars read as a range of years.
+    const auto yearLike = [](std::u32string_view s) { return s.size() == 4 && allDigits(s) && (s[0] == U'1' || s[0] == U'2'); };
     if (a.size() != 4) return std::nullopt;
     if (b.size() == 2) {
         if (yearLike(a) && allDigits(b) && a.substr(2) < b) return joined();

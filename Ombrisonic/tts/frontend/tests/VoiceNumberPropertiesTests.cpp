@@ -117,17 +117,20 @@ std::string grammarStep(std::string_view text, RuvoTextNormalizer::Language lang
 
 // The English shapes whose reading hangs on their form or the words beside
 // them (scores, versions, service numbers, amounts per unit, milliseconds,
-// model sizes, dotted telephone numbers, slashed dates), and words of letters
-// and digits no class reads ("A4", "mp3"): no digit, listed sign, dash or
-// slash between digits, or bare dash left.
+// model sizes, dotted telephone numbers, slashed dates), short ranges ("5-10",
+// "1981-89") in sentences, and words of letters and digits no class reads
+// ("A4", "mp3"): no digit, listed sign, dash or slash between digits, or bare
+// dash left.
 void expectEnglishShapesSaid(const std::function<std::string(std::string_view)>& textStep, Digits digits) {
     const unsigned long seed = tvtest::generated_numbers::seed();
     const unsigned long count = tvtest::generated_numbers::count();
     Random random(static_cast<Random::result_type>(seed));
     int failures = 0;
     for (unsigned long i = 0; i < count && failures < 12; ++i) {
-        const std::string input = i % 4 == 3 ? tvtest::generated_numbers::englishGluedWord(random)
-                                             : tvtest::generated_numbers::englishSentence(random).text;
+        const std::string input =
+            i % 4 == 3   ? tvtest::generated_numbers::englishGluedWord(random)
+            : i % 4 == 2 ? fill(pick(random, kSymbolSentences), tvtest::generated_numbers::shortRange(random))
+                         : tvtest::generated_numbers::englishSentence(random).text;
         const std::string spoken = textStep(input);
         const std::string left = tvtest::generated_numbers::englishLeft(spoken, digits);
         EXPECT_EQ(left, "") << "seed " << seed << " #" << i << ": " << input << " -> " << spoken;

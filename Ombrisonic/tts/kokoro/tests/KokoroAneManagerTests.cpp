@@ -394,9 +394,9 @@ TEST_F(KokoroAneManagerTest, GeneratedJapaneseMobilesAreSaidDigitByDigit) {
     }
 }
 
-// Numbers of every written kind in sentences: the Japanese G2P reads digits
-// itself, so its phonemes are checked; they hold no ASCII digit and no listed
-// sign.
+// Numbers of every written kind in sentences, and short ranges ("5-10",
+// "1981-89") one time in four: the Japanese G2P reads digits itself, so its
+// phonemes are checked; they hold no ASCII digit and no listed sign.
 TEST_F(KokoroAneManagerTest, GeneratedJapaneseNumbersLeaveNoDigitOrSign) {
     namespace gn = tvtest::generated_numbers;
     static constexpr std::string_view kTemplates[] = {
@@ -408,7 +408,8 @@ TEST_F(KokoroAneManagerTest, GeneratedJapaneseNumbersLeaveNoDigitOrSign) {
     gn::Random random(static_cast<gn::Random::result_type>(seed));
     int failures = 0;
     for (unsigned long i = 0; i < gn::count() && failures < 12; ++i) {
-        const std::string input = gn::fill(gn::pick(random, kTemplates), gn::anyMoreNumber(random));
+        const std::string number = i % 4 == 3 ? gn::shortRange(random) : gn::anyMoreNumber(random);
+        const std::string input = gn::fill(gn::pick(random, kTemplates), number);
         const auto result = japanese->phonemizeText(input);
         const std::string left = gn::rawLeft(result.phonemes, gn::Digits::spoken);
         EXPECT_EQ(left, "") << "seed " << seed << " #" << i << ": " << input << " -> "

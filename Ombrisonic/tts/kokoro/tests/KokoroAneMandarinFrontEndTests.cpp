@@ -223,9 +223,10 @@ TEST_F(KokoroAneMandarinFrontEndTest, GeneratedMobilesAreSaidDigitByDigit) {
     }
 }
 
-// Numbers of every written kind in sentences, and ranges written in Han
-// numerals ("七-九"): what reaches the G2P holds no ASCII digit, no listed
-// sign and no dash between numerals, which it would drop or spell.
+// Numbers of every written kind in sentences, short ranges ("5-10",
+// "1981-89") and ranges written in Han numerals ("七-九"): what reaches the
+// G2P holds no ASCII digit, no listed sign and no dash of a range, which it
+// would drop or spell.
 TEST_F(KokoroAneMandarinFrontEndTest, GeneratedNumbersLeaveNoDigitOrSign) {
     namespace gn = tvtest::generated_numbers;
     static constexpr std::string_view kTemplates[] = {
@@ -238,13 +239,15 @@ TEST_F(KokoroAneMandarinFrontEndTest, GeneratedNumbersLeaveNoDigitOrSign) {
     for (unsigned long i = 0; i < gn::count() && failures < 12; ++i) {
         static constexpr std::string_view kHan[] = {"一", "二", "三", "五", "七", "九", "十", "二十", "一百"};
         static constexpr std::string_view kDashes[] = {"-", "\u2013", "~", " - "};
-        const std::string number = i % 5 == 4 ? gn::pick(random, kHan) + gn::pick(random, kDashes) + gn::pick(random, kHan)
-                                              : gn::anyMoreNumber(random);
+        const bool range = i % 5 >= 3;
+        const std::string number = i % 5 == 4   ? gn::pick(random, kHan) + gn::pick(random, kDashes) + gn::pick(random, kHan)
+                                   : i % 5 == 3 ? gn::shortRange(random)
+                                                : gn::anyMoreNumber(random);
         const std::string input = gn::fill(gn::pick(random, kTemplates), number);
         const std::string normalized = m->phonemizeText(input).normalizedText.value_or("");
         std::string left = gn::rawLeft(normalized, gn::Digits::spoken);
         for (const std::string_view dash : kDashes) {
-            if (left.empty() && i % 5 == 4 && number.find(dash) != std::string::npos &&
+            if (left.empty() && range && number.find(dash) != std::string::npos &&
                 normalized.find(dash) != std::string::npos) {
                 left = std::string(dash);
             }

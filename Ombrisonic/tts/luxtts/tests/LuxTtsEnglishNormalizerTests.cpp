@@ -209,9 +209,10 @@ TEST(LuxTtsEnglishNormalizerTest, GeneratedNumbersLeaveNoDigitOrSign) {
     int failures = 0;
     for (unsigned long i = 0; i < gn::count() && failures < 12; ++i) {
         // Every third sentence one of the English shapes whose reading hangs on
-        // its form or the words beside it.
-        const std::string input = i % 3 == 2 ? gn::englishSentence(random).text
-                                             : gn::fill(gn::pick(random, kTemplates), gn::anyNumber(random));
+        // its form or the words beside it, every fifth of the others a short
+        // range ("5-10", "1981-89").
+        const std::string number = i % 5 == 4 ? gn::shortRange(random) : gn::anyNumber(random);
+        const std::string input = i % 3 == 2 ? gn::englishSentence(random).text : gn::fill(gn::pick(random, kTemplates), number);
         const std::string spoken = prepared(input);
         const std::string left = gn::englishLeft(spoken, gn::Digits::spoken);
         EXPECT_EQ(left, "") << "seed " << seed << " #" << i << ": " << input << " -> " << spoken;

@@ -81,6 +81,13 @@ Result decimal_comma(std::string_view t) {
     return std::nullopt;
 }
 
+// The whole units before a currency name: "null" too, as in "null Dollar und
+// vierzig Cent", said where the cents alone would name another currency.
+std::optional<Int128> whole_units(std::string_view words) {
+    if (words == "null") return Int128{0};
+    return cardinal::words_to_number(words);
+}
+
 // Stage 3 for one currency and sub-unit name that ends t. Sets `stop` when
 // the stage is over without a result.
 Result main_and_subunit(const Currency& currency, std::string_view subunit, std::string_view t,
@@ -96,7 +103,7 @@ Result main_and_subunit(const Currency& currency, std::string_view subunit, std:
         }
         for (const auto name : currency.names) {
             if (name.empty() || !main.ends_with(name)) continue;
-            const auto amount = cardinal::words_to_number(detail::before_suffix(main, name));
+            const auto amount = whole_units(detail::trim(detail::before_suffix(main, name)));
             if (!amount) {
                 stop = true;
                 return std::nullopt;

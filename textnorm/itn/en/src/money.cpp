@@ -134,7 +134,9 @@ Outcome dollars_and_cents(std::string_view t) {
 }
 
 std::optional<std::string> dollars_then_cents(std::string_view t) {
-    static constexpr std::string_view kDollars = " dollars ";
+    // "one dollar forty two cents", as "$1.42" is said, takes the singular.
+    const bool one = t.starts_with("one dollar ");
+    const std::string_view kDollars = one ? " dollar " : " dollars ";
     const std::size_t pos = t.find(kDollars);
     if (pos == std::string_view::npos) return std::nullopt;
     const std::string_view dollar_words = t.substr(0, pos);

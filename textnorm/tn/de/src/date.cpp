@@ -201,7 +201,9 @@ std::size_t after_article_reach(const SpanTokens& tokens, std::size_t start, std
     return date;
 }
 
-const YearRangeWords YEAR_RANGE{year_words, "bis", ""};
+std::string count_words(std::uint32_t n) { return number_to_words(n); }
+
+const YearRangeWords YEAR_RANGE{year_words, "bis", "", count_words, count_words};
 
 std::optional<std::string> parse_year_range(std::string_view span) {
     return read_year_range(span, YEAR_RANGE);

@@ -13,7 +13,7 @@ namespace textnorm::tn::de::money {
 
 namespace {
 
-constexpr CurrencyWords kDollar{"Dollar", "Dollar", "Cent", "Cent"};
+constexpr CurrencyWords kDollar{"Dollar", "Dollar", "Cent", "Cent", false};
 constexpr CurrencyWords kEuro{"Euro", "Euro", "Cent", "Cent"};
 constexpr CurrencyWords kPound{"Pfund", "Pfund", "Penny", "Pence"};
 constexpr CurrencyWords kYen{"Yen", "Yen", "Sen", "Sen"};
@@ -59,11 +59,11 @@ std::string format_amount(std::int64_t whole, std::int64_t minor, const Currency
     // One of a unit is "ein" before it, as in "ein Euro", "ein Cent".
     const auto count = [](std::int64_t n) { return n == 1 ? std::string("ein") : number_to_words(n); };
     const std::string_view minor_unit = minor == 1 ? currency.minor_unit : currency.minor_units;
-    if (whole == 0) {
+    if (whole == 0 && (minor == 0 || currency.minor_alone)) {
         if (minor != 0) return count(minor) + " " + std::string(minor_unit);
         return "null " + std::string(currency.units);
     }
-    std::string out = count(whole);
+    std::string out = whole == 0 ? std::string("null") : count(whole);
     out += ' ';
     out += whole == 1 ? currency.unit : currency.units;
     if (minor != 0) {

@@ -52,7 +52,10 @@ std::optional<std::string> parse_before_word(std::string_view span) {
     if (gap == std::string_view::npos) return std::nullopt;
     const std::string_view word = text::trim(t.substr(gap));
     if (word.find_first_of(" \t\n\r0123456789%:@#&+=/$") != std::string_view::npos) return std::nullopt;
-    if (whitelist::parse(word) || electronic::parse(word)) return std::nullopt;
+    // The tokens leave an abbreviation's full stop out ("Nr", "."): "3. Nr. 5" is a count.
+    if (whitelist::parse(word) || whitelist::parse(std::string(word) + ".") || electronic::parse(word)) {
+        return std::nullopt;
+    }
     auto stem = stem_of(t.substr(0, gap));
     if (!stem) return std::nullopt;
     return *stem + "e " + std::string(word);

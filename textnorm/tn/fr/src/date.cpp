@@ -95,7 +95,9 @@ std::optional<std::string> parse(std::string_view span) {
     return std::nullopt;
 }
 
-const YearRangeWords YEAR_RANGE{year_words, "\u00E0", ""};
+std::string count_words(std::uint32_t n) { return number_to_words(n); }
+
+const YearRangeWords YEAR_RANGE{year_words, "\u00E0", "", count_words, count_words};
 
 std::optional<std::string> parse_year_range(std::string_view span) {
     return read_year_range(span, YEAR_RANGE);

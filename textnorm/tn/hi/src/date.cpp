@@ -108,7 +108,9 @@ std::string range_year(std::uint32_t year) { return number_to_words(year); }
 
 }  // namespace
 
-const YearRangeWords YEAR_RANGE{range_year, "se", "tak"};
+std::string count_words(std::uint32_t n) { return number_to_words(n); }
+
+const YearRangeWords YEAR_RANGE{range_year, "se", "tak", count_words, count_words};
 
 std::optional<std::string> parse_year_range(std::string_view span) {
     return read_year_range(span, YEAR_RANGE);

@@ -180,7 +180,10 @@ std::string range_year(std::uint32_t year) { return number_to_words(year) + " ne
 
 }  // namespace
 
-const YearRangeWords YEAR_RANGE{range_year, "kara", ""};
+std::string count_words(std::uint32_t n) { return number_to_words(n); }
+std::string short_year(std::uint32_t n) { return number_to_words(n) + " nen"; }
+
+const YearRangeWords YEAR_RANGE{range_year, "kara", "", short_year, count_words};
 
 std::optional<std::string> parse_year_range(std::string_view span) {
     return read_year_range(span, YEAR_RANGE);

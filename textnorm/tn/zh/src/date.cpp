@@ -131,7 +131,11 @@ std::string range_year(std::uint32_t year) { return spell_digits(std::to_string(
 
 }  // namespace
 
-const YearRangeWords YEAR_RANGE{range_year, "dao", ""};
+std::string count_words(std::uint32_t n) { return number_to_words(n); }
+// "89年": a short year is spelled as a whole one.
+std::string short_year(std::uint32_t n) { return spell_digits((n < 10 ? "0" : "") + std::to_string(n)) + " nian"; }
+
+const YearRangeWords YEAR_RANGE{range_year, "dao", "", short_year, count_words};
 
 std::optional<std::string> parse_year_range(std::string_view span) {
     return read_year_range(span, YEAR_RANGE);

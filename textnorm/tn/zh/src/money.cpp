@@ -37,6 +37,23 @@ bool amount_chars(std::string_view text, bool spaces_and_commas) {
     return true;
 }
 
+// "499,597", "1,234.5": the whole part in groups of three after a comma, as a
+// thousands separator groups an amount, and plain digits after the point.
+bool comma_grouped(std::string_view text) {
+    const std::size_t dot = text.find('.');
+    const std::string_view whole = text.substr(0, dot);
+    if (dot != std::string_view::npos && !amount_chars(text.substr(dot + 1), false)) return false;
+    const std::size_t first = whole.find(',');
+    if (first == std::string_view::npos || first == 0 || first > 3 || !amount_chars(whole.substr(0, first), false)) return false;
+    for (std::size_t at = first; at < whole.size(); at += 4) {
+        if (whole[at] != ',' || at + 4 > whole.size()) return false;
+        for (std::size_t k = 1; k <= 3; ++k) {
+            if (whole[at + k] < '0' || whole[at + k] > '9') return false;
+        }
+    }
+    return true;
+}
+
 // Exactly one "." splits the text into two pieces.
 bool two_pieces(std::string_view text, std::string_view& first, std::string_view& second) {
     const std::size_t dot = text.find('.');
@@ -147,7 +164,7 @@ std::optional<std::string> parse(std::string_view span) {
     if (auto spoken = signed_amount(t)) return spoken;
     if (t.size() >= 3 && t.ends_with(kYuanSuffix)) {
         const std::string_view a = text::trim(t.substr(0, t.size() - kYuanSuffix.size()));
-        if (!a.empty() && amount_chars(a, false)) return convert_amount(a, kYuan);
+        if (!a.empty() && (amount_chars(a, false) || comma_grouped(a))) return convert_amount(a, kYuan);
     }
     return std::nullopt;
 }

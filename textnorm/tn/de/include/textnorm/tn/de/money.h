@@ -18,6 +18,10 @@ struct CurrencyWords {
     std::string_view units;
     std::string_view minor_unit;
     std::string_view minor_units;
+    // Whether an amount below one is said in minor units alone ("vierzig
+    // Cent"): only where that names this currency, as "Cent" names the euro;
+    // a dollar amount keeps its unit ("null Dollar und vierzig Cent").
+    bool minor_alone = true;
 };
 
 // A written amount (digits with "," or "." as decimal mark, or digit groups)
