@@ -138,8 +138,9 @@ bool AppEnvironment::saveNote(const std::string& text, const std::string& title,
         settings().defaultModelID.get(), std::string(rawValue(TranscriptSource::note)), title, false,
         std::move(notes)}));
     if (ownRecording && saved) {
-        detail::removeFileQuietly(*unsavedNote);
+        const std::filesystem::path note = *unsavedNote;
         unsavedNote.reset();
+        discardRecording(note);
     }
     return saved;
 }

@@ -346,7 +346,7 @@ MainTask AppEnvironment::retryTranscription() {
                                                                                 : TranscriptSource::dictation);
     if (detail::holdsNothingToTranscribe(url)) {
         // No words to lose, and nothing the microphone could have done better now.
-        detail::removeFileQuietly(url);
+        discardRecording(url);
         applog::info("dictation: a kept recording had nothing in it to transcribe and is removed");
         refreshKeptRecordings();
         state.set(RecordingState::failed(std::string(kEmptyKeptRecordingMessage), recordingContext.get()));

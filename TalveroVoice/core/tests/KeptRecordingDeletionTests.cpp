@@ -400,11 +400,16 @@ TEST_F(KeptRecordingDeletionTest, AnInterruptedDeleteEverythingTakesWhatWasRecor
     if (orders.count >= 8) EXPECT_GT(moved, 0) << "no recording made after the ask was left by the kill";
 }
 
-// A dictation whose recording this computer refuses to remove once its words
-// are done with (stored, or typed with history off): it goes as a deleted one
-// does, history on or off: asked by name beside the retry folder, told with
-// the way out, never offered back as a recording a crash left, and removed
-// at the first start that can.
+// How a dictation's recording is done with: its words stored (or typed with
+// history off), Escape while it records (the recorder's own cancel), or a
+// stop too soon to transcribe.
+enum class Ending { transcribed, cancelled, tooShort };
+const char* const kEndingNames[] = {"transcribed", "cancelled while recording", "stopped too soon"};
+
+// A dictation whose recording this computer refuses to remove once it is done
+// with, however it ended: it goes as a deleted one does, history on or off:
+// asked by name beside the retry folder, told with the way out, never offered
+// back as a recording a crash left, and removed at the first start that can.
 TEST_F(KeptRecordingDeletionTest, ADoneRecordingWhoseRemovalIsRefusedIsAskedToldAndNeverOfferedBack) {
     const tvtest::SeededOrders orders("TV_DONE_RECORDING", 6);
     for (unsigned long seed = orders.first; seed < orders.first + orders.count; ++seed) {
@@ -416,6 +421,7 @@ TEST_F(KeptRecordingDeletionTest, ADoneRecordingWhoseRemovalIsRefusedIsAskedTold
         const bool history = draw() % 2 == 0;
         auto refusal = draw() % 2 == 0 ? Refusal::readOnlyFolder : Refusal::immutableFiles;
         const int refusedStarts = static_cast<int>(draw() % 3);
+        const auto ending = static_cast<Ending>(draw() % 3);
         const fs::path probe = home.run / "probe";
         std::ofstream(probe) << "probe";
         if (refusal == Refusal::immutableFiles && !(setImmutable(probe, true) && setImmutable(probe, false))) {
@@ -423,8 +429,9 @@ TEST_F(KeptRecordingDeletionTest, ADoneRecordingWhoseRemovalIsRefusedIsAskedTold
         }
         fs::remove(probe);
         SCOPED_TRACE("TV_DONE_RECORDING_SEED=" + std::to_string(seed) + " TV_DONE_RECORDING_ORDERS=1: history " +
-                     (history ? "on, " : "off, ") + kRefusalNames[static_cast<int>(refusal)] + ", " +
-                     std::to_string(refusedStarts) + " start(s) refused too");
+                     (history ? "on, " : "off, ") + kEndingNames[static_cast<int>(ending)] + ", " +
+                     kRefusalNames[static_cast<int>(refusal)] + ", " + std::to_string(refusedStarts) +
+                     " start(s) refused too");
         settings_->historyEnabled.set(history);
         recorder_ = std::make_shared<talvero::AudioRecorder>(source_, clock_, home.run);
         env_ = start(home);
@@ -438,10 +445,31 @@ TEST_F(KeptRecordingDeletionTest, ADoneRecordingWhoseRemovalIsRefusedIsAskedTold
         ASSERT_TRUE(recording);
         std::optional<Refused> refused;
         if (refusal == Refusal::readOnlyFolder) refused.emplace(refusal, home.run, std::vector<fs::path>{});
-        const auto run = recordAndStop(1.0);
-        if (refusal == Refusal::immutableFiles) refused.emplace(refusal, home.run, std::vector<fs::path>{*recording});
-        finish(run);
-        ASSERT_EQ(env_->lastCleaned.get(), "hello world.") << env_->state.get().message;
+        // An immutable file is locked once the recorder has written its last
+        // (a stop too soon or a cancel removes it at once: locked before).
+        const auto lockIt = [&] {
+            if (refusal == Refusal::immutableFiles) refused.emplace(refusal, home.run, std::vector<fs::path>{*recording});
+        };
+        if (ending == Ending::cancelled) {
+            source_->feedAll();
+            clock_->advance(std::chrono::seconds(1));
+            lockIt();
+            env_->handleShortcutPress(talvero::ShortcutAction::cancel);
+            ASSERT_EQ(kind(), talvero::RecordingState::Kind::idle);
+        } else {
+            if (ending == Ending::tooShort) {
+                source_->feedAll();
+                lockIt();
+            }
+            const auto run = recordAndStop(ending == Ending::tooShort ? 0.2 : 1.0);
+            if (ending == Ending::transcribed) lockIt();
+            finish(run);
+            if (ending == Ending::transcribed) {
+                ASSERT_EQ(env_->lastCleaned.get(), "hello world.") << env_->state.get().message;
+            } else {
+                ASSERT_EQ(env_->lastActionMessage.get(), std::optional<std::string>("Recording too short."));
+            }
+        }
         ASSERT_TRUE(fs::exists(*recording)) << "the refusal did not hold";
 
         const std::string wayOut = refusal == Refusal::readOnlyFolder ? "chmod u+w \"" + home.run.string() + "\""

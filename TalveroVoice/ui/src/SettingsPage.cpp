@@ -210,7 +210,10 @@ void SettingsPage::confirmDeleteHistory() {
     if (services_.confirm && services_.confirm(this, "Delete all transcripts?",
                                                "All local transcripts will be removed. This cannot be undone.",
                                                "Delete everything")) {
-        // Recordings this computer refuses to remove are said at once, with the way out.
+        // Recordings this computer refuses to remove are said at once, with
+        // the way out, in the alert here; a notification only without one.
+        const auto answer = services_.alert ? AppEnvironment::DeletionAnswer::inWindow
+                                            : AppEnvironment::DeletionAnswer::notification;
         const auto tellRecordings = [this](const std::optional<std::string>& refused) {
             if (refused && services_.alert) {
                 services_.alert(this, "Recordings not deleted", QString::fromStdString(*refused));
@@ -218,7 +221,7 @@ void SettingsPage::confirmDeleteHistory() {
         };
         if (!services_.model.context && services_.env) {
             services_.env->clearHistory();
-            tellRecordings(services_.env->deleteKeptRecordings());
+            tellRecordings(services_.env->deleteKeptRecordings(std::nullopt, answer));
             return;
         }
         // Runs away from the event loop; the pages reload when it has ended.
@@ -236,7 +239,7 @@ void SettingsPage::confirmDeleteHistory() {
         });
         // After the ask is on disk: a kill between leaves the next start to
         // delete what was kept before it.
-        if (services_.env) tellRecordings(services_.env->deleteKeptRecordings());
+        if (services_.env) tellRecordings(services_.env->deleteKeptRecordings(std::nullopt, answer));
     }
 }
 

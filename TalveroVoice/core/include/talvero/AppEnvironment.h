@@ -299,17 +299,23 @@ public:
     // Rereads the retry folder into keptRecordings; when the target is gone,
     // the newest other recording becomes it.
     void refreshKeptRecordings();
+    // Who answers a deletion the user asked for: the window they acted in
+    // (Home's deletionNotice, a Settings alert), or a notification.
+    enum class DeletionAnswer { notification, inWindow };
     // Deletes the retry target (a failure about it is dismissed with it); the
     // next kept recording becomes the target. A removal this computer refuses
-    // is told (deletionNotice, a notification) and tried again at each start.
-    void deleteRetryRecording();
+    // is told (deletionNotice, and a notification unless `answer` is
+    // inWindow) and tried again at each start.
+    void deleteRetryRecording(DeletionAnswer answer = DeletionAnswer::notification);
     // "Delete everything": the kept recordings (the unsaved note among them)
     // written up to `asked` (none: now) are deleted, but the one under
     // transcription, whose transcript is saved after the ask. The ask is
     // noted on disk first; those this computer refuses to remove are no
-    // longer offered, are told with the way out (deletionNotice, a
-    // notification: the text is returned too) and go at a later start.
-    std::optional<std::string> deleteKeptRecordings(std::optional<std::filesystem::file_time_type> asked = std::nullopt);
+    // longer offered, are told with the way out (deletionNotice, and a
+    // notification unless `answer` is inWindow: the text is returned for the
+    // window to show) and go at a later start.
+    std::optional<std::string> deleteKeptRecordings(std::optional<std::filesystem::file_time_type> asked = std::nullopt,
+                                                    DeletionAnswer answer = DeletionAnswer::notification);
     // Makes the newest kept note (`notes`), or the newest kept recording of
     // anything else, the retry target: Home offers dictations, the note
     // taker notes. False when none is kept.
@@ -576,12 +582,19 @@ private:
     // refuses to remove is asked to be deleted by name and told, so that no
     // start offers it back.
     void discardRecording(const std::filesystem::path& recording);
+    // A recording whose removal this computer refused (`error`), as
+    // discardRecording tells it.
+    void noteRefusedDiscard(const std::filesystem::path& recording, int error);
+    // The recorder stopped and its recording discarded (a cancel).
+    void cancelRecorder();
     // Whether `file` is asked to be deleted: it is not offered, nor recovered.
     bool askedToDelete(const std::filesystem::path& file) const;
     // Sets deletionNotice from the store's and the recordings' parts; tells
-    // the refused removals in the user's words (also logged and notified).
-    // The text about the recordings, when some were refused.
-    std::optional<std::string> tellRecordingRemovals(const RecordingRemovals& removals);
+    // the refused removals in the user's words (also logged, and notified
+    // unless the window answers). The text about the recordings, when some
+    // were refused.
+    std::optional<std::string> tellRecordingRemovals(const RecordingRemovals& removals,
+                                                     DeletionAnswer answer = DeletionAnswer::notification);
     void showDeletionNotice();
     // The temporary folder a crash leaves recordings in; empty when there is none.
     std::filesystem::path recordingTemporaryFolder() const;
