@@ -28,7 +28,7 @@
 #include "Waiting.h"
 #include "X11Desktop.h"
 #include "X11FileDrop.h"
-#include "X11Windows.h"
+#include "X11WindowWaits.h"
 
 #include "SpokenText.h"
 #include "TestSupport.h"
@@ -169,11 +169,7 @@ public:
           windows_(desktop.display()), pid_(app.pid()) {}
 
     ::testing::AssertionResult start() {
-        if (auto shown = waitUntil([&] { return (window_ = windows_.mainWindow(pid_)) != 0; }, kStepDeadline,
-                                   "the main window");
-            !shown) {
-            return shown;
-        }
+        if (auto shown = apptest::waitForMainWindow(windows_, pid_, window_); !shown) return shown;
         if (auto ready = view_.waitForText(pid_, "Try sample"); !ready) return ready;
         page_ = "Transcribe";
         baseline_ = workFiles();

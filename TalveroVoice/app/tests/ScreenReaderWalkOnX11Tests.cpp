@@ -19,7 +19,7 @@
 #include "UserHome.h"
 #include "Waiting.h"
 #include "X11Desktop.h"
-#include "X11Windows.h"
+#include "X11WindowWaits.h"
 
 #include <gtest/gtest.h>
 
@@ -54,11 +54,7 @@ public:
         : draw_(seed), desktop_(desktop), view_(view), app_(app), windows_(desktop.display()), pid_(app.pid()) {}
 
     ::testing::AssertionResult start() {
-        if (auto shown = waitUntil([&] { return (window_ = windows_.mainWindow(pid_)) != 0; }, kStepDeadline,
-                                   "the main window");
-            !shown) {
-            return shown;
-        }
+        if (auto shown = apptest::waitForMainWindow(windows_, pid_, window_); !shown) return shown;
         return view_.waitForText(pid_, "Try sample");
     }
 

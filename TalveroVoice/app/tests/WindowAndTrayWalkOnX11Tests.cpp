@@ -26,7 +26,7 @@
 #include "UserHome.h"
 #include "Waiting.h"
 #include "X11Desktop.h"
-#include "X11Windows.h"
+#include "X11WindowWaits.h"
 
 #include "FakeHub.h"
 #include "FakeTrayWatcher.h"
@@ -147,11 +147,7 @@ public:
         app_ = std::make_unique<apptest::RunningApplication>(desktop_, home_, microphone_,
                                                              apptest::LaunchOptions{arguments, environment_, {}});
         if (auto ready = app_->waitUntilReady(); !ready) return ready;
-        if (auto shown = waitUntil([&] { return (window_ = windows_.mainWindow(app_->pid())) != 0; }, kStepDeadline,
-                                   "the main window");
-            !shown) {
-            return shown;
-        }
+        if (auto shown = apptest::waitForMainWindow(windows_, app_->pid(), window_); !shown) return shown;
         if (plan_.guide) {
             if (auto up = waitUntil([&] { return (guide_ = windows_.dialogWindow(app_->pid())) != 0; },
                                     kStepDeadline, "the guide");
