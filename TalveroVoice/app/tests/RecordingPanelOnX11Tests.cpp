@@ -10,6 +10,7 @@
 // the recording starts. TV_PANEL_AREA_SEED, TV_PANEL_AREA_CASES.
 #include "ChildProcess.h"
 #include "RunningApplication.h"
+#include "SeededWalk.h"
 #include "Waiting.h"
 #include "X11Session.h"
 #include "X11Windows.h"
@@ -27,12 +28,8 @@
 namespace {
 
 using apptest::kStepDeadline;
+using apptest::walkVariable;
 using apptest::waitUntil;
-
-unsigned long long variable(const char* name, unsigned long long fallback) {
-    const char* value = std::getenv(name);
-    return value && *value ? std::strtoull(value, nullptr, 10) : fallback;
-}
 
 constexpr unsigned long kEveryDesktop = 0xFFFFFFFF;
 constexpr unsigned long kDesktops = 2;  // openbox's own setting, at least
@@ -51,8 +48,8 @@ constexpr unsigned long kDesktops = 2;  // openbox's own setting, at least
 }
 
 TEST(RecordingPanelOnX11, ThePanelIsShownOnTheDesktopTheUserGoesTo) {
-    const auto seed = variable("TV_PANEL_DESKTOP_SEED", std::random_device{}());
-    const auto cases = variable("TV_PANEL_DESKTOP_CASES", 2);
+    const auto seed = walkVariable("TV_PANEL_DESKTOP_SEED", std::random_device{}());
+    const auto cases = walkVariable("TV_PANEL_DESKTOP_CASES", 2);
     SCOPED_TRACE("TV_PANEL_DESKTOP_SEED=" + std::to_string(seed) + " TV_PANEL_DESKTOP_CASES=" +
                  std::to_string(cases));
     apptest::X11Session session({.desktop = {.screen = "1280x720", .windowManager = true},
@@ -105,8 +102,8 @@ TEST(RecordingPanelOnX11, ThePanelIsShownOnTheDesktopTheUserGoesTo) {
 }
 
 TEST(RecordingPanelOnX11, ThePanelStaysWhollyOnTheScreenAsItsFreeAreaChanges) {
-    const auto seed = variable("TV_PANEL_AREA_SEED", std::random_device{}());
-    const auto cases = variable("TV_PANEL_AREA_CASES", 3);
+    const auto seed = walkVariable("TV_PANEL_AREA_SEED", std::random_device{}());
+    const auto cases = walkVariable("TV_PANEL_AREA_CASES", 3);
     SCOPED_TRACE("TV_PANEL_AREA_SEED=" + std::to_string(seed) + " TV_PANEL_AREA_CASES=" + std::to_string(cases));
     constexpr int kWidth = 1280;
     constexpr int kHeight = 720;

@@ -4,6 +4,7 @@
 // for a drawn page, the same as shown or another, or no "--section" (the
 // page stays). TV_SECOND_SECTION_SEED sets the seed, TV_SECOND_SECTION_CASES
 // the starts (one application start for all).
+#include "SeededWalk.h"
 #include "Waiting.h"
 #include "X11Session.h"
 #include "X11WindowWaits.h"
@@ -19,13 +20,9 @@
 namespace {
 
 using apptest::kStepDeadline;
+using apptest::walkVariable;
 using apptest::waitUntil;
 using apptest::WindowState;
-
-unsigned long long variable(const char* name, unsigned long long fallback) {
-    const char* value = std::getenv(name);
-    return value && *value ? std::strtoull(value, nullptr, 10) : fallback;
-}
 
 struct Page {
     const char* argument;
@@ -105,8 +102,8 @@ private:
 };
 
 TEST(SecondStartSectionOnX11, ASecondStartShowsTheSectionItAsksFor) {
-    const auto seed = variable("TV_SECOND_SECTION_SEED", std::random_device{}());
-    const auto cases = variable("TV_SECOND_SECTION_CASES", 6);
+    const auto seed = walkVariable("TV_SECOND_SECTION_SEED", std::random_device{}());
+    const auto cases = walkVariable("TV_SECOND_SECTION_CASES", 6);
     SCOPED_TRACE("TV_SECOND_SECTION_SEED=" + std::to_string(seed) + " TV_SECOND_SECTION_CASES=" +
                  std::to_string(cases));
     apptest::X11Session session({.screenReader = true});

@@ -9,6 +9,7 @@
 // (one application start for all).
 #include "LogOrder.h"
 #include "RunningApplication.h"
+#include "SeededWalk.h"
 #include "Waiting.h"
 #include "X11Session.h"
 #include "X11WindowWaits.h"
@@ -25,17 +26,13 @@
 namespace {
 
 using apptest::kStepDeadline;
+using apptest::walkVariable;
 using apptest::lastAt;
 using apptest::waitUntil;
 
 constexpr const char* kShown = "tray: the menu is shown";
 constexpr const char* kClosed = "tray: the menu closed";
 constexpr const char* kStarted = "dictation: recording started";
-
-unsigned long long variable(const char* name, unsigned long long fallback) {
-    const char* value = std::getenv(name);
-    return value && *value ? std::strtoull(value, nullptr, 10) : fallback;
-}
 
 enum class LetGo { inPlace, nearby, onTheMenu, count };
 constexpr const char* kLetGoNames[] = {"where it was pressed", "a few pixels away", "on the menu"};
@@ -169,8 +166,8 @@ private:
 };
 
 TEST(TrayIconClicksOnX11, ClicksOnTheIconOpenAndCloseTheMenuAndChooseNothing) {
-    const auto seed = variable("TV_TRAY_CLICKS_SEED", std::random_device{}());
-    const auto cases = variable("TV_TRAY_CLICKS_CASES", 8);
+    const auto seed = walkVariable("TV_TRAY_CLICKS_SEED", std::random_device{}());
+    const auto cases = walkVariable("TV_TRAY_CLICKS_CASES", 8);
     SCOPED_TRACE("TV_TRAY_CLICKS_SEED=" + std::to_string(seed) + " TV_TRAY_CLICKS_CASES=" + std::to_string(cases));
     apptest::X11Session session({.tray = true});
     ASSERT_TRUE(session.ready());

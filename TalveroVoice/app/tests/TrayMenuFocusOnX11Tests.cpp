@@ -14,6 +14,7 @@
 // application start for all).
 #include "LogOrder.h"
 #include "RunningApplication.h"
+#include "SeededWalk.h"
 #include "Waiting.h"
 #include "X11Session.h"
 #include "X11WindowWaits.h"
@@ -33,6 +34,7 @@
 namespace {
 
 using apptest::kStepDeadline;
+using apptest::walkVariable;
 using apptest::lastAt;
 using apptest::waitUntil;
 using apptest::WindowState;
@@ -47,11 +49,6 @@ constexpr const char* kShown = "tray: the menu is shown";
 constexpr const char* kTookKeyboard = "tray: the menu has the keyboard";
 constexpr const char* kLostAfter = "tray: the application lost the focus after the menu opened";
 constexpr const char* kLostBefore = "tray: the application lost the focus just before the menu opened";
-
-unsigned long long variable(const char* name, unsigned long long fallback) {
-    const char* value = std::getenv(name);
-    return value && *value ? std::strtoull(value, nullptr, 10) : fallback;
-}
 
 enum class Loss { minimise, otherDesktop, anotherProgram, count };
 constexpr const char* kLossNames[] = {"the window minimised", "the user on another desktop",
@@ -258,8 +255,8 @@ private:
 };
 
 TEST(TrayMenuFocusOnX11, AMenuOpenedAsTheFocusGoesStaysOpenUntilTheUserClosesIt) {
-    const auto seed = variable("TV_TRAY_FOCUS_SEED", std::random_device{}());
-    const auto cases = variable("TV_TRAY_FOCUS_CASES", 6);
+    const auto seed = walkVariable("TV_TRAY_FOCUS_SEED", std::random_device{}());
+    const auto cases = walkVariable("TV_TRAY_FOCUS_CASES", 6);
     SCOPED_TRACE("TV_TRAY_FOCUS_SEED=" + std::to_string(seed) + " TV_TRAY_FOCUS_CASES=" + std::to_string(cases));
     apptest::X11Session session({.tray = true});
     ASSERT_TRUE(session.ready());
