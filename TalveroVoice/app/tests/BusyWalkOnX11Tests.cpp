@@ -27,8 +27,9 @@
 #include "UserKey.h"
 #include "Waiting.h"
 #include "X11Desktop.h"
+#include "X11Session.h"
 #include "X11FileDrop.h"
-#include "X11Windows.h"
+#include "X11WindowWaits.h"
 
 #include "SpokenText.h"
 #include "TestSupport.h"
@@ -169,11 +170,7 @@ public:
           windows_(desktop.display()), pid_(app.pid()) {}
 
     ::testing::AssertionResult start() {
-        if (auto shown = waitUntil([&] { return (window_ = windows_.mainWindow(pid_)) != 0; }, kStepDeadline,
-                                   "the main window");
-            !shown) {
-            return shown;
-        }
+        if (auto shown = apptest::waitForMainWindow(windows_, pid_, window_); !shown) return shown;
         if (auto ready = view_.waitForText(pid_, "Try sample"); !ready) return ready;
         page_ = "Transcribe";
         baseline_ = workFiles();
@@ -324,11 +321,34 @@ private:
         return ::testing::AssertionSuccess();
     }
 
-    ::testing::AssertionResult importByDialog(const ImportFile& file) {
+    // Where a file is imported: Transcribe, with no banner left from before.
+    ::testing::AssertionResult onTranscribeWithoutBanners() {
         if (page_ != "Transcribe") {
             if (auto there = openSection("Transcribe"); !there) return there;
         }
-        if (auto closed = closeBanners(); !closed) return closed;
+        return closeBanners();
+    }
+
+    // The page shows other than `before` (`same`: the file just transcribed
+    // again, which leaves it as it was, nothing else to see).
+    ::testing::AssertionResult pageAnswered(const std::vector<apptest::ShownItem>& before, bool same,
+                                            const std::string& what) {
+        return waitUntil([&] { return same || view_.shown(pid_) != before; }, kStepDeadline, "an answer to " + what,
+                         [&] { return view_.describe(pid_); });
+    }
+
+    // A start the busy work refused (its "not started" line logged): the refusal gives the work as its reason.
+    ::testing::AssertionResult refusedForTheWork(const std::string& what) {
+        ++refusals_;
+        const std::string line = app_.lastLogLine("dictation: not started: ");
+        if (line.find("transcribed") == std::string::npos && line.find("cancel") == std::string::npos) {
+            return ::testing::AssertionFailure() << what << " refused without the work's reason: " << line;
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    ::testing::AssertionResult importByDialog(const ImportFile& file) {
+        if (auto there = onTranscribeWithoutBanners(); !there) return there;
         const bool busy = !idleOnTranscribe();
         const auto before = view_.shown(pid_);
         if (auto pressed = view_.press(pid_, "Import audio"); !pressed) return pressed;
@@ -356,14 +376,9 @@ private:
         // same file again leaves the page as it was: nothing else to see).
         if (!offered) return ::testing::AssertionSuccess();
         const bool same = file.path == lastTranscribed_;
-        auto answered = waitUntil(
-            [&] {
-                const auto now = view_.shown(pid_);
-                return now != before || same;
-            },
-            kStepDeadline, "an answer to the import of " + file.path.filename().string(),
-            [&] { return view_.describe(pid_); });
-        if (!answered) return answered;
+        if (auto answered = pageAnswered(before, same, "the import of " + file.path.filename().string()); !answered) {
+            return answered;
+        }
         if (busy && !file.audio) return ::testing::AssertionSuccess();
         if (busy && !view_.shows(pid_, "Close")) {
             // A busy page refuses with the reason on a banner, unless the work ended meanwhile.
@@ -408,14 +423,7 @@ private:
             !answered) {
             return answered;
         }
-        if (app_.logCount("dictation: not started: ") > refused) {
-            ++refusals_;
-            const std::string line = app_.lastLogLine("dictation: not started: ");
-            if (line.find("transcribed") == std::string::npos && line.find("cancel") == std::string::npos) {
-                return ::testing::AssertionFailure() << "the key refused without the file's reason: " << line;
-            }
-            return ::testing::AssertionSuccess();
-        }
+        if (app_.logCount("dictation: not started: ") > refused) return refusedForTheWork("the key");
         // Its recording, too short to hear anything, ends on its own.
         return waitUntil([&] { return app_.finishedDictations() > finished; }, kStepDeadline, "the dictation to end",
                          [&] { return app_.log(); });
@@ -481,10 +489,7 @@ private:
 
     // Dragged from another program and dropped on the page, as from a file manager.
     ::testing::AssertionResult importByDrop(const ImportFile& file) {
-        if (page_ != "Transcribe") {
-            if (auto there = openSection("Transcribe"); !there) return there;
-        }
-        if (auto closed = closeBanners(); !closed) return closed;
+        if (auto there = onTranscribeWithoutBanners(); !there) return there;
         const auto before = view_.shown(pid_);
         // Over the page, right of the sidebar, whatever the window's size.
         const apptest::Rect frame = windows_.geometry(window_);
@@ -502,10 +507,7 @@ private:
         }
         // Answered as by the dialog: the run shows, or a banner says why not.
         const bool same = file.path == lastTranscribed_ && answer.acceptedDrop;
-        if (auto answered = waitUntil([&] { return view_.shown(pid_) != before || same; }, kStepDeadline,
-                                      "an answer to the drop of " + file.path.filename().string(),
-                                      [&] { return view_.describe(pid_); });
-            !answered) {
+        if (auto answered = pageAnswered(before, same, "the drop of " + file.path.filename().string()); !answered) {
             return answered;
         }
         if (!answer.acceptedDrop || !file.audio) {
@@ -540,14 +542,7 @@ private:
             !answered) {
             return answered;
         }
-        if (app_.logCount("dictation: not started: ") > refused) {
-            ++refusals_;
-            const std::string line = app_.lastLogLine("dictation: not started: ");
-            if (line.find("transcribed") == std::string::npos && line.find("cancel") == std::string::npos) {
-                return ::testing::AssertionFailure() << "the note's button refused without the work's reason: " << line;
-            }
-            return ::testing::AssertionSuccess();
-        }
+        if (app_.logCount("dictation: not started: ") > refused) return refusedForTheWork("the note's button");
         if (auto spoken = app_.speak(kNoteWords); !spoken) return spoken;
         if (auto pressed = pressShown("Stop and transcribe"); !pressed) return pressed;
         if (auto ended = waitUntil([&] { return app_.finishedDictations() > finished; }, kStepDeadline,
@@ -732,19 +727,15 @@ TEST(BusyWalkOnX11, EveryActionIsAnsweredCancelEndsItsWorkAndEachPageShowsItsOwn
     for (unsigned long long seed = firstSeed; seed < firstSeed + count; ++seed) {
         SCOPED_TRACE("TV_BUSY_X11_WALK_SEED=" + std::to_string(seed) + " TV_BUSY_X11_WALK_COUNT=1 TV_BUSY_X11_WALK_STEPS=" +
                      std::to_string(steps));
-        apptest::X11Desktop desktop({.screen = std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight),
-                                     .windowManager = true});
-        ASSERT_TRUE(desktop.ready()) << desktop.problem();
-        apptest::AccessibleView view(desktop);
-        ASSERT_TRUE(view.ready()) << view.problem();
-        apptest::Microphone microphone;
-        ASSERT_TRUE(microphone.ready());
-        const apptest::UserHome home({});
-        const UserFiles files(home.home() / "Audio");
-        apptest::RunningApplication app(desktop, home, microphone,
-                                        {.arguments = {"--section", "transcribe"}, .environment = view.environment()});
-        ASSERT_TRUE(app.waitUntilReady());
-        Walker walker(seed, desktop, view, app, home, files);
+        apptest::X11Session session(
+            {.desktop = {.screen = std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight),
+                         .windowManager = true},
+             .screenReader = true});
+        ASSERT_TRUE(session.ready());
+        const UserFiles files(session.home().home() / "Audio");
+        ASSERT_TRUE(session.start({.arguments = {"--section", "transcribe"}}));
+        apptest::RunningApplication& app = session.app();
+        Walker walker(seed, session.desktop(), session.view(), app, session.home(), files);
         ASSERT_TRUE(walker.start());
         ASSERT_TRUE(apptest::walkSteps(walker, steps, kStepNames, "busy walk", seed,
                                        [&](const std::string& when) { return walker.checks(when); }, taken));

@@ -107,6 +107,29 @@ protected:
         return env;
     }
 
+    // A user's data and runtime folders under `folder` of the scratch folder (the runtime one made).
+    Home homeIn(const std::string& folder) const {
+        const Home home{scratch_ / folder / "data" / "Talvero Vurer" / "Pending", scratch_ / folder / "run"};
+        fs::create_directories(home.run);
+        return home;
+    }
+
+    // The application started over `home`, recording into its runtime folder, and the user speaking.
+    void startWithTheUserSpeaking(const Home& home) {
+        recorder_ = std::make_shared<talvero::AudioRecorder>(source_, clock_, home.run);
+        env_ = start(home);
+        speak(kHelloWorld);
+    }
+
+    // The file a recording under way writes in `home`'s runtime folder.
+    static std::optional<fs::path> recordingUnderWay(const Home& home) {
+        std::optional<fs::path> recording;
+        for (const auto& entry : fs::directory_iterator(home.run)) {
+            if (talvero::isRecordingInProgress(entry.path())) recording = entry.path();
+        }
+        return recording;
+    }
+
     // A recording kept for a retry, last written at `at`.
     fs::path keep(const Home& home, bool note, Clock::time_point at) {
         fs::create_directories(home.pending);
@@ -146,8 +169,7 @@ TEST_F(KeptRecordingDeletionTest, ARefusedRemovalIsNeverTakenForDoneIsToldAndGoe
     for (unsigned long seed = orders.first; seed < orders.first + orders.count; ++seed) {
         std::mt19937_64 draw(seed);
         const std::string folder = "seed-" + std::to_string(seed);
-        const Home home{scratch_ / folder / "data" / "Talvero Vurer" / "Pending", scratch_ / folder / "run"};
-        fs::create_directories(home.run);
+        const Home home = homeIn(folder);
         const auto now = Clock::now();
         std::vector<fs::path> kept;
         const int count = 1 + static_cast<int>(draw() % 4);
@@ -416,8 +438,7 @@ TEST_F(KeptRecordingDeletionTest, ADoneRecordingWhoseRemovalIsRefusedIsAskedTold
         std::mt19937_64 draw(seed);
         const std::string folder = "done-" + std::to_string(seed);
         terminal_.drain();  // the lines so far: the terminal holds only so many
-        const Home home{scratch_ / folder / "data" / "Talvero Vurer" / "Pending", scratch_ / folder / "run"};
-        fs::create_directories(home.run);
+        const Home home = homeIn(folder);
         const bool history = draw() % 2 == 0;
         auto refusal = draw() % 2 == 0 ? Refusal::readOnlyFolder : Refusal::immutableFiles;
         const int refusedStarts = static_cast<int>(draw() % 3);
@@ -433,15 +454,10 @@ TEST_F(KeptRecordingDeletionTest, ADoneRecordingWhoseRemovalIsRefusedIsAskedTold
                      kRefusalNames[static_cast<int>(refusal)] + ", " + std::to_string(refusedStarts) +
                      " start(s) refused too");
         settings_->historyEnabled.set(history);
-        recorder_ = std::make_shared<talvero::AudioRecorder>(source_, clock_, home.run);
-        env_ = start(home);
-        speak(kHelloWorld);
+        startWithTheUserSpeaking(home);
         startByShortcut();
         ASSERT_EQ(kind(), talvero::RecordingState::Kind::recording);
-        std::optional<fs::path> recording;
-        for (const auto& entry : fs::directory_iterator(home.run)) {
-            if (talvero::isRecordingInProgress(entry.path())) recording = entry.path();
-        }
+        const std::optional<fs::path> recording = recordingUnderWay(home);
         ASSERT_TRUE(recording);
         std::optional<Refused> refused;
         if (refusal == Refusal::readOnlyFolder) refused.emplace(refusal, home.run, std::vector<fs::path>{});
@@ -523,9 +539,7 @@ TEST_F(KeptRecordingDeletionTest, ARecordingTheRetryFolderRefusesWaitsWhereItWas
                      (note ? "a note transcribed" : "a dictation failed") + ", " + std::to_string(refusedStarts) +
                      " start(s) still refused");
         settings_->defaultModelID.set(note ? "parakeet-v3" : "parakeet-v2");  // v2 is not installed: the run fails
-        recorder_ = std::make_shared<talvero::AudioRecorder>(source_, clock_, home.run);
-        env_ = start(home);
-        speak(kHelloWorld);
+        startWithTheUserSpeaking(home);
         if (note) {
             pending_.push_back(env_->startRecording(talvero::TranscriptSource::note, false, false));
             ASSERT_TRUE(coretest::pumpUntil([&] { return kind() != talvero::RecordingState::Kind::requestingPermission; }));
@@ -533,10 +547,7 @@ TEST_F(KeptRecordingDeletionTest, ARecordingTheRetryFolderRefusesWaitsWhereItWas
             startByShortcut();
         }
         ASSERT_EQ(kind(), talvero::RecordingState::Kind::recording);
-        std::optional<fs::path> recording;
-        for (const auto& entry : fs::directory_iterator(home.run)) {
-            if (talvero::isRecordingInProgress(entry.path())) recording = entry.path();
-        }
+        const std::optional<fs::path> recording = recordingUnderWay(home);
         ASSERT_TRUE(recording);
         const auto told = [&](const std::shared_ptr<AppEnvironment>& env, const std::string& when) {
             SCOPED_TRACE(when);
