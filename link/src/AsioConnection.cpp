@@ -10,8 +10,8 @@ constexpr int acceptedSendBufferBytes = 16 * 1024;
 }  // namespace
 
 void LinkNetwork::Core::trackAccepted(const std::shared_ptr<AsioConnection>& connection) {
-    track(connection);
     std::lock_guard lock(mutex);
+    add(open, sweepAt, std::shared_ptr<Closable>(connection));
     add(accepted, acceptedSweepAt, connection);
 }
 

@@ -62,7 +62,8 @@ struct LinkServerOptions {
     // authenticated (authenticated ones are never replaced; with no other,
     // the newcomer is turned away). Which one gives way depends on what each
     // has done, never on its address (save the one kept place below), so no
-    // neighbour's connections count against a phone:
+    // neighbour's connections count against a phone, and never one whose
+    // bytes were read and not yet handled (what it said is not known yet):
     // - first one that has said nothing although a few batches of others
     //   have been admitted after it (time enough for a phone's hello to be
     //   read), the oldest first: silent ones make room for each other, and
