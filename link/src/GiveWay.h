@@ -22,8 +22,8 @@ struct GiveWayTable {
     std::uint64_t rounds = 0;
     std::size_t capacity = 0;     // places
     // For a newcomer being taken in (not heard yet either): a silent one of
-    // its own round may give way to it. Else (descriptors ran out) no silent
-    // one may before it has had the chance to speak: two rounds after its own.
+    // its own round may give way to it when none else can. Else (descriptors
+    // ran out) no silent one may before it has had the chance to speak.
     bool forNewcomer = true;
 };
 
