@@ -47,7 +47,7 @@ constexpr float kEnTelephoneAfterWordCost = 0.60f;
 constexpr float kEnOrdinalCost = 0.62f;
 constexpr float kEnDecimalCost = 0.63f;
 constexpr float kEnCardinalCost = 0.65f;
-// Below the cardinal, as the rule path's serial: "7B", "4K", "5G".
+// Below the cardinal, as the rule path's serial: "7B", "4K", "5G", "A4".
 constexpr float kEnSerialCost = 0.66f;
 // A plain word, as the classifier prices one.
 constexpr float kEnWordCost = 1.0f;
@@ -425,11 +425,12 @@ struct English {
         return concat({&opened, &close, &perAfter});
     }
 
-    // "7B", "13B", "4K", "12b", "10000000A": a number glued to letters, as the
-    // rule path's serial says it: two digits at most or a round number (any
-    // length a number takes) as a number, other runs digit by digit, then the
-    // letters as written.
-    Fst numberAndCapital() const {
+    // "7B", "12b", "A4", "M30", "x86", "B2B", "4x4": runs of letters and digits
+    // glued in turns, as the rule path's serial says them: a run of two digits
+    // at most or a round number (any length a number takes) as a number, other
+    // runs digit by digit, the letters as written. Capitals before one 0, 1 or
+    // 2 ("A1", "CO2") stay as written, as there.
+    Fst serial() const {
         Fst digitByte = byteClass(bytesOf(kDigits), true);
         Fst leadByte = byteClass(bytesOf("123456789"), true);
         Fst zeroByte = byteClass(bytesOf("0"), true);
@@ -442,9 +443,23 @@ struct English {
         Fst spelledRun = restrictInputExcept(asNumber, spelled(1));
         Fst number = unite({&said, &spelledRun});
         Fst space = insert(" ");
-        Fst letter = byteClass(bytesOf("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"), true);
-        Fst letters = plus(letter);
-        Fst body = concat({&number, &space, &letters});
+        Fst letters = plus(anyOf(kLetters));
+        // One letters-then-number step, and the number-then-letters one.
+        Fst letterStep = concat({&space, &letters, &space, &number});
+        Fst numberStep = concat({&space, &number, &space, &letters});
+        Fst moreLetterSteps = star(letterStep);
+        Fst moreNumberSteps = star(numberStep);
+        Fst lastNumber = concat({&space, &number});
+        Fst lastLetters = concat({&space, &letters});
+        Fst maybeLastNumber = optional(lastNumber);
+        Fst maybeLastLetters = optional(lastLetters);
+        Fst lettersFirst = concat({&letters, &space, &number, &moreLetterSteps, &maybeLastLetters});
+        Fst numberFirst = concat({&number, &space, &letters, &moreNumberSteps, &maybeLastNumber});
+        Fst capitals = plus(anyOf("ABCDEFGHIJKLMNOPQRSTUVWXYZ"));
+        Fst lowDigit = anyOf("012");
+        Fst capitalsAndLowDigit = concat({&capitals, &lowDigit});
+        Fst lettersFirstRead = restrictInputExcept(capitalsAndLowDigit, lettersFirst);
+        Fst body = unite({&numberFirst, &lettersFirstRead});
         return classToken("cardinal", compact(body), kEnSerialCost);
     }
 
@@ -890,7 +905,7 @@ std::vector<Fst> englishClasses(const LanguageRules& rules) {
                              en.secondsAfterTimeWord(), en.duration(),
                              en.measure(),   en.date(),     en.ratio(),    en.time(),     en.ipAddress(), en.electronic(),
                              en.fraction(),  en.range(),    en.telephone(), en.ordinal(), en.decimal(),
-                             en.cardinal(), en.numberAndCapital()};
+                             en.cardinal(), en.serial()};
     return classes;
 }
 
