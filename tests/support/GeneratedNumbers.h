@@ -6,7 +6,8 @@
 // units glued to their number too) and without
 // (decimals, thousands groups, leading zeros, negatives, ranges, spans of
 // years, short ranges ("5-10", "1981-89"), scores, "15s", versions,
-// telephone numbers), drawn from a seed and
+// telephone numbers; letters and digits glued in turns, "A4", "M30", "x86"),
+// drawn from a seed and
 // placed in a language's sentence templates ("#" is the number).
 // TV_VOICE_PROPERTIES_SEED picks the seed (fixed by default),
 // TV_VOICE_PROPERTIES_COUNT the sentences.
@@ -273,9 +274,23 @@ inline bool capitalsThenLowDigit(std::string_view word) {
 }
 
 // Letters and digits glued in turns, letters first mostly ("A4", "M30",
-// "x86", "iPhone15", "B2B", "4x4", "ab12cd", "A04"); with `lowDigits` false
-// never capitals before one 0, 1 or 2.
-inline std::string serialWord(Random& random, bool lowDigits) {
+// "x86", "iPhone15", "B2B", "4x4", "ab12cd", "A04"), or such pieces joined
+// by "-" or "/" ("F-16", "Q3-Q4"; "-" alone without `slashes`); with
+// `lowDigits` false never capitals before one 0, 1 or 2 alone.
+inline std::string serialWord(Random& random, bool lowDigits, bool slashes = true) {
+    // Now and then pieces joined by "-" or "/", letters first ("F-16", "Q3-Q4", "A4/A5").
+    if (below(random, 4) == 0) {
+        std::string out = gluedLetters(random) + (below(random, 2) == 0 ? gluedDigits(random) : "");
+        for (int i = 0, n = 1 + below(random, 2); i < n; ++i) {
+            out += slashes && below(random, 3) == 0 ? "/" : "-";
+            switch (below(random, 3)) {
+            case 0: out += gluedLetters(random); break;
+            case 1: out += gluedDigits(random); break;
+            default: out += gluedLetters(random) + gluedDigits(random); break;
+            }
+        }
+        return out;
+    }
     for (;;) {
         const bool lettersFirst = below(random, 4) != 0;
         const int pieces = 2 + (below(random, 3) == 0 ? below(random, 3) : 0);
@@ -286,9 +301,11 @@ inline std::string serialWord(Random& random, bool lowDigits) {
 }
 
 // A sentence with a word of letters and digits ("A4", "mp3", "M30"): the
-// voices say its digits whether a class of the grammars reads it or not.
+// voices say its digits whether a class of the grammars reads it or not. A
+// slash between its pieces ("A4/A5") the voices' steps leave as written yet.
 inline std::string englishGluedWord(Random& random) {
-    return fill(pick(random, kEnglishGluedSentences), below(random, 2) == 0 ? pick(random, kGluedWords) : serialWord(random, true));
+    return fill(pick(random, kEnglishGluedSentences),
+                below(random, 2) == 0 ? pick(random, kGluedWords) : serialWord(random, true, false));
 }
 
 // Short ranges: two counts below a thousand, the smaller first ("5-10"),

@@ -77,6 +77,8 @@ TEST(NumberKinds, English) {
         {"The iPhone15 and B2B or H2O.", "The iPhone fifteen and B two B or H two O."},
         {"Room A04 then A400 and 4x4.", "Room A zero four then A four hundred and four x four."},
         {"CO2 and A1 stay.", "CO2 and A1 stay."},
+        {"An F-16 and a B-52 flew.", "An F-sixteen and a B-fifty two flew."},
+        {"From Q3-Q4, on A4/A5 sheets.", "From Q three-Q four, on A four/A five sheets."},
         // Signs and units; the sentence's full stop after an amount stays.
         {"It fell to -12°C overnight.", "It fell to minus twelve degrees Celsius overnight."},
         {"It costs $500.", "It costs five hundred dollars."},

@@ -425,12 +425,17 @@ struct English {
         return concat({&opened, &close, &perAfter});
     }
 
-    // "7B", "12b", "A4", "M30", "x86", "B2B", "4x4": runs of letters and digits
-    // glued in turns, as the rule path's serial says them: a run of two digits
+    // "7B", "12b", "A4", "M30", "x86", "B2B", "4x4", "F-16": runs of letters and
+    // digits glued in turns, as the rule path's serial says them: a run of two digits
     // at most or a round number (any length a number takes) as a number, other
     // runs digit by digit, the letters as written. Capitals before one 0, 1 or
     // 2 ("A1", "CO2") stay as written, as there.
-    Fst serial() const {
+    struct SerialParts {
+        Fst numberFirst;   // "7B", "4x4": a class of its own
+        Fst lettersFirst;  // "A4", "x86": the plain word's reading, sharing its letters
+    };
+
+    SerialParts serialParts() const {
         Fst digitByte = byteClass(bytesOf(kDigits), true);
         Fst leadByte = byteClass(bytesOf("123456789"), true);
         Fst zeroByte = byteClass(bytesOf("0"), true);
@@ -459,8 +464,31 @@ struct English {
         Fst lowDigit = anyOf("012");
         Fst capitalsAndLowDigit = concat({&capitals, &lowDigit});
         Fst lettersFirstRead = restrictInputExcept(capitalsAndLowDigit, lettersFirst);
-        Fst body = unite({&numberFirst, &lettersFirstRead});
-        return classToken("cardinal", compact(body), kEnSerialCost);
+        // "F-16", "Q3-Q4", "A4/A5", "COVID-19": pieces joined by "-" or "/",
+        // each read alone, digits alone up to four as a number ("sixteen").
+        Fst fourDigits = repeat(digitByte, 0, 3);
+        Fst upToFour = concat({&leadByte, &fourDigits});
+        Fst digitsSaid = restrictInput(upToFour, plainNumber());
+        Fst digitsSpelled = restrictInputExcept(upToFour, spelled(1));
+        Fst mixed = unite({&lettersFirst, &numberFirst});
+        Fst piece = uniteAll({letters, digitsSaid, digitsSpelled, mixed});
+        Fst joiner = anyOf("-/");
+        Fst nextPiece = concat({&joiner, &piece});
+        Fst morePieces = plus(nextPiece);
+        Fst firstPiece = unite({&letters, &lettersFirst});
+        Fst joined = concat({&firstPiece, &morePieces});
+        std::vector<unsigned char> notDigit;
+        for (int b = 1; b < 256; ++b) {
+            if (b < '0' || b > '9') notDigit.push_back(static_cast<unsigned char>(b));
+        }
+        Fst beforeDigit = star(byteClass(notDigit, true));
+        Fst anyByte = star(byteClass(bytesExcept({}), true));
+        Fst holdsDigit = concat({&beforeDigit, &digitByte, &anyByte});
+        Fst joinedRead = restrictInput(holdsDigit, joined);
+        Fst read = unite({&lettersFirstRead, &joinedRead});
+        // The cost at the end, where the plain word keeps its own too.
+        Fst cost = insert({}, kEnSerialCost);
+        return {classToken("cardinal", compact(numberFirst), kEnSerialCost), concat({&read, &cost})};
     }
 
     Fst ordinal() const { return classToken("ordinal", stringMap(rules.map("ordinal")), kEnOrdinalCost); }
@@ -899,13 +927,15 @@ struct English {
 
 }  // namespace
 
+std::vector<Fst> englishWordReadings(const LanguageRules& rules) { return {English(rules).serialParts().lettersFirst}; }
+
 std::vector<Fst> englishClasses(const LanguageRules& rules) {
     const English en(rules);
     std::vector<Fst> classes{en.whitelist(), en.roman(),    en.money(),    en.scaledMoney(), en.decade(),
                              en.secondsAfterTimeWord(), en.duration(),
                              en.measure(),   en.date(),     en.ratio(),    en.time(),     en.ipAddress(), en.electronic(),
                              en.fraction(),  en.range(),    en.telephone(), en.ordinal(), en.decimal(),
-                             en.cardinal(), en.serial()};
+                             en.cardinal(), en.serialParts().numberFirst};
     return classes;
 }
 
