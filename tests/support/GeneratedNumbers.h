@@ -289,6 +289,8 @@ inline std::string serialWord(Random& random, bool lowDigits, bool slashes = tru
             default: out += gluedLetters(random) + gluedDigits(random); break;
             }
         }
+        // A digit somewhere: letters alone ("x/Q") are no serial.
+        if (std::none_of(out.begin(), out.end(), [](char c) { return c >= '0' && c <= '9'; })) out += gluedDigits(random);
         return out;
     }
     for (;;) {

@@ -79,6 +79,8 @@ TEST(NumberKinds, English) {
         {"CO2 and A1 stay.", "CO2 and A1 stay."},
         {"An F-16 and a B-52 flew.", "An F-sixteen and a B-fifty two flew."},
         {"From Q3-Q4, on A4/A5 sheets.", "From Q three-Q four, on A four/A five sheets."},
+        // A unit after zero or after leading zeros.
+        {"It is 05 kg, then 0t and 0.5t.", "It is five kilograms, then zero tons and zero point five tons."},
         // Signs and units; the sentence's full stop after an amount stays.
         {"It fell to -12°C overnight.", "It fell to minus twelve degrees Celsius overnight."},
         {"It costs $500.", "It costs five hundred dollars."},

@@ -255,10 +255,17 @@ struct English {
 
     Fst measure(float cost = kEnMeasureCost) const {
         std::vector<Fst> parts;
-        Fst number = andNumber();
+        // Leading zeros dropped and zero said, as the rule path reads "05t",
+        // "0t" and "0.5t".
+        Fst leadingZeros = star(remove("0"));
+        Fst above = andNumber();
+        Fst zero = rewrite("0", lookupValue(rules.map("digit"), "0"));
+        Fst whole = unite({&above, &zero});
+        Fst number = concat({&leadingZeros, &whole});
         Fst fraction = pointDigits();
         Fst decimalNumber = concat({&number, &fraction});
-        Fst one = rewrite("1", "one");
+        Fst oneWord = rewrite("1", "one");
+        Fst one = concat({&leadingZeros, &oneWord});
         Fst numbers = compact(unite({&number, &decimalNumber}));
         // "C" and "F" are degrees only after a space ("20 C"): glued, "Room 5C"
         // and "grade 9F" are no temperatures. Other units may be glued ("5m").

@@ -11,13 +11,18 @@
 namespace ombrisonic::SpokenSigns {
 namespace {
 
+// Two numbers joined by `sign` (a pattern), spaced or not; a date's three
+// parts stay for the reader.
+std::unique_ptr<icu::RegexPattern> joinedNumbers(std::u16string_view sign) {
+    const std::u16string pattern = std::u16string(uR"((?<![0-9][-\u2013/.])(?<![0-9])([0-9]+)\s?)") + std::u16string(sign) +
+                                   uR"(\s?([0-9]+)(?![0-9]|\s?[-\u2013/.][0-9]))";
+    return detail::compilePattern(pattern.c_str());
+}
+
 struct Patterns {
-    // What else joins two numbers: "24/7", "3-5", "1981-1989"; a date's three
-    // parts stay for the reader.
-    std::unique_ptr<icu::RegexPattern> slash = detail::compilePattern(
-        uR"((?<![0-9][-\u2013/.])(?<![0-9])([0-9]+)\s?/\s?([0-9]+)(?![0-9]|\s?[-\u2013/.][0-9]))");
-    std::unique_ptr<icu::RegexPattern> dash = detail::compilePattern(
-        uR"((?<![0-9][-\u2013/.])(?<![0-9])([0-9]+)\s?[-\u2013]\s?([0-9]+)(?![0-9]|\s?[-\u2013/.][0-9]))");
+    // What else joins two numbers: "24/7", "3-5", "1981-1989".
+    std::unique_ptr<icu::RegexPattern> slash = joinedNumbers(u"/");
+    std::unique_ptr<icu::RegexPattern> dash = joinedNumbers(uR"([-\u2013])");
     // Versions without their "v" ("3.2.6"), where points group no thousands.
     std::unique_ptr<icu::RegexPattern> bareVersion =
         detail::compilePattern(uR"((?<![0-9.,])([0-9]+(?:\.[0-9]+){2,3})(?![0-9]|\.[0-9]))");
