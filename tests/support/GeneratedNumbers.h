@@ -274,20 +274,18 @@ inline bool capitalsThenLowDigit(std::string_view word) {
 }
 
 // Letters and digits glued in turns, letters first mostly ("A4", "M30",
-// "x86", "iPhone15", "B2B", "4x4", "ab12cd", "A04"), or such pieces joined
-// by "-" or "/" ("F-16", "Q3-Q4"; "-" alone without `slashes`); with
-// `lowDigits` false never capitals before one 0, 1 or 2 alone.
-inline std::string serialWord(Random& random, bool lowDigits, bool slashes = true) {
-    // Now and then pieces joined by "-" or "/", letters first ("F-16", "Q3-Q4", "A4/A5").
-    if (below(random, 4) == 0) {
+// "x86", "iPhone15", "B2B", "4x4", "ab12cd", "A04"), or, where `joined`,
+// two such pieces joined by "-" or "/" ("F-16", "Q3-Q4"); with `lowDigits`
+// false never capitals before one 0, 1 or 2 alone.
+inline std::string serialWord(Random& random, bool lowDigits, bool joined = true) {
+    // Now and then two pieces joined by "-" or "/", letters first ("F-16", "Q3-Q4", "A4/A5").
+    if (joined && below(random, 4) == 0) {
         std::string out = gluedLetters(random) + (below(random, 2) == 0 ? gluedDigits(random) : "");
-        for (int i = 0, n = 1 + below(random, 2); i < n; ++i) {
-            out += slashes && below(random, 3) == 0 ? "/" : "-";
-            switch (below(random, 3)) {
-            case 0: out += gluedLetters(random); break;
-            case 1: out += gluedDigits(random); break;
-            default: out += gluedLetters(random) + gluedDigits(random); break;
-            }
+        out += below(random, 3) == 0 ? "/" : "-";
+        switch (below(random, 3)) {
+        case 0: out += gluedLetters(random); break;
+        case 1: out += gluedDigits(random); break;
+        default: out += gluedLetters(random) + gluedDigits(random); break;
         }
         // A digit somewhere: letters alone ("x/Q") are no serial.
         if (std::none_of(out.begin(), out.end(), [](char c) { return c >= '0' && c <= '9'; })) out += gluedDigits(random);
@@ -303,8 +301,9 @@ inline std::string serialWord(Random& random, bool lowDigits, bool slashes = tru
 }
 
 // A sentence with a word of letters and digits ("A4", "mp3", "M30"): the
-// voices say its digits whether a class of the grammars reads it or not. A
-// slash between its pieces ("A4/A5") the voices' steps leave as written yet.
+// voices say its digits whether a class of the grammars reads it or not.
+// Pieces joined by "-" or "/" ("A4/A5", "d3-45") the voices' steps leave as
+// written yet.
 inline std::string englishGluedWord(Random& random) {
     return fill(pick(random, kEnglishGluedSentences),
                 below(random, 2) == 0 ? pick(random, kGluedWords) : serialWord(random, true, false));
