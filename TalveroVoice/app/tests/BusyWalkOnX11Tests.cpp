@@ -401,7 +401,7 @@ private:
         auto answered = waitUntil(
             [&] {
                 const auto now = view_.shown(pid_);
-                return now != before || same;
+                return now != before || same || showsTranscriptOf(file);
             },
             kStepDeadline, "an answer to the import of " + file.path.filename().string(),
             [&] { return view_.describe(pid_); });
@@ -413,7 +413,7 @@ private:
                 return ::testing::AssertionFailure() << "a busy import said nothing:\n" << view_.describe(pid_);
             }
         }
-        if (file.audio && !busy) lastTranscribed_ = file.path;
+        if (file.audio && !busy) started(file.path);
         return ::testing::AssertionSuccess();
     }
 
@@ -425,7 +425,7 @@ private:
         const auto before = view_.shown(pid_);
         if (auto pressed = view_.press(pid_, "Try sample"); !pressed) return pressed;
         const bool same = lastTranscribed_ == "sample";
-        lastTranscribed_ = "sample";
+        started("sample");
         return waitUntil([&] { return view_.shown(pid_) != before || same; }, kStepDeadline, "an answer to Try sample",
                          [&] { return view_.describe(pid_); });
     }
@@ -505,8 +505,10 @@ private:
         }
         ++cancels_;
         // Answered at once: "Cancelling…", or the work already gone.
-        if (auto answered = waitUntil([&] { return view_.shows(pid_, kCancellingText) || idleOnTranscribe(); },
-                                      kStepDeadline, "an answer to Cancel", [&] { return view_.describe(pid_); });
+        bool cancelling = false;
+        if (auto answered = waitUntil(
+                [&] { return (cancelling = view_.shows(pid_, kCancellingText)) || idleOnTranscribe(); },
+                kStepDeadline, "an answer to Cancel", [&] { return view_.describe(pid_); });
             !answered) {
             return answered;
         }
@@ -519,7 +521,9 @@ private:
             !ended) {
             return ended;
         }
-        lastTranscribed_.clear();
+        // A cancelled run's transcript is dropped: the page keeps the one
+        // before it. Gone at once, the run may have ended first and shows its own.
+        lastTranscribed_ = cancelling ? transcribedBefore_ : fs::path();
         // Its copy and pieces went before the page said so.
         if (auto left = noWorkFilesLeft("once the page said \"Ready\" after Cancel"); !left) return left;
         // No work of it runs on: the process settles to an idle window's
@@ -537,6 +541,23 @@ private:
         }
         if (auto stopped = nothingAfterTheStop(activity_->take()); !stopped) return stopped;
         return noWorkFilesLeft("after Cancel");
+    }
+
+    // The page, idle, shows a transcript as long as `file` ("m:ss"): a run of
+    // it, which the walk may not know of (an import it took for refused, as
+    // the page was busy, that came just after the work had ended).
+    bool showsTranscriptOf(const ImportFile& file) {
+        if (!file.audio || !idleOnTranscribe()) return false;
+        const auto seconds = static_cast<long>(talvero::audioFileDuration(file.path));
+        if (seconds <= 0) return false;
+        const std::string tens = seconds % 60 < 10 ? "0" : "";
+        return labelShown(std::to_string(seconds / 60) + ":" + tens + std::to_string(seconds % 60));
+    }
+
+    // A run of `file` began: its transcript replaces the page's once it ends.
+    void started(const fs::path& file) {
+        transcribedBefore_ = lastTranscribed_;
+        lastTranscribed_ = file;
     }
 
     static bool isPiece(const fs::path& path) {
@@ -596,7 +617,9 @@ private:
         }
         // Answered as by the dialog: the run shows, or a banner says why not.
         const bool same = file.path == lastTranscribed_ && answer.acceptedDrop;
-        if (auto answered = waitUntil([&] { return view_.shown(pid_) != before || same; }, kStepDeadline,
+        if (auto answered = waitUntil(
+                [&] { return view_.shown(pid_) != before || same || (answer.acceptedDrop && showsTranscriptOf(file)); },
+                kStepDeadline,
                                       "an answer to the drop of " + file.path.filename().string(),
                                       [&] { return view_.describe(pid_); });
             !answered) {
@@ -612,7 +635,7 @@ private:
                 return said;
             }
         }
-        if (file.audio && answer.acceptedDrop) lastTranscribed_ = file.path;
+        if (file.audio && answer.acceptedDrop) started(file.path);
         return ::testing::AssertionSuccess();
     }
 
@@ -809,6 +832,7 @@ private:
     unsigned long window_ = 0;
     std::string page_;
     fs::path lastTranscribed_;
+    fs::path transcribedBefore_;  // what the page showed before the last run began
     std::set<std::string> baseline_;
     std::unique_ptr<apptest::FileActivity> activity_;
     bool noteSaid_ = false;
