@@ -144,7 +144,7 @@ public:
         files_.push_back({folder_ / "Recordings.wav", false, false, true});
     }
     const std::vector<ImportFile>& all() const { return files_; }
-    // The file the walk starts when it needs work to run, and the pieces its conversion makes.
+    // The file the walk starts when it needs work to run.
     const ImportFile& longest() const { return files_[2]; }
     // Its whole pieces (the engine takes a file of more than 75 s in pieces of 50 s).
     int longestPieces() const { return longestPieces_; }
@@ -216,8 +216,9 @@ public:
         if (auto ready = view_.waitForText(pid_, "Try sample"); !ready) return ready;
         page_ = "Transcribe";
         baseline_ = workFiles();
+        // The cache folder whole: Ombrisonic/Temporary comes with its first use.
         activity_ = std::make_unique<apptest::FileActivity>(
-            std::vector<fs::path>{home_.cacheFolder(), home_.runtimeFolder()});  // Ombrisonic/Temporary comes with its first use
+            std::vector<fs::path>{home_.cacheFolder(), home_.runtimeFolder()});
         if (!activity_->ready()) return ::testing::AssertionFailure() << "no watch on the temporary folders";
         return checks("at start");
     }
