@@ -16,6 +16,7 @@
 #include "FileSizeCap.h"
 #include "ImmutableFlag.h"
 #include "ModesApply.h"
+#include "RefusedRemovals.h"
 #include "SeededOrders.h"
 #include "StoreTestSupport.h"
 #include "TerminalCapture.h"
@@ -49,34 +50,9 @@ using Clock = std::chrono::system_clock;
 
 using tvtest::setImmutable;
 
-enum class Refusal { none, readOnlyFolder, immutableFiles };
+using tvtest::Refusal;
+using Refused = tvtest::RefusedRemovals;
 const char* const kRefusalNames[] = {"nothing refused", "the retry folder read-only", "recordings immutable"};
-
-// The refusal in place while it lives: modes apply to this thread as to any user.
-class Refused {
-public:
-    Refused(Refusal refusal, const fs::path& folder, std::vector<fs::path> files)
-        : refusal_(refusal), folder_(folder), files_(std::move(files)) {
-        if (refusal_ == Refusal::readOnlyFolder) ::chmod(folder_.c_str(), 0500);
-        if (refusal_ == Refusal::immutableFiles) {
-            for (const auto& file : files_) setImmutable(file, true);
-        }
-    }
-    ~Refused() {
-        if (refusal_ == Refusal::readOnlyFolder) ::chmod(folder_.c_str(), 0700);
-        if (refusal_ == Refusal::immutableFiles) {
-            for (const auto& file : files_) setImmutable(file, false);
-        }
-    }
-    Refused(const Refused&) = delete;
-    Refused& operator=(const Refused&) = delete;
-
-private:
-    Refusal refusal_;
-    fs::path folder_;
-    std::vector<fs::path> files_;
-    tvtest::ModesApply modes_;
-};
 
 struct Home {
     fs::path pending;
