@@ -179,8 +179,20 @@ std::optional<std::string> AppEnvironment::deleteKeptRecordings(std::optional<st
     if (state.get().kind == RecordingState::Kind::failed && (removals.deleted > 0 || !removals.refused.empty())) {
         state.set(RecordingState::idle());
     }
+    forgetShownTranscript();
     refreshKeptRecordings();
     return tellRecordingRemovals(removals, answer);
+}
+
+void AppEnvironment::forgetShownTranscript() {
+    // The last transcript was made before the ask: saved (and so deleted with
+    // every transcript), or a note's whose recording just went. Nothing of it
+    // stays on a page to be saved again; one under way arrives after the ask.
+    if (lastRaw.get().empty() && lastCleaned.get().empty() && !lastOutput) return;
+    lastRaw.set("");
+    lastCleaned.set("");
+    lastOutput.reset();
+    lastOutputChanged.emit();
 }
 
 void AppEnvironment::deleteRetryRecording(DeletionAnswer answer) {

@@ -316,6 +316,9 @@ public:
     // window to show) and go at a later start.
     std::optional<std::string> deleteKeptRecordings(std::optional<std::filesystem::file_time_type> asked = std::nullopt,
                                                     DeletionAnswer answer = DeletionAnswer::notification);
+    // "Delete everything" also takes the last transcript off the pages
+    // (lastRaw, lastCleaned, lastOutput): its words went with it.
+    void forgetShownTranscript();
     // Makes the newest kept note (`notes`), or the newest kept recording of
     // anything else, the retry target: Home offers dictations, the note
     // taker notes. False when none is kept.
