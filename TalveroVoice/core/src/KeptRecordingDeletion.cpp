@@ -164,7 +164,9 @@ std::optional<std::string> AppEnvironment::tellRecordingRemovals(const Recording
 
 void AppEnvironment::showDeletionNotice() {
     std::string notice = storeDeletionNotice_;
-    if (!recordingDeletionProblem_.empty()) notice += (notice.empty() ? "" : " ") + recordingDeletionProblem_;
+    for (const std::string* part : {&recordingsGoneNotice_, &recordingDeletionProblem_}) {
+        if (!part->empty()) notice += (notice.empty() ? "" : " ") + *part;
+    }
     deletionNotice.set(std::move(notice));
 }
 
@@ -240,6 +242,7 @@ void AppEnvironment::discardUnsavedNote() {
 
 void AppEnvironment::dismissDeletionNotice() {
     storeDeletionNotice_.clear();
+    recordingsGoneNotice_.clear();
     recordingDeletionProblem_.clear();
     deletionNotice.set(std::string());
     if (services_.container) services_.container->markInterruptedDeletionTold();

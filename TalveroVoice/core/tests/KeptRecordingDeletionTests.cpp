@@ -275,15 +275,24 @@ TEST_F(KeptRecordingDeletionTest, ARefusedRemovalIsNeverTakenForDoneIsToldAndGoe
             }
             env.reset();
         }
-        // The first start that can remove them does, and tells nothing more.
+        // The first start that can remove them does, and tells it in the
+        // window as the transcripts' deletion is: that they are gone now.
         env = start(home);
         for (const auto& file : asked) EXPECT_FALSE(fs::exists(file)) << file;
         const auto logged = lines();
         if (!refused.empty()) {
             EXPECT_TRUE(anyStartsWith(logged, "dictation: deleted " + std::to_string(refused.size()) + " kept"))
                 << ::testing::PrintToString(logged);
+            const std::string gone = refused.size() == 1
+                                         ? "The recording you deleted before Talvero Vurer last quit is now gone "
+                                           "from this computer."
+                                         : "The " + std::to_string(refused.size()) +
+                                               " recordings you deleted before Talvero Vurer last quit are now gone "
+                                               "from this computer.";
+            EXPECT_EQ(env->deletionNotice.get(), gone);
+        } else {
+            EXPECT_EQ(env->deletionNotice.get(), "");
         }
-        EXPECT_EQ(env->deletionNotice.get(), "");
         // Done: the start after it deletes nothing more.
         env.reset();
         env = start(home);
@@ -414,6 +423,7 @@ TEST_F(KeptRecordingDeletionTest, AnInterruptedDeleteEverythingTakesWhatWasRecor
         lines();
         everyKept(env, "the start after it", true);
         for (const auto& file : before) EXPECT_FALSE(fs::exists(file)) << file;
+
         EXPECT_EQ(container->mainContext().transcriptCount(), 0);
         moved += static_cast<int>(leftAfter.size());
         env.reset();
@@ -510,7 +520,9 @@ TEST_F(KeptRecordingDeletionTest, ADoneRecordingWhoseRemovalIsRefusedIsAskedTold
         const auto next = start(home);
         EXPECT_FALSE(fs::exists(*recording)) << "not removed by the first start that can";
         EXPECT_TRUE(next->keptRecordings.get().empty());
-        EXPECT_EQ(next->deletionNotice.get(), "");
+        // Told as still there before: told gone now.
+        EXPECT_EQ(next->deletionNotice.get(),
+                  "The recording you deleted before Talvero Vurer last quit is now gone from this computer.");
         EXPECT_FALSE(fs::exists(home.pending.parent_path() / "Vurer.recording-deletion"));
         if (HasFailure()) return;
     }

@@ -635,6 +635,7 @@ private:
     bool recordingAskNoted_ = true;  // false: the note could not be written
     // deletionNotice's parts: the store's interrupted deletion, the recordings refused.
     std::string storeDeletionNotice_;
+    std::string recordingsGoneNotice_;  // recordings asked before the last quit, deleted at this start
     std::string recordingDeletionProblem_;
 };
 
