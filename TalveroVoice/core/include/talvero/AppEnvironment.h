@@ -338,6 +338,8 @@ public:
     // Recordings kept in the temporary folder because the retry folder refused them.
     std::set<std::filesystem::path> keptInPlace_;
     std::string keptInPlaceNotice_;  // what storeNotice says of them, while it does
+    // `notice` without keptInPlaceNotice_ at its end.
+    std::string withoutKeptInPlaceNotice(std::string notice) const;
     // Keeps a transcribed note's recording as the unsaved note.
     void holdUnsavedNote(const std::filesystem::path& recording);
     // "New note": the unsaved note is let go, its recording deleted.
