@@ -62,6 +62,18 @@ NoteTakerModel::NoteTakerModel(std::shared_ptr<AppEnvironment> env, ModelContext
     track(env_->lastRecordID);
     track(env_->lastTranscriptIsNote);
     reload();
+    // "Delete everything": a reopened note that went is no longer shown to
+    // be saved again.
+    keep(context_.observeTranscriptChanges([this](const ModelContext::TranscriptChanges& changes) {
+        if (!changes.cleared || !selectedNoteID_) return;
+        try {
+            if (context_.transcript(*selectedNoteID_)) return;
+        } catch (const StoreError&) {
+            // Unread: not shown as there to be saved again.
+        }
+        selectedNoteID_.reset();
+        reopened_.reset();
+    }));
     keep(context_.observeSaves([this] {
         reload();
         Q_EMIT changed();

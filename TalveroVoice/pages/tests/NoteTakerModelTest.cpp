@@ -1,11 +1,13 @@
 #include "talvero/AppEnvironment.h"
 #include "talvero/AudioRecorder.h"
 #include "talvero/ModelContainer.h"
+#include "talvero/StoreError.h"
 #include "talvero/TimerScheduler.h"
 #include "talvero/pages/NoteTakerModel.h"
 
 #include "FirstSchemaStore.h"
 #include "ModesApply.h"
+#include "SeededOrders.h"
 #include "ShellFixture.h"
 #include "TranscriptFixtures.h"
 #include "WaitForIndex.h"
@@ -527,6 +529,51 @@ TEST_F(NoteTakerModelTest, RecordButtonStartsANoteAndStopsIt) {
     EXPECT_EQ(env_->lastActionMessage.get(), "Recording too short.");
     EXPECT_EQ(model_->statusWord(), "READY");
     EXPECT_FALSE(model_->saveEnabled());
+}
+
+// "Delete everything" takes what the note taker shows of work made before it
+// off the page: a transcript not saved, one saved and still shown, a note
+// reopened from the store, with or without a title typed. No words, no time,
+// nothing to save; pressing Save note writes nothing. TV_NOTE_ERASE_SEED and
+// TV_NOTE_ERASE_ORDERS pick the cases.
+TEST_F(NoteTakerModelTest, DeleteEverythingLeavesNothingOfItsWordsToSave) {
+    const tvtest::SeededOrders orders("TV_NOTE_ERASE", 6);
+    for (unsigned long seed = orders.first; seed < orders.first + orders.count; ++seed) {
+        SCOPED_TRACE("TV_NOTE_ERASE_SEED=" + std::to_string(seed));
+        std::mt19937_64 draw(seed);
+        enum class Shown { unsaved, savedAndShown, reopened };
+        const auto shown = static_cast<Shown>(draw() % 3);
+        const bool titled = draw() % 2 == 0;
+        SCOPED_TRACE("shown " + std::to_string(static_cast<int>(shown)) + (titled ? " titled" : ""));
+        addNote(std::string("older"), 5 + static_cast<int>(draw() % 50));
+        setTranscript("um the launch is ready", "The launch is ready.", 4.2);
+        if (titled) model_->setTitle("Launch");
+        if (shown == Shown::savedAndShown) ASSERT_TRUE(model_->saveCurrentNote());
+        if (shown == Shown::reopened) model_->selectNote(model_->recentNotes().front());
+        ASSERT_TRUE(model_->saveEnabled());
+
+        // As Settings asks it: every transcript, then the kept recordings.
+        bool ended = false;
+        container_->mainContext().deleteAllTranscripts(
+            [this](std::function<void()> work) { queue_.post(std::move(work)); },
+            [&](std::optional<talvero::StoreError> failure) {
+                EXPECT_FALSE(failure) << failure->what();
+                ended = true;
+            });
+        env_->deleteKeptRecordings(std::nullopt, talvero::AppEnvironment::DeletionAnswer::inWindow);
+        ASSERT_TRUE(queue_.drainUntil([&] { return ended; }));
+        queue_.drain();
+
+        EXPECT_EQ(model_->transcript(), "");
+        EXPECT_EQ(model_->timeText(), "00:00");
+        EXPECT_FALSE(model_->saveEnabled());
+        EXPECT_EQ(model_->selectedNoteID(), std::nullopt);
+        model_->saveCurrentNote();
+        queue_.drain();
+        EXPECT_EQ(model_->noteCount(), 0);
+        EXPECT_EQ(container_->mainContext().transcriptCount(), 0);
+        model_->startNewNote();
+    }
 }
 
 }  // namespace note_taker_model_tests
