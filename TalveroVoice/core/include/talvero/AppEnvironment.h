@@ -269,6 +269,9 @@ public:
     // Why a recording cannot start now, in the user's words with the way
     // out; nothing while one can.
     std::optional<std::string> busyReason() const;
+    // A page's start refused because other work runs: logged as every refused
+    // start is, with the page's own reason (the page shows it).
+    void logRefusedStart(const std::string& reason) const;
     // A recording long enough to transcribe: at least 0.5 s and 8,000 samples.
     static bool isTranscribable(double duration, std::int64_t sampleCount);
 
