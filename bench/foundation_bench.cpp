@@ -1,19 +1,27 @@
 // Throughput of the package foundation's audio front end, as times real time:
-// log-mel features of 60 s of 16 kHz audio, and resampling 60 s from 48 kHz to 16 kHz.
+// log-mel features of 60 s of 16 kHz audio, and resampling 60 s from 48 kHz to 16 kHz;
+// and what removing the temporary files an hour's import leaves costs a quit.
 
 #include <benchmark/benchmark.h>
 
 #include "ombrisonic/foundation/AudioConverter.h"
 #include "ombrisonic/foundation/AudioMelSpectrogram.h"
+#include "ombrisonic/foundation/Folders.h"
 #include "platform/audio/AudioPCMBuffer.h"
 #include "platform/audio/PCMConverter.h"
 
+#include "TestSupport.h"
+
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <string>
 #include <vector>
 
 namespace {
@@ -188,5 +196,38 @@ void BM_ResampleStereoBufferAgainstBareConverter(benchmark::State& state) {
 BENCHMARK(BM_ResampleStereoBufferAgainstBareConverter)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// The process's temporary folder after an hour's import, removed as a quit
+// removes it with all the time it needs: the file's copy (an hour of 16 kHz
+// 16-bit WAV, 115 MB) and its 72 pieces of 50 s (3.2 MB of float samples
+// each), written anew before each removal (not timed), their pages still in
+// the cache as at a quit. A quit gives this 250 ms and leaves the rest to the
+// next start.
+void BM_RemoveAnHoursImportAtQuit(benchmark::State& state) {
+    namespace fs = std::filesystem;
+    const tvtest::ScratchDir scratch;
+    const char* const previous = std::getenv("XDG_CACHE_HOME");
+    const std::string kept = previous ? previous : "";
+    ::setenv("XDG_CACHE_HOME", (scratch / "cache").c_str(), 1);
+    const std::vector<char> piece(3'200'000, 1);
+    const std::vector<char> copy(115'200'000, 1);
+    for (auto _ : state) {
+        state.PauseTiming();
+        const fs::path folder = ombrisonic::privateDiskTemporaryDirectory();
+        std::ofstream(folder / "copy.wav", std::ios::binary).write(copy.data(), static_cast<std::streamsize>(copy.size()));
+        for (int i = 0; i < 72; ++i) {
+            std::ofstream(folder / ("piece-" + std::to_string(i) + ".wav"), std::ios::binary)
+                .write(piece.data(), static_cast<std::streamsize>(piece.size()));
+        }
+        state.ResumeTiming();
+        ombrisonic::removeOwnTemporaryFiles();
+    }
+    if (previous) {
+        ::setenv("XDG_CACHE_HOME", kept.c_str(), 1);
+    } else {
+        ::unsetenv("XDG_CACHE_HOME");
+    }
+}
+BENCHMARK(BM_RemoveAnHoursImportAtQuit)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -68,6 +68,10 @@ namespace {
 
 // What a quit waits for the workers' jobs: with the rest of the way out it stays well under a second.
 constexpr std::chrono::milliseconds kWorkerWaitAtQuit{250};
+// What a quit gives the disk to remove its temporary files, while the workers
+// are waited for: an hour's import leaves hundreds of megabytes, seconds on a
+// busy disk. What is left goes at the next start, as a killed process's does.
+constexpr std::chrono::milliseconds kTemporaryFilesAtQuit = kWorkerWaitAtQuit;
 
 // The sections a page may switch to by notification.
 std::optional<std::string_view> openNotificationFor(AppSection section) {
@@ -276,14 +280,19 @@ ApplicationCore::~ApplicationCore() {
     // stopped (loading a model, transcribing a long recording: seconds on a
     // busy machine) is not waited for: what must stay is on disk already, and
     // every store survives a kill, so the process ends around it.
-    if (!parts_->context->endWithin(kWorkerWaitAtQuit)) {
+    // The temporary files go meanwhile (an import's copy and pieces): a
+    // worker still cutting pieces has its next one refused.
+    std::jthread removal(
+        [until = std::chrono::steady_clock::now() + kTemporaryFilesAtQuit] { ombrisonic::removeOwnTemporaryFiles(until); });
+    const bool ended = parts_->context->endWithin(kWorkerWaitAtQuit);
+    removal.join();
+    if (!ended) {
         ombrisonic::AppLogger("Application").info("quit: a job still running on a worker ends with the process");
-        ombrisonic::removeOwnTemporaryFiles();
         std::_Exit(0);
     }
     if (parts_->backends.setReceiver) parts_->backends.setReceiver(nullptr);
     if (parts_->companion) parts_->companion->stop();
-    // What the workers left on disk (an import's copy and pieces) goes now, not at the next start.
+    // A folder a job made after the removal, before it ended.
     ombrisonic::removeOwnTemporaryFiles();
 }
 

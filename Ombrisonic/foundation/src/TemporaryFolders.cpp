@@ -202,6 +202,28 @@ void removeIfEnded(const fs::path& folder) {
     ::close(fd);
 }
 
+// Removes what `folder` holds, one entry at a time, and then the folder, while
+// `until` has not passed. False when something is left.
+bool removeBefore(const fs::path& folder, std::chrono::steady_clock::time_point until) {
+    std::vector<fs::path> entries;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        entries.push_back(it->path());
+    }
+    for (const auto& entry : entries) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::error_code ignored;
+        // A link is removed, never followed.
+        if (fs::is_directory(fs::symlink_status(entry, ignored))) {
+            if (!removeBefore(entry, until)) return false;
+        } else {
+            fs::remove(entry, ignored);
+        }
+    }
+    fs::remove(folder, error);
+    return !error;
+}
+
 std::vector<fs::path> entriesStartingWith(const fs::path& folder, std::string_view prefix) {
     std::vector<fs::path> found;
     std::error_code error;
@@ -347,7 +369,9 @@ fs::path privateDiskTemporaryDirectory() {
     return path;
 }
 
-void removeOwnTemporaryFiles() {
+void removeOwnTemporaryFiles() { removeOwnTemporaryFiles(std::chrono::steady_clock::time_point::max()); }
+
+void removeOwnTemporaryFiles(std::chrono::steady_clock::time_point until) {
     MadeFolders& made = madeFolders();
     std::lock_guard lock(made.mutex);
     for (auto& [key, folder] : made.byCandidates) {
@@ -358,9 +382,9 @@ void removeOwnTemporaryFiles() {
             // whole. The name keeps the prefix the next start sweeps by.
             fs::path going = folder.path;
             going += "-going";
-            std::error_code ignored;
             if (::rename(folder.path.c_str(), going.c_str()) != 0) going = folder.path;
-            fs::remove_all(going, ignored);  // links inside are removed, never followed
+            // Left past `until`: unlocked below, so a later start's sweep takes it.
+            removeBefore(going, until);
         }
         ::close(folder.lock);
     }

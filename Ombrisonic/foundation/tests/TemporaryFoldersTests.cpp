@@ -274,6 +274,35 @@ TEST_F(TemporaryFoldersTest, TheProcessesOwnFolderGoesAtItsEnd) {
     EXPECT_TRUE(isPrivateFolder(again));
 }
 
+// A quit that cannot wait on the disk leaves what it did not reach, out of the
+// folder's name and unlocked, and a later start removes it.
+TEST_F(TemporaryFoldersTest, WhatAQuitHadNoTimeForGoesAtTheNextStart) {
+    ScopedEnvironment environment(variables());
+    for (const bool timeLeft : {false, true}) {
+        SCOPED_TRACE(timeLeft ? "time for everything" : "no time left");
+        const fs::path folder = privateDiskTemporaryDirectory();
+        fs::create_directories(folder / "pieces");
+        writeAudioFile(folder / "talvero-import-copy.wav");
+        writeAudioFile(folder / "pieces" / "talvero-chunk-1.wav");
+        writeAudioFile(folder / "pieces" / "talvero-chunk-2.wav");
+        const auto until = timeLeft ? std::chrono::steady_clock::time_point::max() : std::chrono::steady_clock::now();
+        removeOwnTemporaryFiles(until);
+        EXPECT_FALSE(fs::exists(folder));
+        std::vector<fs::path> left;
+        for (const auto& entry : fs::directory_iterator(root())) left.push_back(entry.path());
+        if (timeLeft) {
+            EXPECT_EQ(left, std::vector<fs::path>{});
+            continue;
+        }
+        ASSERT_EQ(left.size(), 1U);
+        EXPECT_TRUE(left[0].filename().string().starts_with(folder.filename().string())) << left[0];
+        EXPECT_TRUE(fs::exists(left[0] / "talvero-import-copy.wav"));
+        // Its lock went with the quit: the next start's sweep takes it.
+        removeTemporaryFilesOfEndedProcesses();
+        EXPECT_FALSE(fs::exists(left[0]));
+    }
+}
+
 // A worker the quit does not wait for (an import cutting its pieces) may
 // still be writing as the folder goes: what it writes after is refused, and
 // nothing is left behind for the next start to find.

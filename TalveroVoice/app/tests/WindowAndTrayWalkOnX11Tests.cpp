@@ -3,15 +3,19 @@
 // window's states (the guide, minimised, on another virtual desktop, the
 // tray restarted or replaced by one of the other kind, the tray menu opened,
 // closed again by the icon and opened again at once), from idle or while the application is busy
-// (recording a dictation or a note, transcribing a file, downloading the
-// model from a hub on 127.0.0.1, live listening), by the user's ways in (tray
-// clicks, the menu worked by keyboard, a second start),
+// (recording a dictation or a note, transcribing a file: the sample, or an
+// hour of speech dropped on the page at the start or at a drawn moment
+// before the way out, downloading the model from a hub on 127.0.0.1, live
+// listening), by the user's ways in (tray clicks, the menu worked by
+// keyboard, a second start),
 // ended by a way out (Ctrl+Q, Quit in the tray menu by mouse or keyboard,
 // SIGTERM) with the window free or something over it (the "Remove model?"
 // confirmation, the guide, the shortcut recorder capturing, the tray menu).
 // After each step the window is where the user asked and reachable, and no
 // recording started that the user did not start, and a tray of the other
-// kind shows the icon once; after the way out the process is gone.
+// kind shows the icon once; after the way out the process is gone, none of
+// the processes it started runs on, and its temporary folder is gone or,
+// renamed, given up to the next start, which removes it.
 // TV_TRAY_WALK_SEED sets the first seed, TV_TRAY_WALK_COUNT the number of
 // walks, TV_TRAY_WALK_STEPS the steps of each; the times from the way out to
 // the process gone, and the longest a tray of the other kind took to show
@@ -24,6 +28,7 @@
 #include "RunningApplication.h"
 #include "TrayMenu.h"
 #include "UserHome.h"
+#include "X11FileDrop.h"
 #include "SeededWalk.h"
 #include "Waiting.h"
 #include "X11Desktop.h"
@@ -32,24 +37,30 @@
 #include "FakeHub.h"
 #include "FakeTrayWatcher.h"
 #include "HubFixture.h"
+#include "SpokenText.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
+namespace fs = std::filesystem;
 using apptest::kStepDeadline;
 using apptest::walkVariable;
 using apptest::waitUntil;
@@ -84,6 +95,13 @@ constexpr const char* kOverNames[] = {"nothing over the window", "the Remove mod
 enum class Way { ctrlQ, menuQuitByMouse, menuQuitByKeyboard, sigterm, count };
 constexpr const char* kWayNames[] = {"Ctrl+Q", "Quit clicked in the tray menu", "Quit chosen by keyboard",
                                      "SIGTERM"};
+// What a file's transcription is: the sample, or an hour of speech dropped
+// at the start (transcribing by the way out) or just before the way out, at
+// a drawn moment (still converting, or its first pieces).
+enum class Import { sample, hourAtStart, hourBeforeQuit };
+constexpr const char* kImportNames[] = {"the sample", "an hour's file dropped at the start",
+                                        "an hour's file dropped before the way out"};
+constexpr int kQuitAfterDropMs[] = {0, 150, 600, 2000};
 
 struct Plan {
     TrayKind tray = TrayKind::xembed;
@@ -92,11 +110,16 @@ struct Plan {
     std::vector<Step> steps;
     Over over = Over::nothing;
     Way way = Way::sigterm;
+    Import import = Import::sample;
+    int quitAfterDropMs = 0;
 
     std::string text() const {
         std::string out = tray == TrayKind::xembed ? "XEmbed tray" : "StatusNotifierItem host";
         out += guide ? ", guide open" : "";
-        out += std::string(", ") + kBusyNames[static_cast<int>(busy)] + ":";
+        out += std::string(", ") + kBusyNames[static_cast<int>(busy)];
+        if (busy == Busy::import) out += std::string(" (") + kImportNames[static_cast<int>(import)] + ")";
+        if (import == Import::hourBeforeQuit) out += " " + std::to_string(quitAfterDropMs) + " ms before";
+        out += ":";
         for (Step step : steps) out += std::string(" ") + kStepNames[static_cast<int>(step)] + ";";
         return out + " then " + kWayNames[static_cast<int>(way)] + " with " + kOverNames[static_cast<int>(over)];
     }
@@ -121,7 +144,73 @@ Plan drawPlan(unsigned long long seed, int steps) {
     if (plan.busy != Busy::idle && (plan.over == Over::confirmation || plan.over == Over::recorder)) {
         plan.over = draw() % 2 == 0 ? Over::nothing : Over::trayMenu;
     }
+    if (plan.busy == Busy::import) {
+        plan.import = static_cast<Import>(draw() % std::size(kImportNames));
+        plan.quitAfterDropMs = kQuitAfterDropMs[draw() % std::size(kQuitAfterDropMs)];
+    }
     return plan;
+}
+
+// An hour of speech as a recorder keeps a meeting, written once for the walks of a run.
+const fs::path& hourOfSpeech() {
+    static const tvtest::ScratchDir folder;
+    static const fs::path path = [] {
+        const fs::path file = folder / "Team meeting.wav";
+        const std::vector<float> said = tvtest::SpokenText().say("Hello World", 16000);
+        SF_INFO info{};
+        info.samplerate = 16000;
+        info.channels = 1;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        SNDFILE* out = sf_open(file.c_str(), SFM_WRITE, &info);
+        EXPECT_NE(out, nullptr) << sf_strerror(nullptr);
+        if (!out) return file;
+        constexpr std::size_t kSamples = 3600 * 16000;
+        for (std::size_t at = 0; at < kSamples; at += said.size()) {
+            const auto count = static_cast<sf_count_t>(std::min(said.size(), kSamples - at));
+            if (sf_writef_float(out, said.data(), count) != count) {
+                ADD_FAILURE() << sf_strerror(out);
+                break;
+            }
+        }
+        sf_close(out);
+        return file;
+    }();
+    return path;
+}
+
+// The processes of `pid`'s group and those below it, other than it and those ended (zombies).
+std::set<pid_t> processesOf(pid_t pid) {
+    struct Entry {
+        pid_t parent = 0;
+        pid_t group = 0;
+    };
+    std::map<pid_t, Entry> all;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) continue;
+        std::ifstream in(entry.path() / "stat");
+        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const auto close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        char state = 0;
+        Entry fields;
+        if (std::sscanf(stat.c_str() + close + 1, " %c %d %d", &state, &fields.parent, &fields.group) != 3) continue;
+        if (state != 'Z' && state != 'X') all[static_cast<pid_t>(std::stol(name))] = fields;
+    }
+    std::set<pid_t> found;
+    for (const auto& [id, fields] : all) {
+        if (fields.group == pid && id != pid) found.insert(id);
+    }
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const auto& [id, fields] : all) {
+            if ((fields.parent == pid || found.contains(fields.parent)) && id != pid && found.insert(id).second) {
+                grew = true;
+            }
+        }
+    }
+    return found;
 }
 
 // The user at one desktop with the application and a tray.
@@ -160,6 +249,9 @@ public:
 
     // The longest a tray of the other kind took to show the icon.
     Clock::duration slowestKindChange() const { return slowestKindChange_; }
+    int refusedDrags() const { return refusedDrags_; }
+    // Temporary folders a quit left for the next start to remove.
+    int foldersLeft() const { return foldersLeft_; }
 
     ::testing::AssertionResult take(Step step) {
         switch (step) {
@@ -242,6 +334,14 @@ public:
             if (auto back = take(Step::secondStart); !back) return back;
         }
         const pid_t pid = app_->pid();
+        if (plan_.busy == Busy::import && plan_.import == Import::hourBeforeQuit) {
+            // Dropped where the user sees the window, the way out at the drawn moment after.
+            if (way != Way::ctrlQ) {
+                if (auto back = take(Step::secondStart); !back) return back;
+            }
+            if (auto dropped = dropHour(); !dropped) return dropped;
+            std::this_thread::sleep_for(std::chrono::milliseconds(plan_.quitAfterDropMs));
+        }
         switch (over) {
             case Over::nothing: break;
             case Over::confirmation:
@@ -287,6 +387,7 @@ public:
             if (auto open = way == Way::menuQuitByKeyboard ? openMenuForKeys() : openMenu(); !open) return open;
         }
         const unsigned long popup = windows_.popupMenu(pid);
+        const std::set<pid_t> children = processesOf(pid);
         const Clock::time_point from = Clock::now();
         switch (way) {
             case Way::ctrlQ:
@@ -316,6 +417,7 @@ public:
             });
             if (!rightCtrl) return ::testing::AssertionFailure() << "the dictation shortcut changed";
         }
+        if (auto left = nothingLeft(pid, children); !left) return left << "\n" << app_->log();
         return nothingStarted();
     }
 
@@ -341,6 +443,11 @@ private:
                 // A note's recording file is named apart from a dictation's.
                 return app_->waitForLog("dictation: recording started");
             case Busy::import:
+                if (plan_.import == Import::hourBeforeQuit) return ::testing::AssertionSuccess();
+                if (plan_.import == Import::hourAtStart) {
+                    if (auto dropped = dropHour(); !dropped) return dropped;
+                    return view_.waitForText(pid, "Transcribing on device…", kStepDeadline);
+                }
                 if (auto pressed = pressShown("Try sample"); !pressed) return pressed;
                 // Under way, or already done (the sample's length shows).
                 return waitUntil([&] { return view_.shows(pid, "Transcribing on device…") || view_.shows(pid, "0:05"); },
@@ -355,6 +462,73 @@ private:
             case Busy::count: break;
         }
         return ::testing::AssertionFailure() << "no such work";
+    }
+
+    // The hour's file dragged from a file manager and dropped on the Transcribe page.
+    // Dragged again, as a user does a moment later, where the page refused the drag: just
+    // after the window came back from minimised or another desktop, drags over it can be
+    // refused as over nothing (counted and printed).
+    ::testing::AssertionResult dropHour() {
+        apptest::DropAnswer answer;
+        for (int drag = 0; drag < 10 && !answer.acceptedPosition; ++drag) {
+            if (drag > 0) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            const apptest::Rect frame = windows_.geometry(window_);
+            if (auto dropped = apptest::dropFiles(desktop_.display(), window_, frame.x + frame.width * 3 / 4,
+                                                  frame.y + frame.height / 2, {hourOfSpeech()}, answer);
+                !dropped) {
+                return dropped;
+            }
+            if (!answer.acceptedPosition) ++refusedDrags_;
+        }
+        if (!answer.acceptedDrop) {
+            return ::testing::AssertionFailure() << "the page refused the hour's file (the drag "
+                                                 << (answer.acceptedPosition ? "taken" : "refused") << ")\n"
+                                                 << view_.describe(app_->pid());
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    // After the way out: nothing of the process runs, and what the quit had no
+    // time to remove of its temporary folder (an hour's import) is given up
+    // for the next start, which removes it.
+    ::testing::AssertionResult nothingLeft(pid_t pid, const std::set<pid_t>& before) {
+        std::set<pid_t> running = processesOf(pid);
+        // One that left the group and its parent (a new session) still counts.
+        for (const pid_t child : before) {
+            std::ifstream in("/proc/" + std::to_string(child) + "/stat");
+            const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            const auto close = stat.rfind(')');
+            if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z') running.insert(child);
+        }
+        if (!running.empty()) {
+            std::string ids;
+            for (const pid_t id : running) ids += " " + std::to_string(id);
+            return ::testing::AssertionFailure() << "processes of the application still run after it:" << ids;
+        }
+        const fs::path root = home_.cacheFolder() / "Ombrisonic" / "Temporary";
+        const auto leftOver = [&] {
+            std::vector<fs::path> left;
+            std::error_code error;
+            for (const auto& entry : fs::directory_iterator(root, error)) {
+                if (entry.path().filename().string().starts_with("run-")) left.push_back(entry.path());
+            }
+            return left;
+        };
+        const std::vector<fs::path> left = leftOver();
+        if (left.empty()) return ::testing::AssertionSuccess();
+        for (const auto& folder : left) {
+            if (!folder.filename().string().ends_with("-going")) {
+                return ::testing::AssertionFailure() << "its temporary folder is left as it was: " << folder.string();
+            }
+        }
+        ++foldersLeft_;
+        apptest::RunningApplication next(desktop_, home_, microphone_, apptest::LaunchOptions{{}, environment_, {}});
+        if (auto ready = next.waitUntilReady(); !ready) return ready;
+        auto swept = waitUntil([&] { return leftOver().empty(); }, kStepDeadline,
+                               "the next start to remove " + left.front().string());
+        next.signal(SIGTERM);
+        if (auto ended = next.waitForExit(kQuitBound); !ended) return ended;
+        return swept;
     }
 
     // One icon in the tray there now: no second one beside it.
@@ -505,6 +679,8 @@ private:
     unsigned long window_ = 0;
     unsigned long guide_ = 0;
     int startedByUser_ = 0;  // recordings the user started
+    int refusedDrags_ = 0;   // drags of the hour's file the page refused before one it took
+    int foldersLeft_ = 0;
     Clock::duration slowestKindChange_{};
 };
 
@@ -560,6 +736,8 @@ TEST(WindowAndTrayWalkOnX11, EveryStepLeavesTheWindowWhereTheUserAskedAndQuitEnd
         };
         std::printf("tray walk seed %llu: %s, gone %lld ms after %s", seed, plan.text().c_str(), ms(took),
                     kWayNames[static_cast<int>(plan.way)]);
+        if (walker.foldersLeft() > 0) std::printf(", the temporary files left for the next start");
+        if (walker.refusedDrags() > 0) std::printf(", %d drags refused before the drop", walker.refusedDrags());
         if (walker.slowestKindChange() > Clock::duration::zero()) {
             std::printf(", icon in the tray of the other kind within %lld ms", ms(walker.slowestKindChange()));
         }

@@ -2,6 +2,7 @@
 // The per-user folders the package keeps its files in. Each folder comes from
 // one function here; nothing else spells out these locations.
 
+#include <chrono>
 #include <filesystem>
 
 namespace ombrisonic {
@@ -48,6 +49,11 @@ std::filesystem::path privateDiskTemporaryDirectory();
 // with what is in it, at its end (the application's quit): nothing waits for
 // the next start. A later call makes a new one. Never throws.
 void removeOwnTemporaryFiles();
+// The same for a quit that cannot wait on the disk (an hour's import leaves
+// hundreds of megabytes): files are removed until `until`; what is left then
+// stays in the folder, renamed and unlocked, for a later start to remove as it
+// removes a killed process's (removeTemporaryFilesOfEndedProcesses).
+void removeOwnTemporaryFiles(std::chrono::steady_clock::time_point until);
 
 // Removes the folders privateDiskTemporaryDirectory() made for processes that
 // have ended, killed ones too, with everything in them, never one of a running
