@@ -276,7 +276,12 @@ TEST_F(EightPlaces, AtMostEightConnections) {
     TestPhone next(port);
     EXPECT_EQ(next.read().value("type", ""), "helloAck");
 
-    // Full with one that has not authenticated: a newcomer takes its place.
+    // Full with one that has not authenticated: a newcomer takes its place,
+    // but not before it had 1 s to say hello, as it comes from the address
+    // the phones proved the key from.
+    TestPhone early(port, "127.0.0.9");
+    EXPECT_TRUE(early.closedByServer());
+    clock->advance(1s);
     TestPhone newcomer(port, "127.0.0.9");
     EXPECT_EQ(newcomer.read().value("type", ""), "helloAck");
     EXPECT_TRUE(next.closedByServer());
