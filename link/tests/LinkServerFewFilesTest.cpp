@@ -167,8 +167,14 @@ struct FewFilesDraw {
         draw.open = static_cast<std::size_t>(std::exp(uniform(std::log(1100.0), std::log(4000.0))));
         if (random() % 2 == 0) draw.silentShare = uniform(0, 0.3);
         if (random() % 3 == 0) draw.leftFree = uniform(0.2, 0.45);
-        // Drawn last, so the seeds drawn before it keep their crowds.
-        draw.heldAtStart = draw.leftFree && random() % 2 == 0;
+        // Drawn last, so the seeds drawn before it keep their crowds. Held at
+        // start, the program leaves more free: what it holds then is counted
+        // whole, with no batch given back as when accepting finds none, so
+        // this leaves some as many places.
+        if (draw.leftFree && random() % 2 == 0) {
+            draw.heldAtStart = true;
+            draw.leftFree = uniform(0.45, 0.7);
+        }
         return draw;
     }
 
