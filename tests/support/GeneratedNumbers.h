@@ -8,7 +8,8 @@
 // years, short ranges ("5-10", "1981-89"), scores, "15s", versions,
 // telephone numbers; letters and digits glued in turns, "A4", "M30", "x86"),
 // drawn from a seed and
-// placed in a language's sentence templates ("#" is the number).
+// placed in a language's sentence templates ("#" is the number); web and
+// e-mail addresses spoken and written.
 // TV_VOICE_PROPERTIES_SEED picks the seed (fixed by default),
 // TV_VOICE_PROPERTIES_COUNT the sentences.
 
@@ -325,6 +326,76 @@ inline std::string shortRange(Random& random) {
     const int low = below(random, 4) == 0 ? below(random, 999) : below(random, 60);
     const int high = low + 1 + (below(random, 4) == 0 ? below(random, 999 - std::min(low, 998)) : below(random, 40));
     return std::to_string(low) + dash + std::to_string(std::min(high, 999));
+}
+
+// Web and e-mail addresses as a language says them and as they are written:
+// "www." names, plain domains, e-mail addresses and addresses with a path.
+// A language's words for the dot, the at sign and the slash; `at` empty where
+// the inverse path reads no spoken e-mail address, `dottedNames` false where
+// it reads no spoken web address, `marksForAName` the marks a web address
+// needs at least to be read (a lone "punto" may end a sentence).
+struct AddressWords {
+    std::string_view dot;
+    std::string_view at;
+    std::string_view slash;
+    std::string_view www;
+    bool dottedNames;
+    int marksForAName;
+    std::span<const std::string_view> domains;  // what may follow a dot, unread as a letter
+};
+
+struct GeneratedAddress {
+    std::string spoken;
+    std::string written;
+};
+
+// Labels no language's inverse path takes for a sentence, digit or letter word.
+inline constexpr std::string_view kAddressNames[] = {"talvero", "beispiel", "firma", "kontakt", "muster", "nordwind", "velora"};
+inline constexpr std::string_view kAddressDomains[] = {"com", "org", "net", "de", "fr", "uk", "io", "info"};
+// Spanish says "de" for the letter d.
+inline constexpr std::string_view kSpanishAddressDomains[] = {"com", "org", "net", "es", "mx", "fr", "uk", "info"};
+inline constexpr std::string_view kAddressPaths[] = {"hilfe", "kontakt", "preise", "blog", "impressum"};
+
+inline GeneratedAddress address(Random& random, const AddressWords& words) {
+    GeneratedAddress out;
+    const auto add = [&out](std::string_view spoken, std::string_view written) {
+        if (!out.spoken.empty()) out.spoken += ' ';
+        out.spoken += spoken;
+        out.written += written;
+    };
+    const auto mark = [&add](std::string_view spoken, char written) { add(spoken, std::string_view(&written, 1)); };
+    const int shape = words.at.empty() ? (below(random, 3) == 0 ? 0 : 1 + below(random, 2)) : below(random, 4);
+    const bool email = !words.at.empty() && (shape == 3 || !words.dottedNames);
+    int marks = 0;
+    if (email) {
+        const std::string name = pick(random, kAddressNames);
+        add(name, name);
+        if (below(random, 3) == 0) {
+            mark(words.dot, '.');
+            const std::string second = pick(random, kAddressNames);
+            add(second, second);
+        }
+        mark(words.at, '@');
+    } else if (shape == 0 || below(random, 2) == 0) {
+        add(words.www, "www");
+        mark(words.dot, '.');
+        ++marks;
+    }
+    const std::string host = pick(random, kAddressNames);
+    add(host, host);
+    const int labels = 1 + (below(random, 4) == 0 ? 1 : 0) + (marks < words.marksForAName - 1 && !email ? 1 : 0);
+    for (int i = 0; i < labels; ++i) {
+        mark(words.dot, '.');
+        ++marks;
+        const std::string domain = pick(random, words.domains);
+        add(domain, domain);
+    }
+    if (!email && (shape == 2 || below(random, 3) == 0)) {
+        mark(words.slash, '/');
+        const std::string path = pick(random, kAddressPaths);
+        add(path, path);
+    }
+    return out;
 }
 
 // Either kind, three signed forms to every plain one.

@@ -19,6 +19,9 @@
 //     leading zeros included;
 //   - a word that opens with a numeral character stays a word on the
 //     inverse path.
+// Dictated web and e-mail addresses (tests/support/GeneratedNumbers.h), last,
+// before a mark or before words: every word after one stays a word of its
+// own on the inverse path, and the address reads back as written.
 // German and Hindi sentences also hold numbers written with signs, which both
 // paths must say in words alike.
 // TV_TN_PROPERTIES_SEED picks the first seed (fixed by default) and
@@ -789,6 +792,78 @@ TEST(NumberProperties, GermanAndHindiSayEverySignedNumber) {
             if (!ok) ++failures;
         }
         std::printf("%s: %lu signed sentences from seed %lu\n", language.code, count, seed);
+    }
+}
+
+// Dictated web and e-mail addresses, spoken in the language's words where its
+// inverse path reads them and written where it leaves them, last, before a
+// mark or before more words: every word after an address stays a word of its
+// own, and the address reads back as written.
+TEST(NumberProperties, InversePathKeepsTheWordsAfterAnAddressApart) {
+    namespace gn = tvtest::generated_numbers;
+    struct Language {
+        const char* code;
+        gn::AddressWords words;
+        std::span<const std::string_view> leads;   // before a web address
+        std::span<const std::string_view> mails;   // before an e-mail address
+        std::span<const std::string_view> after;   // after either: "" ends the text
+    };
+    static constexpr std::string_view kDeLeads[] = {"Am dritten", "Geh auf", "Die Seite ist", "Schau auf"};
+    static constexpr std::string_view kDeMails[] = {"Schreib an", "Die Adresse ist", "Am dritten an"};
+    static constexpr std::string_view kDeAfter[] = {"", ".", "!", "?", ", danach", " lesen.", " lesen", " und lies",
+                                                    " heute noch.", " bitte", " ansehen und melden"};
+    static constexpr std::string_view kEnLeads[] = {"Go to", "The page is", "Look at", "On the third go to"};
+    static constexpr std::string_view kEnMails[] = {"Write to", "Mail it to", "The address is"};
+    static constexpr std::string_view kEnAfter[] = {"", ".", "!", "?", ", then stop", " read it.", " now", " and read",
+                                                    " today please.", " later"};
+    static constexpr std::string_view kEsLeads[] = {"Entra en", "La página es", "Mira en"};
+    static constexpr std::string_view kEsMails[] = {"Escribe a", "El correo es"};
+    static constexpr std::string_view kEsAfter[] = {"", ".", "!", ", luego", " mañana.", " mañana", " y lee",
+                                                    " ahora mismo", " hoy por favor."};
+    static constexpr std::string_view kFrLeads[] = {"Va sur", "La page est", "Regarde sur"};
+    static constexpr std::string_view kFrMails[] = {"Écris à", "L'adresse est"};
+    static constexpr std::string_view kFrAfter[] = {"", ".", "!", ", puis", " demain.", " demain", " ce soir",
+                                                    " et lis", " merci."};
+    static constexpr std::string_view kHiLeads[] = {"Dekho", "Site hai", "Kal"};
+    static constexpr std::string_view kHiAfter[] = {"", ".", " aaj", " par jao", " dekho."};
+    static constexpr std::string_view kZhLeads[] = {"请看", "网址是", "访问"};
+    static constexpr std::string_view kZhAfter[] = {"", "。", " 网站", " 今天", "，谢谢"};
+    static constexpr std::string_view kJaLeads[] = {"見て", "サイトは", "今日"};
+    static constexpr std::string_view kJaAfter[] = {"", "。", " を見て", " です。", "、どうぞ"};
+    // hi, zh and ja read no spoken address and fr no spoken web address: they
+    // come as written ("dot" words never reach those readers).
+    const Language languages[] = {
+        {"de", {"punkt", "at", "slash", "w w w", true, 1, gn::kAddressDomains}, kDeLeads, kDeMails, kDeAfter},
+        {"en", {"dot", "at", "slash", "w w w", true, 1, gn::kAddressDomains}, kEnLeads, kEnMails, kEnAfter},
+        {"es", {"punto", "arroba", "barra", "w w w", true, 2, gn::kSpanishAddressDomains}, kEsLeads, kEsMails, kEsAfter},
+        {"fr", {"point", "arobase", "slash", "w w w", false, 1, gn::kAddressDomains}, kFrLeads, kFrMails, kFrAfter},
+        {"hi", {"dot", "", "slash", "www", true, 1, gn::kAddressDomains}, kHiLeads, kHiLeads, kHiAfter},
+        {"zh", {"dot", "", "slash", "www", true, 1, gn::kAddressDomains}, kZhLeads, kZhLeads, kZhAfter},
+        {"ja", {"dot", "", "slash", "www", true, 1, gn::kAddressDomains}, kJaLeads, kJaLeads, kJaAfter},
+    };
+    const unsigned long seed = first_seed();
+    const unsigned long count = sentence_count();
+    for (const Language& language : languages) {
+        gn::Random random(static_cast<gn::Random::result_type>(seed));
+        const bool reads_spoken = language.words.dottedNames && !std::string_view(language.words.at).empty();
+        unsigned long failures = 0;
+        for (unsigned long i = 0; i < count && failures < 8; ++i) {
+            const gn::GeneratedAddress address = gn::address(random, language.words);
+            const bool email = address.written.find('@') != std::string::npos;
+            const bool spoken = (reads_spoken || (email && std::string_view(language.code) == "fr")) && below(random, 4) != 0;
+            const std::string lead = gn::pick(random, email ? language.mails : language.leads);
+            const std::string after = gn::pick(random, language.after);
+            const std::string input = lead + " " + (spoken ? address.spoken : address.written) + after;
+            const std::string back = take(ruvo_normalize_sentence_lang(input.c_str(), language.code));
+            // The address as written, then what was said after it, or the end.
+            const std::string want = address.written + after;
+            const std::size_t at = back.find(want);
+            const bool ok = at != std::string::npos && (!after.empty() || at + want.size() == back.size());
+            EXPECT_TRUE(ok) << language.code << " seed " << seed << " #" << i << ": " << input << " -> " << back
+                            << " (want \"" << want << "\")";
+            if (!ok) ++failures;
+        }
+        std::printf("%s: %lu addresses from seed %lu\n", language.code, count, seed);
     }
 }
 

@@ -164,7 +164,9 @@ std::optional<std::string> AppEnvironment::tellRecordingRemovals(const Recording
 
 void AppEnvironment::showDeletionNotice() {
     std::string notice = storeDeletionNotice_;
-    if (!recordingDeletionProblem_.empty()) notice += (notice.empty() ? "" : " ") + recordingDeletionProblem_;
+    for (const std::string* part : {&recordingsGoneNotice_, &recordingDeletionProblem_}) {
+        if (!part->empty()) notice += (notice.empty() ? "" : " ") + *part;
+    }
     deletionNotice.set(std::move(notice));
 }
 
@@ -179,8 +181,20 @@ std::optional<std::string> AppEnvironment::deleteKeptRecordings(std::optional<st
     if (state.get().kind == RecordingState::Kind::failed && (removals.deleted > 0 || !removals.refused.empty())) {
         state.set(RecordingState::idle());
     }
+    forgetShownTranscript();
     refreshKeptRecordings();
     return tellRecordingRemovals(removals, answer);
+}
+
+void AppEnvironment::forgetShownTranscript() {
+    // The last transcript was made before the ask: saved (and so deleted with
+    // every transcript), or a note's whose recording just went. Nothing of it
+    // stays on a page to be saved again; one under way arrives after the ask.
+    if (lastRaw.get().empty() && lastCleaned.get().empty() && !lastOutput) return;
+    lastRaw.set("");
+    lastCleaned.set("");
+    lastOutput.reset();
+    lastOutputChanged.emit();
 }
 
 void AppEnvironment::deleteRetryRecording(DeletionAnswer answer) {
@@ -228,6 +242,7 @@ void AppEnvironment::discardUnsavedNote() {
 
 void AppEnvironment::dismissDeletionNotice() {
     storeDeletionNotice_.clear();
+    recordingsGoneNotice_.clear();
     recordingDeletionProblem_.clear();
     deletionNotice.set(std::string());
     if (services_.container) services_.container->markInterruptedDeletionTold();

@@ -158,7 +158,7 @@ void AppEnvironment::refreshKeptRecordings() {
         ++it;
     }
     if (keptInPlace_.empty() && !keptInPlaceNotice_.empty()) {
-        if (storeNotice.get() == keptInPlaceNotice_) storeNotice.set(std::string());
+        storeNotice.set(withoutKeptInPlaceNotice(storeNotice.get()));
         keptInPlaceNotice_.clear();
     }
     std::sort(found.begin(), found.end(), std::greater<>());

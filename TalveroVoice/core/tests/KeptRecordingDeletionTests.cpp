@@ -16,6 +16,7 @@
 #include "FileSizeCap.h"
 #include "ImmutableFlag.h"
 #include "ModesApply.h"
+#include "RefusedRemovals.h"
 #include "SeededOrders.h"
 #include "StoreTestSupport.h"
 #include "TerminalCapture.h"
@@ -49,34 +50,9 @@ using Clock = std::chrono::system_clock;
 
 using tvtest::setImmutable;
 
-enum class Refusal { none, readOnlyFolder, immutableFiles };
+using tvtest::Refusal;
+using Refused = tvtest::RefusedRemovals;
 const char* const kRefusalNames[] = {"nothing refused", "the retry folder read-only", "recordings immutable"};
-
-// The refusal in place while it lives: modes apply to this thread as to any user.
-class Refused {
-public:
-    Refused(Refusal refusal, const fs::path& folder, std::vector<fs::path> files)
-        : refusal_(refusal), folder_(folder), files_(std::move(files)) {
-        if (refusal_ == Refusal::readOnlyFolder) ::chmod(folder_.c_str(), 0500);
-        if (refusal_ == Refusal::immutableFiles) {
-            for (const auto& file : files_) setImmutable(file, true);
-        }
-    }
-    ~Refused() {
-        if (refusal_ == Refusal::readOnlyFolder) ::chmod(folder_.c_str(), 0700);
-        if (refusal_ == Refusal::immutableFiles) {
-            for (const auto& file : files_) setImmutable(file, false);
-        }
-    }
-    Refused(const Refused&) = delete;
-    Refused& operator=(const Refused&) = delete;
-
-private:
-    Refusal refusal_;
-    fs::path folder_;
-    std::vector<fs::path> files_;
-    tvtest::ModesApply modes_;
-};
 
 struct Home {
     fs::path pending;
@@ -275,15 +251,24 @@ TEST_F(KeptRecordingDeletionTest, ARefusedRemovalIsNeverTakenForDoneIsToldAndGoe
             }
             env.reset();
         }
-        // The first start that can remove them does, and tells nothing more.
+        // The first start that can remove them does, and tells it in the
+        // window as the transcripts' deletion is: that they are gone now.
         env = start(home);
         for (const auto& file : asked) EXPECT_FALSE(fs::exists(file)) << file;
         const auto logged = lines();
         if (!refused.empty()) {
             EXPECT_TRUE(anyStartsWith(logged, "dictation: deleted " + std::to_string(refused.size()) + " kept"))
                 << ::testing::PrintToString(logged);
+            const std::string gone = refused.size() == 1
+                                         ? "The recording you deleted before Talvero Vurer last quit is now gone "
+                                           "from this computer."
+                                         : "The " + std::to_string(refused.size()) +
+                                               " recordings you deleted before Talvero Vurer last quit are now gone "
+                                               "from this computer.";
+            EXPECT_EQ(env->deletionNotice.get(), gone);
+        } else {
+            EXPECT_EQ(env->deletionNotice.get(), "");
         }
-        EXPECT_EQ(env->deletionNotice.get(), "");
         // Done: the start after it deletes nothing more.
         env.reset();
         env = start(home);
@@ -414,6 +399,7 @@ TEST_F(KeptRecordingDeletionTest, AnInterruptedDeleteEverythingTakesWhatWasRecor
         lines();
         everyKept(env, "the start after it", true);
         for (const auto& file : before) EXPECT_FALSE(fs::exists(file)) << file;
+
         EXPECT_EQ(container->mainContext().transcriptCount(), 0);
         moved += static_cast<int>(leftAfter.size());
         env.reset();
@@ -510,7 +496,9 @@ TEST_F(KeptRecordingDeletionTest, ADoneRecordingWhoseRemovalIsRefusedIsAskedTold
         const auto next = start(home);
         EXPECT_FALSE(fs::exists(*recording)) << "not removed by the first start that can";
         EXPECT_TRUE(next->keptRecordings.get().empty());
-        EXPECT_EQ(next->deletionNotice.get(), "");
+        // Told as still there before: told gone now.
+        EXPECT_EQ(next->deletionNotice.get(),
+                  "The recording you deleted before Talvero Vurer last quit is now gone from this computer.");
         EXPECT_FALSE(fs::exists(home.pending.parent_path() / "Vurer.recording-deletion"));
         if (HasFailure()) return;
     }
@@ -535,9 +523,11 @@ TEST_F(KeptRecordingDeletionTest, ARecordingTheRetryFolderRefusesWaitsWhereItWas
         const Home home{data / "Pending", *elsewhere};
         const bool note = draw() % 2 == 0;
         const int refusedStarts = static_cast<int>(draw() % 3);
+        // A full disk, or a data folder read-only, whose store the banner already says cannot be written.
+        const bool readOnly = draw() % 2 == 0;
         SCOPED_TRACE("TV_KEPT_IN_PLACE_SEED=" + std::to_string(seed) + " TV_KEPT_IN_PLACE_ORDERS=1: " +
                      (note ? "a note transcribed" : "a dictation failed") + ", " + std::to_string(refusedStarts) +
-                     " start(s) still refused");
+                     " start(s) still refused" + (readOnly ? ", the retry folder read-only" : ", the disk full"));
         settings_->defaultModelID.set(note ? "parakeet-v3" : "parakeet-v2");  // v2 is not installed: the run fails
         startWithTheUserSpeaking(home);
         if (note) {
@@ -553,13 +543,29 @@ TEST_F(KeptRecordingDeletionTest, ARecordingTheRetryFolderRefusesWaitsWhereItWas
             SCOPED_TRACE(when);
             const std::string& notice = env->storeNotice.get();
             EXPECT_NE(notice.find("emptied when you log out"), std::string::npos) << notice;
-            EXPECT_NE(notice.find("the disk that holds it is full"), std::string::npos) << notice;
-            EXPECT_NE(notice.find("free some space"), std::string::npos) << notice;
+            EXPECT_NE(notice.find(readOnly ? "is read-only for you" : "the disk that holds it is full"),
+                      std::string::npos) << notice;
+            EXPECT_NE(notice.find(readOnly ? "chmod u+w" : "free some space"), std::string::npos) << notice;
             EXPECT_NE(notice.find(note ? "on Notes" : "on Home"), std::string::npos) << notice;
         };
+        const std::string storeRefused = "History can be read but not changed: the transcript store cannot be "
+                                         "written because the folder is read-only for you.";
+        if (readOnly) env_->storeNotice.set(storeRefused);
         source_->feedAll();  // what was said reaches the file before the disk fills
         {
-            tvtest::FileSizeCap full(0);
+            std::optional<tvtest::FileSizeCap> full;
+            std::optional<tvtest::ModesApply> modes;
+            fs::create_directories(home.pending);
+            if (readOnly) {
+                modes.emplace();
+                ::chmod(home.pending.c_str(), 0500);
+            } else {
+                full.emplace(0);
+            }
+            struct Writable {
+                fs::path folder;
+                ~Writable() { ::chmod(folder.c_str(), 0700); }
+            } restore{home.pending};
             finish(recordAndStop(1.0));
             ASSERT_TRUE(fs::exists(*recording)) << "lost on a full disk";
             if (note) {
@@ -570,11 +576,12 @@ TEST_F(KeptRecordingDeletionTest, ARecordingTheRetryFolderRefusesWaitsWhereItWas
                 EXPECT_EQ(env_->retryAudioURL.get(), std::optional(*recording));
             }
             told(env_, "the run that made it");
+            if (readOnly) EXPECT_EQ(env_->storeNotice.get().rfind(storeRefused, 0), 0u) << "the store's part went";
             for (int i = 0; i < refusedStarts; ++i) {
                 env_ = start(home);
                 EXPECT_TRUE(fs::exists(*recording));
                 EXPECT_TRUE(listed(env_->keptRecordings.get(), *recording)) << "not offered";
-                told(env_, "a start on the full disk");
+                told(env_, "a start still refused");
             }
         }
         env_ = start(home);

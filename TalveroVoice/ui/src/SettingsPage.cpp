@@ -205,6 +205,26 @@ QWidget* SettingsPage::makeCard(std::string_view title) {
     return card;
 }
 
+namespace {
+
+QString deletionRefusalText(const StoreError& error) {
+    // All or nothing: none went, and the next start tries again, unless not
+    // even the ask could be kept for it: then the cause and its way out, in
+    // the words every other refusal of the store uses.
+    if (error.code() != StoreError::Code::notAsked) {
+        return "The transcripts were not deleted (" + QString::fromStdString(error.what()) +
+               "). Talvero Vurer deletes them when it starts next.";
+    }
+    if (error.reason().empty()) {
+        return "The transcripts were not deleted: this computer could not write the ask to delete them; choose "
+               "Delete everything again once it can.";
+    }
+    return "The transcripts were not deleted: " + QString::fromStdString(error.reason()) +
+           ", then choose Delete everything again.";
+}
+
+}  // namespace
+
 void SettingsPage::confirmDeleteHistory() {
     if (model_->deletingTranscripts()) return;  // the one running covers it
     if (services_.confirm && services_.confirm(this, "Delete all transcripts?",
@@ -227,14 +247,7 @@ void SettingsPage::confirmDeleteHistory() {
         // Runs away from the event loop; the pages reload when it has ended.
         model_->deleteAllTranscripts([self = QPointer<SettingsPage>(this)](std::optional<StoreError> error) {
             if (error && self && self->services_.alert) {
-                // All or nothing: none went, and the next start tries again,
-                // unless not even the ask could be kept for it.
-                const bool kept = error->code() != StoreError::Code::notAsked;
-                const QString after = kept ? " Talvero Vurer deletes them when it starts next."
-                                           : " Choose Delete everything again once this computer can write it.";
-                self->services_.alert(self, "Transcripts not deleted",
-                                      "The transcripts were not deleted (" + QString::fromStdString(error->what()) +
-                                          ")." + after);
+                self->services_.alert(self, "Transcripts not deleted", deletionRefusalText(*error));
             }
         });
         // After the ask is on disk: a kill between leaves the next start to

@@ -12,7 +12,7 @@
 
 #include "AudioTestSignals.h"
 #include "ImmutableFlag.h"
-#include "ModesApply.h"
+#include "RefusedRemovals.h"
 #include "SeededOrders.h"
 
 #include "talvero/RecordingFiles.h"
@@ -33,29 +33,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum class Refusal { readOnlyFolder, immutableFile };
-
-// The refusal in place while it lives; modes apply to this thread as to any user.
-class Refused {
-public:
-    Refused(Refusal refusal, fs::path folder, std::vector<fs::path> files)
-        : refusal_(refusal), folder_(std::move(folder)), files_(std::move(files)) {
-        if (refusal_ == Refusal::readOnlyFolder) ::chmod(folder_.c_str(), 0500);
-        for (const auto& file : files_) tvtest::setImmutable(file, true);
-    }
-    ~Refused() {
-        if (refusal_ == Refusal::readOnlyFolder) ::chmod(folder_.c_str(), 0700);
-        for (const auto& file : files_) tvtest::setImmutable(file, false);
-    }
-    Refused(const Refused&) = delete;
-    Refused& operator=(const Refused&) = delete;
-
-private:
-    Refusal refusal_;
-    fs::path folder_;
-    std::vector<fs::path> files_;
-    tvtest::ModesApply modes_;
-};
+using tvtest::Refusal;
+using Refused = tvtest::RefusedRemovals;
 
 TEST(SettingsDeletionAnswerTest, ARefusedRecordingIsToldOnceWhereTheUserActed) {
     const tvtest::SeededOrders orders("TV_DELETION_ANSWER", 4);
@@ -71,9 +50,9 @@ TEST(SettingsDeletionAnswerTest, ARefusedRecordingIsToldOnceWhereTheUserActed) {
                                       talvero::Uuid::random().uuidString() + ".wav"));
             audiotest::writeWav(kept.back(), 16000, {audiotest::sine(440, 16000, 16000)});
         }
-        auto refusal = draw() % 2 == 0 ? Refusal::readOnlyFolder : Refusal::immutableFile;
+        auto refusal = draw() % 2 == 0 ? Refusal::readOnlyFolder : Refusal::immutableFiles;
         // A computer that does not let the test lock files refuses by the folder's mode instead.
-        if (refusal == Refusal::immutableFile &&
+        if (refusal == Refusal::immutableFiles &&
             !(tvtest::setImmutable(kept.front(), true) && tvtest::setImmutable(kept.front(), false))) {
             refusal = Refusal::readOnlyFolder;
         }
@@ -94,7 +73,7 @@ TEST(SettingsDeletionAnswerTest, ARefusedRecordingIsToldOnceWhereTheUserActed) {
         talvero::ui::SettingsPage page(services);
         {
             const Refused refused(refusal, pending,
-                                  refusal == Refusal::immutableFile ? std::vector<fs::path>{kept.front()}
+                                  refusal == Refusal::immutableFiles ? std::vector<fs::path>{kept.front()}
                                                                     : std::vector<fs::path>{});
             page.confirmDeleteHistory();
             ASSERT_TRUE(tvtest::PageWorld::waitFor([&] { return !page.model().deletingTranscripts(); }));

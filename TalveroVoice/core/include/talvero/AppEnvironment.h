@@ -269,6 +269,9 @@ public:
     // Why a recording cannot start now, in the user's words with the way
     // out; nothing while one can.
     std::optional<std::string> busyReason() const;
+    // A page's start refused because other work runs: logged as every refused
+    // start is, with the page's own reason (the page shows it).
+    void logRefusedStart(const std::string& reason) const;
     // A recording long enough to transcribe: at least 0.5 s and 8,000 samples.
     static bool isTranscribable(double duration, std::int64_t sampleCount);
 
@@ -316,6 +319,9 @@ public:
     // window to show) and go at a later start.
     std::optional<std::string> deleteKeptRecordings(std::optional<std::filesystem::file_time_type> asked = std::nullopt,
                                                     DeletionAnswer answer = DeletionAnswer::notification);
+    // "Delete everything" also takes the last transcript off the pages
+    // (lastRaw, lastCleaned, lastOutput): its words went with it.
+    void forgetShownTranscript();
     // Makes the newest kept note (`notes`), or the newest kept recording of
     // anything else, the retry target: Home offers dictations, the note
     // taker notes. False when none is kept.
@@ -335,6 +341,8 @@ public:
     // Recordings kept in the temporary folder because the retry folder refused them.
     std::set<std::filesystem::path> keptInPlace_;
     std::string keptInPlaceNotice_;  // what storeNotice says of them, while it does
+    // `notice` without keptInPlaceNotice_ at its end.
+    std::string withoutKeptInPlaceNotice(std::string notice) const;
     // Keeps a transcribed note's recording as the unsaved note.
     void holdUnsavedNote(const std::filesystem::path& recording);
     // "New note": the unsaved note is let go, its recording deleted.
@@ -632,6 +640,7 @@ private:
     bool recordingAskNoted_ = true;  // false: the note could not be written
     // deletionNotice's parts: the store's interrupted deletion, the recordings refused.
     std::string storeDeletionNotice_;
+    std::string recordingsGoneNotice_;  // recordings asked before the last quit, deleted at this start
     std::string recordingDeletionProblem_;
 };
 
