@@ -29,6 +29,8 @@ struct ClientState {
     std::uint64_t number = 0;  // its place in the order of admission
     std::uint64_t handOver = 0;  // the number of the listener's batch it came in
     LinkServer::TimePoint acceptedAt;
+    // From a proven address: not pushed out for silence before then.
+    LinkServer::TimePoint silentUntil{};
 };
 
 }  // namespace sembrel

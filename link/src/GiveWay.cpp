@@ -35,6 +35,7 @@ ClientState* firstToGiveWay(const GiveWayTable& table) {
     static constexpr std::uint64_t heardWithin = 2;
     const std::uint64_t longHush = std::max(hush, std::min<std::uint64_t>(capacity / 2, 4 * LinkNetwork::acceptedAtOnce));
     auto onTheirWay = [](const ClientState& client) { return client.session->connection()->hasBytesOnTheirWay(); };
+    auto inItsTime = [&](const ClientState& client) { return client.silentUntil > table.now; };
     // The oldest silent one with `least` arrivals after it, admitted at
     // least `rounds` rounds ago, or one round ago with `hushed` arrivals
     // after it; the condition is monotone in its number.
@@ -44,7 +45,7 @@ ClientState* firstToGiveWay(const GiveWayTable& table) {
             const std::uint64_t since = table.rounds - client->handOver;
             const std::uint64_t after = arrivalsAfter(number);
             if (after < least || !(since >= rounds || (since >= 1 && after >= hushed) || after >= burst)) return nullptr;
-            if (!onTheirWay(*client)) return client;
+            if (!onTheirWay(*client) && !inItsTime(*client)) return client;
         }
         return nullptr;
     };

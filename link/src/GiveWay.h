@@ -1,8 +1,11 @@
 #pragma once
 // Which connection that has not authenticated gives way when room is needed
 // (see LinkServerOptions::maxConnections). Never one the server cannot judge
-// yet: one whose first bytes may not have been heard, or one with bytes read
-// and not yet handled (a proof among them, perhaps).
+// yet: one whose first bytes may not have been heard, one with bytes read
+// and not yet handled (a proof among them, perhaps), or one from a proven
+// address still in its time to say hello.
+
+#include "sembrel/LinkServer.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +28,9 @@ struct GiveWayTable {
     // its own round may give way to it when none else can. Else (descriptors
     // ran out) no silent one may before it has had the chance to speak.
     bool forNewcomer = true;
+    // A silent one whose silentUntil is past this may give way; before, none
+    // of its silence counts against it.
+    LinkServer::TimePoint now{};
 };
 
 // Null when none may give way.

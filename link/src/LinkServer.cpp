@@ -204,6 +204,7 @@ void LinkServer::forgetPairing() {
     }
     keptFrom_.clear();
     candidates_.clear();
+    gracedFrom_.clear();
     provenAddresses_.clear();
     refreshCode();
 }
@@ -251,8 +252,7 @@ void LinkServer::start() {
     // Counted with the listener open; the newcomers it takes before others
     // give way are held beside the places.
     capacity_ = openFileRoom(options_.maxConnections, reservedDescriptors, LinkNetwork::acceptedAtOnce);
-    placesAtStart_ = capacity_;
-    placesShrank_ = false;
+    roomCountedAt_ = {};
     if (options_.advertise) {
         advertiser_ = options_.advertise(macName_, std::string(LinkProtocol::serviceType), listener_->port(),
                                          options_.log);

@@ -37,6 +37,7 @@ void LinkServer::accept(std::shared_ptr<LinkConnection> connection) {
     client->acceptedAt = now();
     client->number = admitted_++;
     client->handOver = handOvers_;
+    graceIfProven(*client);
     client->session = LinkSession::make(std::move(connection), lane_->executor());
     client->session->setLineLimit(options_.unauthenticatedLineBytes);
     client->session->setUnsentLimit(options_.unauthenticatedUnsentBytes);
@@ -90,6 +91,19 @@ void LinkServer::accept(std::shared_ptr<LinkConnection> connection) {
     };
     session.start();
     stateChanged();
+}
+
+void LinkServer::graceIfProven(ClientState& client) {
+    if (std::find(provenAddresses_.begin(), provenAddresses_.end(), client.address) == provenAddresses_.end()) return;
+    // A crowd cannot connect from such an address (TCP needs its replies),
+    // only devices sharing it (one home router) can: a few at a time, so
+    // those cannot hold places with it.
+    auto& graced = gracedFrom_[client.address];
+    std::erase_if(graced, [&](const auto& entry) { return entry.second <= client.acceptedAt || !silent_.contains(entry.first); });
+    if (graced.size() >= gracedPerAddress) return;
+    const auto grace = std::min<std::chrono::steady_clock::duration>(options_.handshakeTimeout, std::chrono::seconds(1));
+    client.silentUntil = client.acceptedAt + grace;
+    graced.emplace_back(client.number, client.silentUntil);
 }
 
 void LinkServer::removeClient(const std::shared_ptr<ClientState>& client) {
@@ -170,6 +184,7 @@ void LinkServer::noteAuthenticated(ClientState& client) {
             keptFrom_.erase(found);
         }
         candidates_.erase(provenAddresses_.back());
+        gracedFrom_.erase(provenAddresses_.back());
         provenAddresses_.pop_back();
     }
     if (!alreadyLatest && options_.keychain) provenAddresses::save(*options_.keychain, keychainAccount_, provenAddresses_);
@@ -203,7 +218,6 @@ bool LinkServer::makeRoomForDescriptors() {
     if (fewer < capacity_) {
         options_.log("phone link: the program holds more open files than the link left it; holding fewer connections");
         capacity_ = fewer;
-        placesShrank_ = true;
     }
     bool madeRoom = false;
     while (sessions_.size() >= capacity_ || !madeRoom) {
@@ -217,14 +231,17 @@ bool LinkServer::makeRoomForDescriptors() {
 }
 
 void LinkServer::growPlaces() {
-    // Accepting found descriptors again: the places come back as far as the
-    // rest of the program leaves room now, counted as at start.
-    if (!placesShrank_) return;
+    // The places grow as far as the rest of the program leaves room now,
+    // counted as at start, whether they were few from the start (the program
+    // held many descriptors then) or shrank since. Counting lists every
+    // descriptor: only when the places are nearly full, at most every 50 ms.
+    if (capacity_ >= options_.maxConnections || sessions_.size() + LinkNetwork::acceptedAtOnce < capacity_) return;
+    const auto at = std::chrono::steady_clock::now();
+    if (at - roomCountedAt_ < std::chrono::milliseconds(50)) return;
+    roomCountedAt_ = at;
     const std::size_t room = openFileRoomLeft(reservedDescriptors, LinkNetwork::acceptedAtOnce);
     const std::size_t places = std::min(options_.maxConnections, sessions_.size() + room);
-    if (places <= capacity_) return;
-    capacity_ = places;
-    placesShrank_ = capacity_ < placesAtStart_;
+    if (places > capacity_) capacity_ = places;
 }
 
 void LinkServer::pushOut(ClientState& client) {
@@ -257,7 +274,7 @@ void LinkServer::checkCrowd() {
 }
 
 ClientState* LinkServer::firstToGiveWay(bool forNewcomer) const {
-    return sembrel::firstToGiveWay({silent_, spoken_, admitted_, handOvers_, capacity_, forNewcomer});
+    return sembrel::firstToGiveWay({silent_, spoken_, admitted_, handOvers_, capacity_, forNewcomer, now()});
 }
 
 }  // namespace sembrel

@@ -1,12 +1,14 @@
 // Whom the server closes when room is needed: never a connection whose first
 // bytes may not have been heard yet, nor one whose bytes (a proof, perhaps)
-// were read and not yet handled; among the rest, as LinkServerOptions says.
+// were read and not yet handled, nor a silent one from a proven address in
+// its time to say hello; among the rest, as LinkServerOptions says.
 #include "ClientState.h"
 #include "FakeConnection.h"
 #include "GiveWay.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -21,6 +23,7 @@ struct HeldOne {
     std::uint64_t handOver;  // the round it came in
     bool spoke = false;
     bool bytesOnTheirWay = false;
+    int silentUntilMs = 0;   // from a proven address: in its time to say hello until then
 };
 
 struct GiveWayCase {
@@ -31,7 +34,10 @@ struct GiveWayCase {
     std::size_t capacity;
     bool forNewcomer;      // else for lack of descriptors
     const char* givesWay;  // "" for none
+    int nowMs = 0;
 };
+
+sembrel::LinkServer::TimePoint at(int ms) { return sembrel::LinkServer::TimePoint{} + std::chrono::milliseconds(ms); }
 
 std::string chosenOf(const GiveWayCase& c) {
     std::vector<std::shared_ptr<sembrel::ClientState>> states;
@@ -45,11 +51,12 @@ std::string chosenOf(const GiveWayCase& c) {
         state->number = held.number;
         state->handOver = held.handOver;
         state->spoke = held.spoke;
+        state->silentUntil = at(held.silentUntilMs);
         (held.spoke ? spoken : silent)[held.number] = state.get();
         states.push_back(std::move(state));
     }
     const sembrel::ClientState* out = sembrel::firstToGiveWay({silent, spoken, c.admitted, c.rounds, c.capacity,
-                                                                     c.forNewcomer});
+                                                                     c.forNewcomer, at(c.nowMs)});
     return out ? out->address : "";
 }
 
@@ -82,6 +89,19 @@ TEST(GiveWay, NeverOneNotHeardYetNorOneWithBytesNotHandled) {
          {{"proving", 0, 1, true, true}, {"hello", 1, 1, true}, {"later", 2, 1, true}}, 3, 1, 8, newcomer, "hello"},
         {"a newcomer, and the only one in place has its proof on its way: none", {{"proving", 0, 1, true, true}}, 9, 2,
          8, newcomer, ""},
+        // A silent one from a proven address, in its time to say hello:
+        // however many came after it, and however many rounds.
+        {"out of descriptors, the oldest silent one is in its time: the next",
+         silentBatch(1, 7, 1, {{"slow phone", 0, 1, false, false, 1000}}), 8, 9, 8, descriptors, "b0", 999},
+        {"to a newcomer, the oldest silent one is in its time: the next",
+         silentBatch(1, 7, 1, {{"slow phone", 0, 1, false, false, 1000}}), 300, 9, 8, newcomer, "b0", 500},
+        {"to a newcomer, its time is over: that one", silentBatch(1, 7, 1, {{"slow phone", 0, 1, false, false, 1000}}),
+         300, 9, 8, newcomer, "slow phone", 1000},
+        {"to a newcomer, none but those in their time, however long they were silent: none",
+         {{"slow phone", 0, 1, false, false, 1000}, {"its other try", 1, 1, false, false, 1000}}, 5000, 90, 8, newcomer,
+         "", 999},
+        {"out of descriptors, none but one whose time is over: that one", {{"slow phone", 0, 1, false, false, 1000}}, 5000,
+         90, 8, descriptors, "slow phone", 1001},
     };
     for (const GiveWayCase& c : cases) EXPECT_EQ(chosenOf(c), c.givesWay) << c.what;
 }

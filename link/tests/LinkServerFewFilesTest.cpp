@@ -4,13 +4,17 @@
 // connections a second (most say hello and stall, some say nothing), from a
 // fresh address each. In some crowds this program takes many of its free
 // descriptors after the link started, so accepting runs out of them before
-// the places are full, and gives them back after the phone's tries: the
-// places grow back. Amid each, a paired phone tries twenty times, from
+// the places are full, or holds them already when it starts, so there are
+// few places from the start; it gives them back after the phone's tries:
+// the places grow. Amid each, a paired phone tries twenty times, from
 // the address it last got in from or from one it never proved from, and
 // waits a drawn time after its greeting before it proves its key: every try
 // must get in within 1 s. A phone from an address it never proved from looks
 // like the crowd until it proves, so its wait is drawn within the time the
 // places take to turn over (up to 0.5 s); from its own address, up to 0.5 s.
+// Then twenty more from the address it last got in from, each saying hello
+// a drawn time (up to 0.2 s, as on a slow Wi-Fi) after connecting: at least
+// nineteen must get in within 1 s.
 // Time is the server's clock, which moves by one connection's share of the
 // crowd's rate as the crowd is greeted, so a loaded machine slows both.
 // TV_LINK_FEW_FILES_SEED sets the first seed, TV_LINK_FEW_FILES_COUNT the
@@ -151,6 +155,8 @@ struct FewFilesDraw {
     // Descriptors this program takes once the link has started, leaving this
     // share of those free for accepting; none: it takes none.
     std::optional<double> leftFree;
+    // It holds them already when the link starts.
+    bool heldAtStart = false;
 
     static FewFilesDraw from(std::uint64_t seed) {
         std::mt19937_64 random(seed);
@@ -161,6 +167,14 @@ struct FewFilesDraw {
         draw.open = static_cast<std::size_t>(std::exp(uniform(std::log(1100.0), std::log(4000.0))));
         if (random() % 2 == 0) draw.silentShare = uniform(0, 0.3);
         if (random() % 3 == 0) draw.leftFree = uniform(0.2, 0.45);
+        // Drawn last, so the seeds drawn before it keep their crowds. Held at
+        // start, the program leaves more free: what it holds then is counted
+        // whole, with no batch given back as when accepting finds none, so
+        // this leaves some as many places.
+        if (draw.leftFree && random() % 2 == 0) {
+            draw.heldAtStart = true;
+            draw.leftFree = uniform(0.45, 0.7);
+        }
         return draw;
     }
 
@@ -168,7 +182,10 @@ struct FewFilesDraw {
         std::ostringstream out;
         out << "seed " << seed << ": " << static_cast<int>(perSecond) << "/s, " << open << " open, "
             << static_cast<int>(100 * silentShare) << "% silent, the rest hello and stall";
-        if (leftFree) out << "; the program then takes descriptors, leaving " << static_cast<int>(100 * *leftFree) << "% free";
+        if (leftFree) {
+            out << "; the program " << (heldAtStart ? "holds descriptors when the link starts" : "then takes descriptors")
+                << ", leaving " << static_cast<int>(100 * *leftFree) << "% free";
+        }
         return out.str();
     }
 };
@@ -185,9 +202,10 @@ public:
     FewFilesRun(CrowdProcess& crowd, const FewFilesDraw& draw)
         : crowd_(crowd), draw_(draw), random_(draw.seed), tick_(std::chrono::duration_cast<Clock::duration>(
                                                               std::chrono::duration<double>(1 / draw.perSecond))) {
+        if (draw_.heldAtStart) takeDescriptors();
         server_ = quietServer(main_, dir_.path(), "127.0.0.1", clock_);
         port_ = main_.call([&] { return server_->port().value_or(0); });
-        freeAtStart_ = fileLimit - openDescriptors();
+        freeAtStart_ = fileLimit - openDescriptors() + taken_.size();
     }
     ~FewFilesRun() {
         crowd_.order({});
@@ -204,7 +222,7 @@ public:
         ASSERT_NE(port_, 0);
         pairFirst();
         if (::testing::Test::HasFatalFailure()) return;
-        if (draw_.leftFree) takeDescriptors();
+        if (draw_.leftFree && !draw_.heldAtStart) takeDescriptors();
         startTheCrowd();
         if (::testing::Test::HasFatalFailure()) return;
         const std::size_t places = fullPlaces();
@@ -231,8 +249,23 @@ public:
                   << (in ? "in " : "out ") << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms; ";
         }
         EXPECT_EQ(within, 20) << places << " places, " << freeAtStart_ << " descriptors free at the start; tries within 1 s of the server's clock: " << tries.str();
+        // From the address it proved from, a phone on a slow network says
+        // hello a drawn time after connecting: it keeps its place meanwhile.
+        int lateWithin = 0;
+        std::ostringstream lateTries;
+        for (int i = 0; i < 20; ++i) {
+            const auto late = std::chrono::duration_cast<Clock::duration>(
+                std::chrono::duration<double>(std::uniform_real_distribution<double>(0, 0.2)(random_)));
+            const auto [in, took] = tryFrom(lastIn_, Clock::duration{}, late);
+            lateWithin += in && took <= 1s ? 1 : 0;
+            lateTries << "hello after " << std::chrono::duration_cast<std::chrono::milliseconds>(late).count() << " ms: "
+                      << (in ? "in " : "out ") << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+                      << " ms; ";
+        }
+        EXPECT_GE(lateWithin, 19) << places << " places; late hellos from its address, within 1 s of the server's clock: "
+                                  << lateTries.str();
         std::cout << "[ few files] " << draw_.describe() << ": " << places << " places, " << within
-                  << " of 20 within 1 s; " << crowd_.counts().greeted.load() - greetedBefore_ << " greeted";
+                  << " of 20 within 1 s, " << lateWithin << " of 20 with a late hello; " << crowd_.counts().greeted.load() - greetedBefore_ << " greeted";
         if (draw_.leftFree) {
             // Given back, the descriptors hold places again once the crowd
             // has turned them over.
@@ -262,7 +295,7 @@ private:
         const auto keep = static_cast<std::size_t>(*draw_.leftFree * static_cast<double>(free));
         while (fileLimit - openDescriptors() > keep) {
             const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-            ASSERT_GE(fd, 0);
+            if (fd < 0) break;
             taken_.push_back(fd);
         }
     }
@@ -309,16 +342,23 @@ private:
         return "127.0." + std::to_string(9 + n / 250 % 90) + "." + std::to_string(1 + n % 250);
     }
 
-    // Hello, then the proof `wait` after helloAck came, on the server's clock.
-    std::pair<bool, Clock::duration> tryFrom(const std::string& from, Clock::duration wait) {
+    // Waits until `at` on the server's clock (20 s at most of real time).
+    void waitUntil(Clock::time_point at) {
+        const auto guard = std::chrono::steady_clock::now() + 20s;
+        while (clock_->now() < at && std::chrono::steady_clock::now() < guard) std::this_thread::sleep_for(100us);
+    }
+
+    // Hello `late` after connecting, then the proof `wait` after helloAck
+    // came, on the server's clock.
+    std::pair<bool, Clock::duration> tryFrom(const std::string& from, Clock::duration wait,
+                                             Clock::duration late = Clock::duration{}) {
         const auto began = clock_->now();
         TestPhone phone(port_, from);
+        waitUntil(began + late);
         phone.sendLine(R"({"deviceName":"Test phone","type":"hello","version":1})");
         const auto ack = phone.read();
         if (typeOf(ack) != "helloAck") return {false, clock_->now() - began};
-        const auto proveAt = clock_->now() + wait;
-        const auto guard = std::chrono::steady_clock::now() + 20s;
-        while (clock_->now() < proveAt && std::chrono::steady_clock::now() < guard) std::this_thread::sleep_for(100us);
+        waitUntil(clock_->now() + wait);
         const bool in = typeOf(phone.auth(key_, ack.value("challenge", ""))) == "authenticated";
         return {in, clock_->now() - began};
     }

@@ -1,4 +1,5 @@
 // The server against an independent phone over real sockets on 127.0.0.1.
+#include "PhoneTries.h"
 #include "ServerHarness.h"
 #include "TestPhone.h"
 
@@ -276,11 +277,39 @@ TEST_F(EightPlaces, AtMostEightConnections) {
     TestPhone next(port);
     EXPECT_EQ(next.read().value("type", ""), "helloAck");
 
-    // Full with one that has not authenticated: a newcomer takes its place.
+    // Full with one that has not authenticated: a newcomer takes its place,
+    // but not before it had 1 s to say hello, as it comes from the address
+    // the phones proved the key from.
+    TestPhone early(port, "127.0.0.9");
+    EXPECT_TRUE(early.closedByServer());
+    clock->advance(1s);
     TestPhone newcomer(port, "127.0.0.9");
     EXPECT_EQ(newcomer.read().value("type", ""), "helloAck");
     EXPECT_TRUE(next.closedByServer());
     EXPECT_EQ(main.call([&] { return server->connectedClients().get(); }), 8);
+}
+
+TEST_F(EightPlaces, TwoSilentOnesAtATimeFromTheProvenAddressKeepTheirPlaces) {
+    auto phone = pairedPhone();
+    // Three from the address the key was proved from say nothing yet (a
+    // phone on a slow network), then strangers fill the table and keep
+    // coming, each admitted after the one before was greeted: the third from
+    // that address gives way like any silent one, the first two keep their
+    // places and prove the key.
+    std::vector<std::unique_ptr<TestPhone>> own;
+    for (int i = 0; i < 3; ++i) {
+        own.push_back(std::make_unique<TestPhone>(port));
+        own.back()->takeHelloAck();
+    }
+    std::vector<std::unique_ptr<TestPhone>> strangers;
+    for (int i = 0; i < 12; ++i) {
+        strangers.push_back(std::make_unique<TestPhone>(port, "127.0.0.9"));
+        strangers.back()->read();
+    }
+    EXPECT_TRUE(own[2]->auth(phone->key, own[2]->challenge).is_null());
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(typeOf(own[i]->auth(phone->key, own[i]->challenge)), "authenticated") << i;
+    }
 }
 
 TEST_F(Server, UnauthenticatedConnectionsCloseAfter300Seconds) {

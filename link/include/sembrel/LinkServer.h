@@ -55,8 +55,9 @@ struct LinkServerOptions {
     // eighth of a limit below 4,096) stay for the rest of the program, and
     // 64 for newcomers being taken in. Should the program take more later,
     // so that accepting finds none, the places shrink to what is open then
-    // (less those 64 and an eighth) and connections give way as below; they
-    // grow back as far as descriptors free up once accepting finds them again.
+    // (less those 64 and an eighth) and connections give way as below.
+    // Whenever descriptors free up later (taken then, or already held at
+    // start), the places grow as far as they leave room, up to this.
     std::size_t maxConnections = 4096;
     // When all are taken, a newcomer takes the place of one that has not
     // authenticated (authenticated ones are never replaced; with no other,
@@ -71,7 +72,11 @@ struct LinkServerOptions {
     //   However busy the main thread, a connection is not silent before two
     //   of the listener's batches have come after its own (what it sent on
     //   connecting is heard before the next batch) or, in a small table,
-    //   half the places have been admitted after it;
+    //   half the places have been admitted after it. One from an address
+    //   the key was proved from (see below) is not silent before 1 s (or
+    //   handshakeTimeout, when shorter) has passed since it was admitted,
+    //   however many come after it, so a phone on a slow network has time
+    //   to say hello; at most two from each such address wait so at once;
     // - never the newest one that has spoken from an address the key was
     //   proved from (the last eight such addresses, kept with the key) and
     //   has sent no wrong proof nor stepped off a phone's handshake: a phone
@@ -221,9 +226,10 @@ private:
     // that have not authenticated give way as for a newcomer. False when none
     // can (the listener waits until one closes).
     bool makeRoomForDescriptors();
-    // A batch came after the places shrank: as many come back as the
-    // descriptors free now leave room for, counted as at start.
+    // A batch came: with fewer places than maxConnections, as many more as
+    // the descriptors free now leave room for, counted as at start.
     void growPlaces();
+    void graceIfProven(ClientState& client);
     // The unauthenticated connection that gives way first (see
     // maxConnections), to a newcomer or for lack of descriptors; null when
     // none may (the newcomer is turned away).
@@ -305,10 +311,14 @@ private:
     // By proven address, those that have spoken and may hold the key, by
     // admission number: the newest is the kept one.
     std::map<std::string, std::map<std::uint64_t, ClientState*>> candidates_;
+    // By proven address, the numbers of those admitted from it that may stay
+    // silent until the time beside each (at most gracedPerAddress at once):
+    // a phone on a slow network says hello a while after connecting.
+    static constexpr std::size_t gracedPerAddress = 2;
+    std::map<std::string, std::vector<std::pair<std::uint64_t, TimePoint>>> gracedFrom_;
     int authenticated_ = 0;
     std::size_t capacity_ = 0;    // maxConnections as far as open files allow; set by start()
-    std::size_t placesAtStart_ = 0;
-    bool placesShrank_ = false;   // fewer than at start for lack of descriptors
+    std::chrono::steady_clock::time_point roomCountedAt_{};  // when growPlaces last counted descriptors
     bool listenerHeld_ = false;   // the listener waits for a connection to close
     std::uint64_t admitted_ = 0;  // connections admitted so far; each one's number in ClientState
     // Rounds in which the listener tried every read under way: batches it
