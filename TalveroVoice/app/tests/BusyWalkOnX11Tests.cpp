@@ -272,14 +272,14 @@ public:
             }
         }
         if (page_ == "Transcribe" && idleOnTranscribe()) {
-            // No dialog, menu or status panel is left once the work has ended;
-            // a notice (a recording too short) goes after its few seconds.
+            // No dialog, menu, status panel or banner of the work is left once
+            // it has ended; a notice (a recording too short) goes after its few seconds.
             // The page and the panel are read one after the other: work that
             // began between the two looks shows its panel on a page still "Ready".
             if (auto gone = waitUntil(
                     [&] {
                         return !idleOnTranscribe() || (windows_.dialogWindow(pid_) == 0 && windows_.popupMenu(pid_) == 0 &&
-                                                       !view_.shows(pid_, "Transcribing…"));
+                                                       !view_.shows(pid_, "Transcribing…") && !busyBannerShown());
                     },
                     kStepDeadline, "the panels to go with their work " + when, [&] { return view_.describe(pid_); });
                 !gone) {
@@ -313,6 +313,17 @@ private:
         return ready;
     }
 
+    // A banner saying the import waits on other work: it goes once that work has ended.
+    bool busyBannerShown() {
+        for (const auto& item : view_.shown(pid_)) {
+            if (item.name.find("was not transcribed: another file is being transcribed") != std::string::npos ||
+                item.name.find("was not transcribed: a dictation is under way") != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     void tap(int key) {
         desktop_.key(key, true);
         desktop_.key(key, false);
@@ -331,8 +342,8 @@ private:
     }
 
     ::testing::AssertionResult openSection(const std::string& name) {
-        // The tools are a group the sidebar shows when asked for (a theme
-        // change closes it, as the sidebar starts over).
+        // The tools are a group the sidebar shows when asked for (it stays
+        // as the user left it through a theme change).
         if (!view_.shows(pid_, name) && view_.shows(pid_, "Tools")) {
             if (auto pressed = view_.press(pid_, "Tools"); !pressed) return pressed;
         }
@@ -472,7 +483,21 @@ private:
             !answered) {
             return answered;
         }
-        if (app_.logCount("dictation: not started: ") > refused) return refusedForTheWork("the key");
+        if (app_.logCount("dictation: not started: ") > refused) {
+            if (auto reason = refusedForTheWork("the key"); !reason) return reason;
+            // Told on screen, in the application's own panel: a desktop may run no notification server.
+            const std::string line = app_.lastLogLine("dictation: not started: ");
+            const std::string reason = line.substr(line.find("not started: ") + 13);
+            // The panel goes with the work it tells of: its end is the answer then.
+            const int cancelled = app_.logCount("cancelled");
+            return waitUntil(
+                [&] {
+                    return view_.shows(pid_, reason) || app_.finishedDictations() > finished ||
+                           app_.logCount("cancelled") > cancelled;
+                },
+                kStepDeadline,
+                             "the refused key's reason on screen", [&] { return view_.describe(pid_); });
+        }
         // Its recording, too short to hear anything, ends on its own.
         return waitUntil([&] { return app_.finishedDictations() > finished; }, kStepDeadline, "the dictation to end",
                          [&] { return app_.log(); });

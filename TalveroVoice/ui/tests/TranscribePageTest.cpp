@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 
 #include <sys/stat.h>
 
@@ -686,6 +687,80 @@ TEST_F(TranscribePageTest, FilesThatAreNotAudioSaySoWithTheirOwnName) {
     world.env->state.set(RecordingState::failed("No sound came from the microphone.", talvero::TranscriptSource::note));
     EXPECT_EQ(parts().failureBanner, nullptr);
     EXPECT_EQ(parts().statusWord->text(), "Ready");
+}
+
+// A banner goes when what it tells ends or is superseded: a refused file's
+// reason by the next import taken, "busy" once the work it names has ended
+// (finished or cancelled); a file's own reason outlives the other work.
+TEST_F(TranscribePageTest, ABannerEndsWithWhatItTells) {
+    installModel();
+    const fs::path memo = audioFile("memo.wav");
+    std::ofstream(files / "Reading list.txt") << "Books for the summer.\n";
+    const fs::path text = files / "Reading list.txt";
+    const auto fileRuns = [&] {
+        world.env->runningWork.emplace(
+            talvero::AppEnvironment::RunningWork{talvero::Uuid::random(), talvero::TranscriptSource::file, std::stop_source(), false});
+        world.env->state.set(RecordingState::transcribing());
+    };
+    const auto banner = [&] {
+        return parts().importBanner ? parts().importBanner->message().toStdString() : std::string();
+    };
+    const struct {
+        const char* what;
+        std::function<void()> busy;  // the other work under way, if any
+        fs::path refused;
+        std::function<void()> after;  // what ends or supersedes the banner
+        bool stays;
+    } rows[] = {
+        {"a text file, then an audio file imported", nullptr, text,
+         [&] { page->model().importFile(memo); }, false},
+        {"a file while another runs, then that one cancelled", fileRuns, memo,
+         [&] {
+             world.env->state.set(RecordingState::cancellingTranscription());
+             world.env->runningWork.reset();
+             world.env->state.set(RecordingState::idle());
+         },
+         false},
+        {"a file while another runs, then that one finished", fileRuns, memo,
+         [&] {
+             world.env->runningWork.reset();
+             world.env->state.set(RecordingState::idle());
+         },
+         false},
+        {"a file while a dictation records, then it ends", [&] { world.env->state.set(RecordingState::recording()); },
+         memo, [&] { world.env->state.set(RecordingState::idle()); }, false},
+        {"a text file while another runs, then that one finished", fileRuns, text,
+         [&] {
+             world.env->runningWork.reset();
+             world.env->state.set(RecordingState::idle());
+         },
+         true},
+    };
+    for (const bool dropped : {false, true}) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(row.what) + (dropped ? " (dropped)" : " (picked)"));
+            if (row.busy) row.busy();
+            if (dropped) {
+                page->model().handleDrop({QUrl::fromLocalFile(QString::fromStdString(row.refused.string()))});
+            } else {
+                page->model().importFile(row.refused);
+            }
+            ASSERT_TRUE(finishImport());
+            const std::string told = banner();
+            ASSERT_FALSE(told.empty());
+            row.after();
+            if (row.stays) {
+                EXPECT_EQ(banner(), told);
+            } else {
+                EXPECT_EQ(banner(), "");
+            }
+            ASSERT_TRUE(finishImport());
+            ASSERT_TRUE(tvtest::PageWorld::waitFor([&] { return kind() != Kind::transcribing; }));
+            EXPECT_TRUE(row.stays || banner().empty()) << banner();
+            page->model().dismissImportError();
+            world.env->state.set(RecordingState::idle());
+        }
+    }
 }
 
 }  // namespace transcribe_page_tests
