@@ -763,4 +763,23 @@ TEST_F(TranscribePageTest, ABannerEndsWithWhatItTells) {
     }
 }
 
+// The card's badge (READY, NO MIC, SETUP) tells of an idle card: it never
+// shows beside a state that says otherwise ("Working", "Recording", "Cancelling").
+TEST_F(TranscribePageTest, TheCardBadgeNeverContradictsTheStateShown) {
+    for (const bool installed : {false, true}) {
+        if (installed) installModel();
+        for (const RecordingState& state :
+             {RecordingState::idle(), RecordingState::failed("Recording too short."), RecordingState::recording(),
+              RecordingState::requestingPermission(), RecordingState::transcribing(),
+              RecordingState::cancellingTranscription()}) {
+            world.env->state.set(state);
+            const QString word = parts().statusWord->text();
+            SCOPED_TRACE(word.toStdString() + (installed ? " installed" : " no model"));
+            const bool idleWord = word == "Ready" || word == "Needs attention";
+            EXPECT_EQ(parts().cardBadge->isHidden(), !idleWord) << parts().cardBadge->text().toStdString();
+        }
+        world.env->state.set(RecordingState::idle());
+    }
+}
+
 }  // namespace transcribe_page_tests
