@@ -9,6 +9,7 @@
 #include "talvero/AudioFiles.h"
 #include "talvero/ModelContainer.h"
 #include "talvero/ModelContext.h"
+#include "talvero/RecordingFiles.h"
 #include "talvero/TranscriptRecord.h"
 #include "talvero/ui/ErrorBanner.h"
 #include "talvero/ui/KeyComboBadge.h"
@@ -779,6 +780,41 @@ TEST_F(TranscribePageTest, TheCardBadgeNeverContradictsTheStateShown) {
             EXPECT_EQ(parts().cardBadge->isHidden(), !idleWord) << parts().cardBadge->text().toStdString();
         }
         world.env->state.set(RecordingState::idle());
+    }
+}
+
+// A note made after a file leaves the file's transcript here: each page keeps
+// its own (the note, held by its recording, shows on Notes).
+TEST_F(TranscribePageTest, ANoteLeavesThisPagesTranscriptInPlace) {
+    talvero::AppEnvironment& env = *world.env;
+    page->show();
+    for (const talvero::TranscriptSource made : {talvero::TranscriptSource::file, talvero::TranscriptSource::dictation}) {
+        SCOPED_TRACE(std::string(talvero::rawValue(made)));
+        env.recordingContext.set(made);
+        env.finishTranscription(talvero::TranscriptionOutput{"the whole meeting", 0.9f, 75.2, 0.2, "parakeet-v3"},
+                                false, 75.2);
+        const std::string shown = page->model().displayedText();
+        ASSERT_FALSE(shown.empty());
+        for (const bool spoken : {true, false}) {
+            SCOPED_TRACE(spoken ? "a note" : "a note of no words");
+            const fs::path recording =
+                files / (talvero::recordingPrefix(talvero::RecordingPurpose::note) + "-" +
+                         talvero::Uuid::random().uuidString() + ".wav");
+            std::ofstream(recording) << "the note's recording";
+            env.recordingContext.set(talvero::TranscriptSource::note);
+            env.finishTranscription(
+                talvero::TranscriptionOutput{spoken ? "buy milk" : "", 0.9f, 4.2, 0.1, "parakeet-v3"}, false, 4.2,
+                recording);
+            for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+            EXPECT_EQ(page->model().displayedText(), shown);
+            EXPECT_EQ(parts().timer->text(), "1:15");
+            EXPECT_FALSE(panel().body->isHidden());
+            if (spoken) {
+                ASSERT_TRUE(env.heldNote());
+                EXPECT_EQ(env.heldNote()->raw, "buy milk");
+            }
+        }
+        env.discardUnsavedNote();
     }
 }
 
