@@ -383,7 +383,11 @@ private:
     ::testing::AssertionResult closeBanners() {
         for (int i = 0; i < 4 && view_.shows(pid_, "Close"); ++i) {
             const std::size_t before = view_.shown(pid_).size();
-            if (auto pressed = view_.press(pid_, "Close"); !pressed) return pressed;
+            if (auto pressed = view_.press(pid_, "Close"); !pressed) {
+                // A banner of work that ended between the look and the press has gone by itself.
+                if (!view_.shows(pid_, "Close")) break;
+                return pressed;
+            }
             if (auto gone = waitUntil([&] { return view_.shown(pid_).size() != before; }, kStepDeadline,
                                       "the banner to close");
                 !gone) {
