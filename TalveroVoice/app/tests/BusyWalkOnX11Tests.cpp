@@ -4,7 +4,7 @@
 // the Transcribe page (those the page takes and those it refuses: text, a
 // video, an empty file, a folder, names in other scripts, a leading dot,
 // 255 bytes), "Try sample", the dictation key pressed mid-import, Cancel at
-// drawn moments, notes recorded and saved in Notes, theme changes and
+// drawn moments, notes recorded and saved in Notes or left unsaved, theme changes and
 // window sizes down to the smallest the window allows.
 // After every step: the action was answered (a change on screen, or the
 // reason in the log); no panel or dialog outlives its work; once the work has
@@ -12,7 +12,8 @@
 // work of it runs (from the moment the page says "Cancelling…" its run
 // writes or reads at most the one piece under way and makes no other
 // temporary file; once "Ready" the process's processor time settles); Notes
-// shows nothing of a file's transcript and Transcribe nothing of a note's; no
+// shows nothing of a file's transcript and Transcribe nothing of a note's, and
+// a note left unsaved stays on Notes; no
 // element is wider than the window; nothing on screen is an internal error.
 // TV_BUSY_X11_WALK_SEED sets the first seed, TV_BUSY_X11_WALK_COUNT the
 // number of walks, TV_BUSY_X11_WALK_STEPS the steps of each; the steps
@@ -64,6 +65,8 @@ constexpr const char* kCancellingText = "Cancelling…";
 constexpr int kKeyEscape = 1;  // evdev
 constexpr int kScreenWidth = 1366;
 constexpr int kScreenHeight = 768;
+// The status panel's height for one line ("Transcribing…").
+constexpr int kOneLineStatusHeight = 46;
 
 // A cancelled run's process settles to what an idle window costs: the
 // work itself took a core (most of 0.5 s in 0.5 s).
@@ -262,6 +265,13 @@ public:
         if (auto fits = nothingWiderThanTheWindow(when); !fits) return fits;
         if (page_ == "Notes") {
             if (auto own = notesShowsOnlyItsOwn(when); !own) return own;
+            if (noteUnsaved_) {
+                if (auto kept = waitUntil([&] { return !textHolding(kNoteWords).empty(); }, kStepDeadline,
+                                          "the unsaved note on Notes " + when, [&] { return view_.describe(pid_); });
+                    !kept) {
+                    return kept;
+                }
+            }
         }
         if (page_ == "Transcribe" && noteSaid_) {
             for (const auto& item : items) {
@@ -272,14 +282,14 @@ public:
             }
         }
         if (page_ == "Transcribe" && idleOnTranscribe()) {
-            // No dialog, menu or status panel is left once the work has ended;
-            // a notice (a recording too short) goes after its few seconds.
+            // No dialog, menu, status panel or banner of the work is left once
+            // it has ended; a notice (a recording too short) goes after its few seconds.
             // The page and the panel are read one after the other: work that
             // began between the two looks shows its panel on a page still "Ready".
             if (auto gone = waitUntil(
                     [&] {
                         return !idleOnTranscribe() || (windows_.dialogWindow(pid_) == 0 && windows_.popupMenu(pid_) == 0 &&
-                                                       !view_.shows(pid_, "Transcribing…"));
+                                                       !view_.shows(pid_, "Transcribing…") && !busyBannerShown());
                     },
                     kStepDeadline, "the panels to go with their work " + when, [&] { return view_.describe(pid_); });
                 !gone) {
@@ -313,6 +323,25 @@ private:
         return ready;
     }
 
+    // A floating panel of ours taller than one line of text: a status panel with a reason.
+    bool reasonPanelShown() {
+        for (const unsigned long panel : windows_.floatingPanels(pid_)) {
+            if (windows_.viewable(panel) && windows_.geometry(panel).height > kOneLineStatusHeight) return true;
+        }
+        return false;
+    }
+
+    // A banner saying the import waits on other work: it goes once that work has ended.
+    bool busyBannerShown() {
+        for (const auto& item : view_.shown(pid_)) {
+            if (item.name.find("was not transcribed: another file is being transcribed") != std::string::npos ||
+                item.name.find("was not transcribed: a dictation is under way") != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     void tap(int key) {
         desktop_.key(key, true);
         desktop_.key(key, false);
@@ -331,8 +360,8 @@ private:
     }
 
     ::testing::AssertionResult openSection(const std::string& name) {
-        // The tools are a group the sidebar shows when asked for (a theme
-        // change closes it, as the sidebar starts over).
+        // The tools are a group the sidebar shows when asked for (it stays
+        // as the user left it through a theme change).
         if (!view_.shows(pid_, name) && view_.shows(pid_, "Tools")) {
             if (auto pressed = view_.press(pid_, "Tools"); !pressed) return pressed;
         }
@@ -354,7 +383,11 @@ private:
     ::testing::AssertionResult closeBanners() {
         for (int i = 0; i < 4 && view_.shows(pid_, "Close"); ++i) {
             const std::size_t before = view_.shown(pid_).size();
-            if (auto pressed = view_.press(pid_, "Close"); !pressed) return pressed;
+            if (auto pressed = view_.press(pid_, "Close"); !pressed) {
+                // A banner of work that ended between the look and the press has gone by itself.
+                if (!view_.shows(pid_, "Close")) break;
+                return pressed;
+            }
             if (auto gone = waitUntil([&] { return view_.shown(pid_).size() != before; }, kStepDeadline,
                                       "the banner to close");
                 !gone) {
@@ -472,7 +505,21 @@ private:
             !answered) {
             return answered;
         }
-        if (app_.logCount("dictation: not started: ") > refused) return refusedForTheWork("the key");
+        if (app_.logCount("dictation: not started: ") > refused) {
+            if (auto reason = refusedForTheWork("the key"); !reason) return reason;
+            // Told on screen, in the application's own status panel (a desktop
+            // may run no notification server): the reason and its way out take
+            // more than the one line of "Transcribing…".
+            // The panel goes with the work it tells of: its end is the answer then.
+            const int cancelled = app_.logCount("cancelled");
+            return waitUntil(
+                [&] {
+                    return reasonPanelShown() || app_.finishedDictations() > finished ||
+                           app_.logCount("cancelled") > cancelled;
+                },
+                kStepDeadline,
+                             "the refused key's reason on screen", [&] { return view_.describe(pid_); });
+        }
         // Its recording, too short to hear anything, ends on its own.
         return waitUntil([&] { return app_.finishedDictations() > finished; }, kStepDeadline, "the dictation to end",
                          [&] { return app_.log(); });
@@ -683,6 +730,9 @@ private:
         for (const auto& item : view_.shown(pid_)) {
             if (isTimer(item.name)) noteTimes_.insert(item.name);
         }
+        // One in three is left unsaved: it stays on Notes whatever other work ends meanwhile.
+        noteUnsaved_ = draw_() % 3 == 0;
+        if (noteUnsaved_) return ::testing::AssertionSuccess();
         const int untitled = countNamed(kUntitledNote);
         if (auto pressed = view_.press(pid_, "Save note"); !pressed) return pressed;
         if (auto saved = waitUntil(
@@ -838,6 +888,7 @@ private:
     std::set<std::string> baseline_;
     std::unique_ptr<apptest::FileActivity> activity_;
     bool noteSaid_ = false;
+    bool noteUnsaved_ = false;  // the last note was left unsaved on Notes
     std::set<std::string> noteTimes_;
     int cancels_ = 0;
     int refusals_ = 0;

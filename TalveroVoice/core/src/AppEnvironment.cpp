@@ -106,10 +106,12 @@ void AppEnvironment::wire() {
             });
         });
     }
-    // Another transcript in the note taker's place: the unsaved note waits among the kept recordings.
+    // Another note's transcript in the note taker's place (or the note
+    // cleared there): the unsaved note waits among the kept recordings.
+    // Another page's transcript leaves it on Notes (heldNote).
     unsavedNoteWatch_ = lastRaw.observe([weak](const std::string& raw) {
         auto self = weak.lock();
-        if (!self || !self->unsavedNote || raw == self->unsavedNoteRaw_) return;
+        if (!self || !self->unsavedNote || raw == self->unsavedNoteRaw_ || !self->lastTranscriptIsNote.get()) return;
         self->unsavedNote.reset();
         self->refreshKeptRecordings();
     });

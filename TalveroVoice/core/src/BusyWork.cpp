@@ -7,6 +7,11 @@
 
 namespace talvero {
 
+namespace {
+// Long enough to read the reason and its way out.
+constexpr double kRefusalSeconds = 5.0;
+}  // namespace
+
 std::stop_token AppEnvironment::beginRunWork(const Uuid& generation, TranscriptSource source) {
     runningWork.emplace(RunningWork{generation, source, std::stop_source(), false});
     return runningWork->stop.get_token();
@@ -52,8 +57,10 @@ void AppEnvironment::refuseBusyStart() {
     const auto reason = busyReason();
     if (!reason) return;
     applog::info("dictation: not started: " + *reason);
-    // The status panel keeps showing the work under way; the shortcut may
-    // come while no window of ours is in sight, so the answer is a notification.
+    // The shortcut may come while no window of ours is in sight, and a
+    // desktop may run no notification server: the answer is on the status
+    // panel, where the key's recording would have shown, and a notification.
+    showStatus(*reason, "exclamationmark", kRefusalSeconds);
     postUserNotification("Dictation did not start", *reason);
 }
 

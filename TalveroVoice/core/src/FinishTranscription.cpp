@@ -54,6 +54,24 @@ void AppEnvironment::finishTranscription(const TranscriptionOutput& output, bool
         interpreted = std::move(result.text);
         action = result.action;
     }
+    // A note's transcript is the note taker's: once its recording holds it
+    // (heldNote), Transcribe's own (a file's, a dictation's) comes back.
+    struct OwnTranscript {
+        std::string raw, cleaned;
+        std::optional<TranscriptionOutput> output;
+    };
+    std::optional<OwnTranscript> own;
+    if (recordingContext.get() == TranscriptSource::note && !lastTranscriptIsNote.get() && !lastRaw.get().empty()) {
+        own = OwnTranscript{lastRaw.get(), lastCleaned.get(), lastOutput};
+    }
+    const auto giveBackOwn = [this, &own] {
+        if (!own) return;
+        lastOutput = own->output;
+        lastOutputChanged.emit();
+        lastTranscriptIsNote.set(false);
+        lastRaw.set(own->raw);
+        lastCleaned.set(own->cleaned);
+    };
     lastOutput = output;
     lastOutputChanged.emit();
     lastTranscriptIsNote.set(recordingContext.get() == TranscriptSource::note);
@@ -78,6 +96,7 @@ void AppEnvironment::finishTranscription(const TranscriptionOutput& output, bool
 
     if (detail::trimmedUtf8(cleaned).empty()) {
         dropRecording();
+        giveBackOwn();  // a note of no words has nothing to hold
         if (settings().tellWhenNoSpeech.get()) {
             lastActionMessage.set(std::string("No speech detected."));
             if (isDictation) {
@@ -91,7 +110,9 @@ void AppEnvironment::finishTranscription(const TranscriptionOutput& output, bool
 
     if (recordingContext.get() == TranscriptSource::note) {
         // Stored only by "Save note": until then its recording stands for it.
+        const auto heldBefore = unsavedNote;
         if (recording) holdUnsavedNote(*recording);
+        if (unsavedNote && unsavedNote != heldBefore) giveBackOwn();
     } else if (settings().historyEnabled.get() && services_.saveTranscript) {
         const auto id = recording ? recordingName(*recording).id : std::nullopt;
         if (services_.saveTranscript(TranscriptToSave{output.text, cleaned, output, recordingContext.get(), duration, id})) {

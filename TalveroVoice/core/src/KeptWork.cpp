@@ -27,7 +27,14 @@ void AppEnvironment::holdUnsavedNote(const std::filesystem::path& recording) {
     }
     unsavedNote = *kept;
     unsavedNoteRaw_ = lastRaw.get();
+    unsavedNoteCleaned_ = lastCleaned.get();
+    unsavedNoteSeconds_ = lastOutput ? lastOutput->audioDuration : 0.0;
     refreshKeptRecordings();
+}
+
+std::optional<AppEnvironment::HeldNote> AppEnvironment::heldNote() const {
+    if (!unsavedNote || lastTranscriptIsNote.get()) return std::nullopt;
+    return HeldNote{unsavedNoteRaw_, unsavedNoteCleaned_, unsavedNoteSeconds_};
 }
 
 void AppEnvironment::releaseUnsavedNote() {

@@ -132,8 +132,9 @@ TEST_F(FileTranscriptionTest, ACancelledLongFileStopsItsConversionAndLeavesNoPie
     EXPECT_TRUE(fs::exists(file));
 }
 
-// While a file is transcribed every start is answered: a notification with
-// the reason and the way out, and the state and the file's run untouched.
+// While a file is transcribed every start is answered on the status panel
+// (a desktop may have no notification server) and by a notification, with
+// the reason and the way out; the state and the file's run untouched.
 TEST_F(FileTranscriptionTest, TheDictationKeyDuringAFileSaysWhyNot) {
     settings_->pushToTalk.set(false);
     const auto task = transcribe(audioFile("a.wav", kHelloWorld));
@@ -141,6 +142,9 @@ TEST_F(FileTranscriptionTest, TheDictationKeyDuringAFileSaysWhyNot) {
         settings_->pushToTalk.set(pushToTalk);
         env_->handleShortcutPress(talvero::ShortcutAction::dictation);
         EXPECT_EQ(kind(), Kind::transcribing);
+        EXPECT_EQ(status_->onScreen(), std::optional<std::string>("A file is being transcribed. Dictate when it has "
+                                                                  "finished, or cancel it on the Transcribe page."));
+        status_->visible = false;
     }
     ASSERT_EQ(notifications_->added.size(), 2u);
     for (const auto& told : notifications_->added) {

@@ -138,7 +138,9 @@ std::string NoteTakerModel::statusWord() const {
 
 double NoteTakerModel::timerSeconds() const {
     if (isRecordingNote() || isTranscribingNote()) return env_->elapsed.get();
-    if (reopened_ || !showsEnvironmentNote()) return 0.0;
+    if (reopened_) return 0.0;
+    if (const auto held = env_->heldNote()) return held->seconds;
+    if (!showsEnvironmentNote()) return 0.0;
     return env_->lastOutput ? env_->lastOutput->audioDuration : 0.0;
 }
 
@@ -146,6 +148,7 @@ bool NoteTakerModel::showsEnvironmentNote() const { return env_->lastTranscriptI
 
 std::string NoteTakerModel::shownRaw() const {
     if (reopened_) return reopened_->raw;
+    if (const auto held = env_->heldNote()) return held->raw;
     return showsEnvironmentNote() ? env_->lastRaw.get() : std::string();
 }
 
@@ -161,6 +164,7 @@ NoteTakerModel::RecorderFooter NoteTakerModel::recorderFooter() const {
 
 std::string NoteTakerModel::transcript() const {
     if (reopened_) return reopened_->cleaned;
+    if (const auto held = env_->heldNote()) return held->cleaned;
     return showsEnvironmentNote() ? env_->lastCleaned.get() : std::string();
 }
 
@@ -195,6 +199,7 @@ void NoteTakerModel::clearLastOutput() {
 void NoteTakerModel::startNewNote() {
     // The transcript shown goes, and with it the recording of a note not saved.
     env_->discardUnsavedNote();
+    lastSaved_.reset();
     title_.clear();
     notesText_.clear();
     selectedNoteID_.reset();
@@ -210,6 +215,8 @@ void NoteTakerModel::startNewNote() {
 void NoteTakerModel::clearTranscript() {
     if (env_->state.get().kind == Kind::recording) return;
     reopened_.reset();
+    // The unsaved note shown beside another page's transcript: it waits among the kept recordings.
+    if (env_->heldNote()) env_->releaseUnsavedNote();
     if (!showsEnvironmentNote()) return;  // a dictation's or a file's stays on its page
     env_->lastRaw.set("");
     env_->lastCleaned.set("");
@@ -239,12 +246,21 @@ void NoteTakerModel::stopNoteRecording() { env_->stopRecording(false); }
 bool NoteTakerModel::saveCurrentNote() {
     const std::string raw = shownRaw();
     if (raw.empty()) return true;
+    // The same note again (no new recording held, nothing edited): already stored, said so again.
+    const bool again = lastSaved_ && !env_->unsavedNote && lastSaved_->raw == raw && lastSaved_->title == title_ &&
+                       lastSaved_->notes == notesText_;
+    const auto held = env_->heldNote();
     // The title is stored as typed: only an empty one becomes "Untitled note".
-    if (!env_->saveNote(raw, title_.empty() ? std::string(untitledNote) : title_, notesText_)) {
+    if (!again && !env_->saveNote(raw, title_.empty() ? std::string(untitledNote) : title_, notesText_)) {
         Q_EMIT changed();
         return false;
     }
-    selectedNoteID_ = env_->lastRecordID.get();
+    if (!again) {
+        selectedNoteID_ = env_->lastRecordID.get();
+        lastSaved_ = Saved{raw, title_, notesText_};
+        // Shown beside another page's transcript, it stays shown as the note now stored.
+        if (held) reopened_ = Reopened{held->raw, held->cleaned};
+    }
     savedConfirmation_ = true;
     // Each save hides the label after its own delay; an earlier one may hide it sooner.
     timers_->after(savedConfirmationTime, [self = QPointer<NoteTakerModel>(this)] {
@@ -259,11 +275,12 @@ bool NoteTakerModel::saveCurrentNote() {
 void NoteTakerModel::selectNote(const ModelContext::RecordPtr& record) {
     if (!record) return;
     selectedNoteID_ = record->id.get();
+    lastSaved_.reset();
     title_ = record->appName.get().value_or("");
     notesText_ = record->notes.get().value_or("");
     // The page's own texts: another page's transcript stays as it is. A note
     // shown but not saved waits among the kept recordings.
-    if (showsEnvironmentNote()) env_->releaseUnsavedNote();
+    if (showsEnvironmentNote() || env_->heldNote()) env_->releaseUnsavedNote();
     reopened_ = Reopened{record->rawText.get(), record->text.get()};
     Q_EMIT changed();
 }

@@ -60,6 +60,14 @@ void SidebarModel::toggleTools() {
     Q_EMIT changed();
 }
 
+void SidebarModel::keepFold(bool showTools) {
+    // A tool shown keeps its group open.
+    const bool shown = showTools || sidebarIsTool(root_.selection());
+    if (shown == showTools_) return;
+    showTools_ = shown;
+    Q_EMIT changed();
+}
+
 void SidebarModel::selectionChanged(AppSection section) {
     // A tool expands the group; nothing else collapses it.
     if (sidebarIsTool(section)) showTools_ = true;

@@ -50,6 +50,10 @@ TranscribeModel::TranscribeModel(std::shared_ptr<AppEnvironment> env, Services s
         track(permissions->microphone);
     }
     track(e.services().modelStore->installedIDs);
+    // A banner saying other work is under way ends with that work.
+    keep(e.state.observe([this](const RecordingState& state) {
+        if (importErrorWhileBusy_ && state.canStart()) dismissImportError();
+    }));
 }
 
 TranscribeModel::~TranscribeModel() = default;
@@ -163,7 +167,7 @@ void TranscribeModel::trySample() {
     // Busy, the sample is refused as an import is: said on the page, not only logged.
     if (!env_->state.get().canStart()) {
         const auto sample = env_->sampleRecordingURL();
-        setImportError(busyImportMessage(*env_, sample.value_or("model-test.wav")));
+        setImportError(busyImportMessage(*env_, sample.value_or("model-test.wav")), true);
         return;
     }
     if (services_.transcribeSample) services_.transcribeSample();
@@ -197,14 +201,16 @@ void TranscribeModel::setShowClearConfirmation(bool open) {
     Q_EMIT changed();
 }
 
-void TranscribeModel::setImportError(std::string message) {
+void TranscribeModel::setImportError(std::string message, bool whileBusy) {
     importError_ = std::move(message);
+    importErrorWhileBusy_ = whileBusy;
     Q_EMIT changed();
 }
 
 void TranscribeModel::dismissImportError() {
     if (!importError_) return;
     importError_.reset();
+    importErrorWhileBusy_ = false;
     Q_EMIT changed();
 }
 
@@ -227,7 +233,7 @@ void TranscribeModel::handleImportResult(const std::optional<std::string>& error
 
 void TranscribeModel::importFile(const std::filesystem::path& file) {
     if (const auto refused = refusal(file)) {
-        setImportError(*refused);
+        setImportError(*refused, *refused == busyImportMessage(*env_, file));
         return;
     }
     startImport(file, kImportCopyPrefix);
@@ -268,7 +274,7 @@ bool TranscribeModel::handleDrop(const QList<QUrl>& urls) {
         return false;
     }
     if (const auto refused = refusal(file)) {
-        setImportError(*refused);
+        setImportError(*refused, *refused == busyImportMessage(*env_, file));
         return false;
     }
     startImport(std::move(file), kDropCopyPrefix);
@@ -281,6 +287,8 @@ std::string TranscribeModel::userFileName(const std::filesystem::path& source) {
 }
 
 void TranscribeModel::startImport(std::filesystem::path source, std::string_view prefix) {
+    // A new import supersedes what the banner said of the one before.
+    dismissImportError();
     lastImport_ = runImport(env_, QPointer<TranscribeModel>(this), std::move(source), services_.copyFolder,
                             std::string(prefix));
 }
@@ -311,7 +319,7 @@ MainTask TranscribeModel::runImport(std::weak_ptr<AppEnvironment> weak, QPointer
     auto env = weak.lock();
     if (env && !env->state.get().canStart()) {
         // A dictation or a file began while the copy was made: said, not dropped in silence.
-        if (model) model->setImportError(busyImportMessage(*env, source));
+        if (model) model->setImportError(busyImportMessage(*env, source), true);
         env.reset();
     }
     if (!env) {

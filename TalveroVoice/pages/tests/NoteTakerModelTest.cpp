@@ -1,6 +1,7 @@
 #include "talvero/AppEnvironment.h"
 #include "talvero/AudioRecorder.h"
 #include "talvero/ModelContainer.h"
+#include "talvero/RecordingFiles.h"
 #include "talvero/StoreError.h"
 #include "talvero/TimerScheduler.h"
 #include "talvero/pages/NoteTakerModel.h"
@@ -655,6 +656,54 @@ TEST_F(NoteTakerModelTest, AnotherPagesWorkIsNeverStoppedFromTheRecordButton) {
         env_->state.set(RecordingState::idle());
         EXPECT_EQ(model_->otherWork(), std::nullopt) << where;
         EXPECT_EQ(model_->errorMessage(), std::nullopt) << where;
+    }
+}
+
+// A note transcribed and not saved stays where the user left it when another
+// page's transcript (a file's, a dictation's) comes after it: its text, time
+// and "Save note" on Notes, and its recording held for it, not counted among
+// those waiting for Retry. Saved, it is stored once however often Save is pressed.
+TEST_F(NoteTakerModelTest, AnUnsavedNoteStaysThroughAnotherPagesTranscriptAndIsSavedOnce) {
+    for (const TranscriptSource other : {TranscriptSource::file, TranscriptSource::dictation}) {
+        SCOPED_TRACE(std::string(talvero::rawValue(other)));
+        model_->startNewNote();
+        const std::int64_t before = model_->noteCount().value_or(0);
+        const std::filesystem::path recording =
+            scratch_.path() / (talvero::recordingPrefix(talvero::RecordingPurpose::note) + "-" +
+                               talvero::Uuid::random().uuidString() + ".wav");
+        std::ofstream(recording) << "the note's recording";
+        env_->recordingContext.set(TranscriptSource::note);
+        env_->finishTranscription(talvero::TranscriptionOutput{"so the launch is ready", 0.9f, 4.2, 0.1, "parakeet-v3"},
+                                  false, 4.2, recording);
+        ASSERT_TRUE(env_->unsavedNote);
+        const std::string note = model_->transcript();
+        ASSERT_FALSE(note.empty());
+        EXPECT_EQ(model_->timeText(), "00:04");
+
+        env_->recordingContext.set(other);
+        env_->finishTranscription(talvero::TranscriptionOutput{"the quarterly figures", 0.9f, 61, 0.1, "parakeet-v3"},
+                                  false, 61);
+        EXPECT_EQ(model_->transcript(), note);
+        EXPECT_EQ(model_->timeText(), "00:04");
+        EXPECT_TRUE(model_->saveEnabled());
+        ASSERT_TRUE(env_->unsavedNote);
+        EXPECT_TRUE(env_->keptRecordings.get().empty()) << "counted as waiting: " << env_->keptRecordings.get().front();
+
+        for (int press = 0; press < 3; ++press) {
+            EXPECT_TRUE(model_->saveCurrentNote());
+            EXPECT_TRUE(model_->savedConfirmation());
+        }
+        EXPECT_EQ(model_->noteCount(), before + 1);
+        EXPECT_EQ(model_->recentNotes().front()->rawText.get(), "so the launch is ready");
+        EXPECT_EQ(model_->transcript(), note);
+        EXPECT_FALSE(env_->unsavedNote);
+        EXPECT_TRUE(env_->keptRecordings.get().empty());
+        // Edited after the save, it is saved again, as a note of its own.
+        model_->setTitle("Launch");
+        clock_->advance(std::chrono::seconds(1));
+        EXPECT_TRUE(model_->saveCurrentNote());
+        EXPECT_EQ(model_->noteCount(), before + 2);
+        clock_->advance(std::chrono::seconds(1));
     }
 }
 

@@ -113,4 +113,10 @@ QWidget* makeLiveCapsulePreview() {
 
 QWidget* makeStatusCapsulePreview() { return backdropAround(new StatusHUDView("Transcribing\u2026", "waveform")); }
 
+QWidget* makeRefusedStatusCapsulePreview() {
+    return backdropAround(new StatusHUDView(
+        "A file is being transcribed. Dictate when it has finished, or cancel it on the Transcribe page.",
+        "exclamationmark"));
+}
+
 }  // namespace talvero::ui

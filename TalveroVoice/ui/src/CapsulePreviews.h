@@ -9,6 +9,8 @@ namespace talvero::ui {
 QWidget* makeRecordingCapsulePreview();
 QWidget* makeLiveCapsulePreview();
 QWidget* makeStatusCapsulePreview();
+// The status capsule answering the dictation key while a file is transcribed: the reason, wrapped.
+QWidget* makeRefusedStatusCapsulePreview();
 // The recording and status capsules as a desktop without a compositor shows
 // them: cut to their shape, their translucent pixels drawn opaque.
 QWidget* makeUncompositedCapsulesPreview();

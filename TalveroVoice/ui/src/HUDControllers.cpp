@@ -16,7 +16,6 @@ namespace talvero::ui {
 
 namespace {
 
-constexpr QSize statusPanelSize(300, 46);
 // No message stays longer than a day, whatever the caller passes.
 constexpr double longestStatusSeconds = 24 * 60 * 60;
 
@@ -99,8 +98,8 @@ StatusHUDController::~StatusHUDController() { hide(); }
 void StatusHUDController::show(const QString& text, pages::OverlayState& state, const QString& symbol,
                                double seconds) {
     hide();
-    panel_ = new FloatingPanel(new StatusHUDView(text, symbol), statusPanelSize, true, placement_.composited(),
-                               placement_.overlays);
+    auto* view = new StatusHUDView(text, symbol);
+    panel_ = new FloatingPanel(view, view->sizeHint(), true, placement_.composited(), placement_.overlays);
     placement_.place(*panel_, state.capsulePositionRaw.get());
     panel_->show();
     const double shown = std::isfinite(seconds) ? std::clamp(seconds, 0.0, longestStatusSeconds) : 0.0;

@@ -27,6 +27,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <optional>
 
 namespace talvero::ui {
 
@@ -137,14 +138,19 @@ void MainWindow::updateMenus() {
 }
 
 void MainWindow::rebuildColumns() {
-    // New sidebar and page: their own state starts over; the selection stays.
+    // New sidebar and page: their own state starts over; the selection and the sidebar's fold stay.
     // Hidden and out of the layout now: a deletion waits for the event loop,
     // and until then the old one would still be drawn.
+    // The Tools group's fold is the user's: it stays as they left it.
+    std::optional<bool> showTools;
     if (sidebar_) {
+        showTools = sidebar_->model().showTools();
         columns_->removeWidget(sidebar_);
         kit::retireWidget(sidebar_);
     }
-    sidebar_ = new SidebarView(new pages::SidebarModel(*root_, *context_.settings, *context_.models));
+    auto* sidebarModel = new pages::SidebarModel(*root_, *context_.settings, *context_.models);
+    if (showTools) sidebarModel->keepFold(*showTools);
+    sidebar_ = new SidebarView(sidebarModel);
     columns_->insertWidget(0, sidebar_);
     // Kept pages were drawn in the old appearance: they are made again.
     for (const auto& [section, page] : keptPages_) {

@@ -25,6 +25,7 @@ const std::vector<Screenshot>& screenshotCatalog() {
             {"capsule-recording", QSize(480, 200), makeRecordingCapsulePreview},
             {"capsule-live", QSize(480, 200), makeLiveCapsulePreview},
             {"capsule-status", QSize(360, 100), makeStatusCapsulePreview},
+            {"capsule-status-refused", QSize(360, 140), makeRefusedStatusCapsulePreview},
             {"capsule-no-compositor", QSize(480, 300), makeUncompositedCapsulesPreview},
             {"home", QSize(1240, 1100), makeHomePreview},
             {"home-silent-microphone", QSize(1240, 1100), makeHomeSilentMicrophonePreview},

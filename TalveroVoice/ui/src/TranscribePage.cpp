@@ -323,7 +323,8 @@ void TranscribePage::refresh() {
     p.liveIndicator->setActive(m.meterActive());
     p.statusWord->setText(transcribeText(m.statusWord()));
     p.livePill->setVisible(live);
-    p.cardBadge->setVisible(!live);
+    // Beside "Working" or "Recording" a badge of the idle card would contradict the state shown.
+    p.cardBadge->setVisible(!live && !m.isRecording() && !m.isBusy() && !m.isStarting());
     // "READY" promises a recording: not while the microphone cannot give one.
     const bool ready = installed && m.microphoneWorks();
     p.cardBadge->setText(ready ? "READY" : installed ? "NO MIC" : "SETUP");

@@ -170,31 +170,38 @@ TEST_F(ShellWindowTest, TheGuardsSocketIsTheUsersOnlyAndGoesWithIt) {
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
-TEST_F(ShellWindowTest, AppearanceChangeKeepsTheSectionAndResetsPageAndTools) {
+// The page starts over in the new appearance; the section and the Tools
+// group's fold stay as the user left them, open or folded.
+TEST_F(ShellWindowTest, AppearanceChangeKeepsTheSectionAndTheToolsFoldAndResetsThePage) {
     settings_.hasCompletedOnboarding.set(true);
-    ui::MainWindow window(context({"x", "--section", "calendar"}));
-    window.setAttribute(Qt::WA_DeleteOnClose, false);
-    window.show();
-    EXPECT_TRUE(window.sidebar()->model().showTools());
-    window.sidebar()->toolsButton()->click();
-    EXPECT_FALSE(window.sidebar()->model().showTools());
-    window.sidebar()->rows().front()->click();  // Home
-    window.sidebar()->model().choose(AppSection::about);
-    QWidget* pageBefore = window.page();
-    appearanceVersion_.set(1);
-    settle();
-    EXPECT_EQ(window.root().selection(), AppSection::about);
-    EXPECT_NE(window.page(), pageBefore);
-    EXPECT_FALSE(window.sidebar()->model().showTools());
-    // Exactly one row drawn selected, the current one.
-    int selected = 0;
-    for (auto* row : window.sidebar()->rows()) {
-        if (row->isSelectedRow()) {
-            ++selected;
-            EXPECT_EQ(row->section(), AppSection::about);
+    int version = 0;
+    for (const bool open : {false, true}) {
+        SCOPED_TRACE(open ? "Tools open" : "Tools folded");
+        ui::MainWindow window(context({"x", "--section", "calendar"}));
+        window.setAttribute(Qt::WA_DeleteOnClose, false);
+        window.show();
+        EXPECT_TRUE(window.sidebar()->model().showTools());
+        window.sidebar()->toolsButton()->click();
+        EXPECT_FALSE(window.sidebar()->model().showTools());
+        if (open) window.sidebar()->toolsButton()->click();
+        window.sidebar()->rows().front()->click();  // Home
+        window.sidebar()->model().choose(AppSection::about);
+        QWidget* pageBefore = window.page();
+        appearanceVersion_.set(++version);
+        settle();
+        EXPECT_EQ(window.root().selection(), AppSection::about);
+        EXPECT_NE(window.page(), pageBefore);
+        EXPECT_EQ(window.sidebar()->model().showTools(), open);
+        // Exactly one row drawn selected, the current one.
+        int selected = 0;
+        for (auto* row : window.sidebar()->rows()) {
+            if (row->isSelectedRow()) {
+                ++selected;
+                EXPECT_EQ(row->section(), AppSection::about);
+            }
         }
+        EXPECT_EQ(selected, 1);
     }
-    EXPECT_EQ(selected, 1);
 }
 
 // What a row looked like each time it was painted.

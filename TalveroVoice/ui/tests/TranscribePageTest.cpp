@@ -9,6 +9,7 @@
 #include "talvero/AudioFiles.h"
 #include "talvero/ModelContainer.h"
 #include "talvero/ModelContext.h"
+#include "talvero/RecordingFiles.h"
 #include "talvero/TranscriptRecord.h"
 #include "talvero/ui/ErrorBanner.h"
 #include "talvero/ui/KeyComboBadge.h"
@@ -32,6 +33,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 
 #include <sys/stat.h>
 
@@ -686,6 +688,134 @@ TEST_F(TranscribePageTest, FilesThatAreNotAudioSaySoWithTheirOwnName) {
     world.env->state.set(RecordingState::failed("No sound came from the microphone.", talvero::TranscriptSource::note));
     EXPECT_EQ(parts().failureBanner, nullptr);
     EXPECT_EQ(parts().statusWord->text(), "Ready");
+}
+
+// A banner goes when what it tells ends or is superseded: a refused file's
+// reason by the next import taken, "busy" once the work it names has ended
+// (finished or cancelled); a file's own reason outlives the other work.
+TEST_F(TranscribePageTest, ABannerEndsWithWhatItTells) {
+    installModel();
+    const fs::path memo = audioFile("memo.wav");
+    std::ofstream(files / "Reading list.txt") << "Books for the summer.\n";
+    const fs::path text = files / "Reading list.txt";
+    const auto fileRuns = [&] {
+        world.env->runningWork.emplace(
+            talvero::AppEnvironment::RunningWork{talvero::Uuid::random(), talvero::TranscriptSource::file, std::stop_source(), false});
+        world.env->state.set(RecordingState::transcribing());
+    };
+    const auto banner = [&] {
+        return parts().importBanner ? parts().importBanner->message().toStdString() : std::string();
+    };
+    const struct {
+        const char* what;
+        std::function<void()> busy;  // the other work under way, if any
+        fs::path refused;
+        std::function<void()> after;  // what ends or supersedes the banner
+        bool stays;
+    } rows[] = {
+        {"a text file, then an audio file imported", nullptr, text,
+         [&] { page->model().importFile(memo); }, false},
+        {"a file while another runs, then that one cancelled", fileRuns, memo,
+         [&] {
+             world.env->state.set(RecordingState::cancellingTranscription());
+             world.env->runningWork.reset();
+             world.env->state.set(RecordingState::idle());
+         },
+         false},
+        {"a file while another runs, then that one finished", fileRuns, memo,
+         [&] {
+             world.env->runningWork.reset();
+             world.env->state.set(RecordingState::idle());
+         },
+         false},
+        {"a file while a dictation records, then it ends", [&] { world.env->state.set(RecordingState::recording()); },
+         memo, [&] { world.env->state.set(RecordingState::idle()); }, false},
+        {"a text file while another runs, then that one finished", fileRuns, text,
+         [&] {
+             world.env->runningWork.reset();
+             world.env->state.set(RecordingState::idle());
+         },
+         true},
+    };
+    for (const bool dropped : {false, true}) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(row.what) + (dropped ? " (dropped)" : " (picked)"));
+            if (row.busy) row.busy();
+            if (dropped) {
+                page->model().handleDrop({QUrl::fromLocalFile(QString::fromStdString(row.refused.string()))});
+            } else {
+                page->model().importFile(row.refused);
+            }
+            ASSERT_TRUE(finishImport());
+            const std::string told = banner();
+            ASSERT_FALSE(told.empty());
+            row.after();
+            if (row.stays) {
+                EXPECT_EQ(banner(), told);
+            } else {
+                EXPECT_EQ(banner(), "");
+            }
+            ASSERT_TRUE(finishImport());
+            ASSERT_TRUE(tvtest::PageWorld::waitFor([&] { return kind() != Kind::transcribing; }));
+            EXPECT_TRUE(row.stays || banner().empty()) << banner();
+            page->model().dismissImportError();
+            world.env->state.set(RecordingState::idle());
+        }
+    }
+}
+
+// The card's badge (READY, NO MIC, SETUP) tells of an idle card: it never
+// shows beside a state that says otherwise ("Working", "Recording", "Cancelling").
+TEST_F(TranscribePageTest, TheCardBadgeNeverContradictsTheStateShown) {
+    for (const bool installed : {false, true}) {
+        if (installed) installModel();
+        for (const RecordingState& state :
+             {RecordingState::idle(), RecordingState::failed("Recording too short."), RecordingState::recording(),
+              RecordingState::requestingPermission(), RecordingState::transcribing(),
+              RecordingState::cancellingTranscription()}) {
+            world.env->state.set(state);
+            const QString word = parts().statusWord->text();
+            SCOPED_TRACE(word.toStdString() + (installed ? " installed" : " no model"));
+            const bool idleWord = word == "Ready" || word == "Needs attention";
+            EXPECT_EQ(parts().cardBadge->isHidden(), !idleWord) << parts().cardBadge->text().toStdString();
+        }
+        world.env->state.set(RecordingState::idle());
+    }
+}
+
+// A note made after a file leaves the file's transcript here: each page keeps
+// its own (the note, held by its recording, shows on Notes).
+TEST_F(TranscribePageTest, ANoteLeavesThisPagesTranscriptInPlace) {
+    talvero::AppEnvironment& env = *world.env;
+    page->show();
+    for (const talvero::TranscriptSource made : {talvero::TranscriptSource::file, talvero::TranscriptSource::dictation}) {
+        SCOPED_TRACE(std::string(talvero::rawValue(made)));
+        env.recordingContext.set(made);
+        env.finishTranscription(talvero::TranscriptionOutput{"the whole meeting", 0.9f, 75.2, 0.2, "parakeet-v3"},
+                                false, 75.2);
+        const std::string shown = page->model().displayedText();
+        ASSERT_FALSE(shown.empty());
+        for (const bool spoken : {true, false}) {
+            SCOPED_TRACE(spoken ? "a note" : "a note of no words");
+            const fs::path recording =
+                files / (talvero::recordingPrefix(talvero::RecordingPurpose::note) + "-" +
+                         talvero::Uuid::random().uuidString() + ".wav");
+            std::ofstream(recording) << "the note's recording";
+            env.recordingContext.set(talvero::TranscriptSource::note);
+            env.finishTranscription(
+                talvero::TranscriptionOutput{spoken ? "buy milk" : "", 0.9f, 4.2, 0.1, "parakeet-v3"}, false, 4.2,
+                recording);
+            for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+            EXPECT_EQ(page->model().displayedText(), shown);
+            EXPECT_EQ(parts().timer->text(), "1:15");
+            EXPECT_FALSE(panel().body->isHidden());
+            if (spoken) {
+                ASSERT_TRUE(env.heldNote());
+                EXPECT_EQ(env.heldNote()->raw, "buy milk");
+            }
+        }
+        env.discardUnsavedNote();
+    }
 }
 
 }  // namespace transcribe_page_tests

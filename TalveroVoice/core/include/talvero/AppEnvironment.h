@@ -336,13 +336,22 @@ public:
     // has not saved: kept in the retry folder (a kill leaves it offered as a
     // note), not among keptRecordings while the transcript is shown. "Save
     // note" stores it under the recording's id and deletes it; another
-    // transcript in its place leaves it waiting among the kept recordings.
+    // note in its place leaves it waiting among the kept recordings (another
+    // page's transcript does not: the note stays on Notes, see heldNote).
     std::optional<std::filesystem::path> unsavedNote;
     // Recordings kept in the temporary folder because the retry folder refused them.
     std::set<std::filesystem::path> keptInPlace_;
     std::string keptInPlaceNotice_;  // what storeNotice says of them, while it does
     // `notice` without keptInPlaceNotice_ at its end.
     std::string withoutKeptInPlaceNotice(std::string notice) const;
+    // The unsaved note's transcript once another page's (a file's, a
+    // dictation's) has taken lastRaw: the note taker still shows it.
+    struct HeldNote {
+        std::string raw;
+        std::string cleaned;
+        double seconds = 0;
+    };
+    std::optional<HeldNote> heldNote() const;
     // Keeps a transcribed note's recording as the unsaved note.
     void holdUnsavedNote(const std::filesystem::path& recording);
     // "New note": the unsaved note is let go, its recording deleted.
@@ -633,6 +642,8 @@ private:
     std::uint64_t statusShows_ = 0;
     // What the note taker showed of the unsaved note; another text lets it go.
     std::string unsavedNoteRaw_;
+    std::string unsavedNoteCleaned_;
+    double unsavedNoteSeconds_ = 0;
     platform::Subscription unsavedNoteWatch_;
     // The recordings asked to be deleted that are not gone yet, as noted beside the retry folder.
     std::optional<std::filesystem::file_time_type> recordingsAskedUpTo_;

@@ -145,6 +145,13 @@ private:
     };
     std::optional<Reopened> reopened_;
     bool savedConfirmation_ = false;
+    // What the last "Save note" stored: pressed again with nothing changed, it stores nothing more.
+    struct Saved {
+        std::string raw;
+        std::string title;
+        std::string notes;
+    };
+    std::optional<Saved> lastSaved_;
     std::optional<std::string> refusal_;
 };
 

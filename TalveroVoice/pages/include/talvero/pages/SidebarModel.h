@@ -54,6 +54,8 @@ public:
     void choose(AppSection section);
     // The Tools header's press: the haptic, then expand or collapse.
     void toggleTools();
+    // The fold the user left, taken over by a sidebar made again (a theme change).
+    void keepFold(bool showTools);
     // The footer's press: the Models page.
     void chooseModels() { choose(AppSection::models); }
     ModelFooter footer() const;

@@ -141,7 +141,8 @@ private:
     static std::string busyImportMessage(const AppEnvironment& env, const std::filesystem::path& file);
     // The name the user knows a file by: its base name.
     static std::string userFileName(const std::filesystem::path& source);
-    void setImportError(std::string message);
+    // `whileBusy`: the banner tells of other work under way, and goes when it ends.
+    void setImportError(std::string message, bool whileBusy = false);
     static MainTask runImport(std::weak_ptr<AppEnvironment> weak, QPointer<TranscribeModel> model,
                               std::filesystem::path source, std::filesystem::path folder, std::string prefix);
 
@@ -151,6 +152,7 @@ private:
     bool showImporter_ = false;
     bool showClearConfirmation_ = false;
     std::optional<std::string> importError_;
+    bool importErrorWhileBusy_ = false;
     bool isDropTargeted_ = false;
     MainTask lastImport_;
 };

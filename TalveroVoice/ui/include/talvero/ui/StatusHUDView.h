@@ -1,6 +1,7 @@
 #pragma once
-// The status capsule's content: a symbol and a one-line message, white on a
-// near-black capsule, 300 × 46. Main thread only.
+// The status capsule's content: a symbol and a message, white on a
+// near-black capsule 300 wide: 46 high for one line, taller for a message
+// that needs more (a refusal with its reason). Main thread only.
 
 #include <QWidget>
 
@@ -13,7 +14,7 @@ public:
 
     const QString& text() const { return text_; }
     const QString& symbol() const { return symbol_; }
-    QSize sizeHint() const override { return {300, 46}; }
+    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
