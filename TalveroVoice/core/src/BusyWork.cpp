@@ -56,7 +56,7 @@ void AppEnvironment::refuseBusyStart() {
     if (state.get().kind == RecordingState::Kind::requestingPermission) return;
     const auto reason = busyReason();
     if (!reason) return;
-    applog::info("dictation: not started: " + *reason);
+    logRefusedStart(*reason);
     // The shortcut may come while no window of ours is in sight, and a
     // desktop may run no notification server: the answer is on the status
     // panel, where the key's recording would have shown, and a notification.
