@@ -2,15 +2,16 @@
 // around the end of a dictation, drawn from a seed (harness/KeyTimeline.h):
 // the shortcut's keys let go in any order with gaps of up to 300 ms, the
 // letter first or last; a lock key pressed, held and let go at any moment
-// from the stop to after the text arrived; a modifier or another key pressed
-// among the typing. Over a US, German, French and a two-layout keyboard
-// (either layout active), every lock state, hold and toggle, and the
-// shortcut with Ctrl+Alt, with Ctrl+Shift or Right Ctrl alone. The user's keys
-// go to the X server's own keyboard device. Each time the dictated text
-// (a vocabulary entry's, long enough for two chunks) either arrives exactly
-// and is said typed, or is on the clipboard with the log saying why, never
-// said typed when it was not; afterwards no keyboard holds a key and every
-// lock is as the user's own keys left it.
+// from the stop to after the text arrived, or once part of the text arrived
+// (held 50 to 500 ms); a modifier or another key pressed among the typing.
+// Over a US, German, French and a two-layout keyboard (either layout
+// active), every lock state, hold and toggle, and the shortcut with
+// Ctrl+Alt, with Ctrl+Shift or Right Ctrl alone. The user's keys go to the
+// X server's own keyboard device. Each time the dictated text (a vocabulary
+// entry's, long enough for two chunks) either arrives exactly and is said
+// typed, or is on the clipboard with the log saying why, never said typed
+// when it was not; afterwards no keyboard holds a key and every lock is as
+// the user's own keys left it.
 //
 // TV_TIMELINE_SEED sets the seed (else a fresh one, printed on failure),
 // TV_TIMELINE_RUNS how many application starts (default 2) and
@@ -126,7 +127,7 @@ TEST(TypingTimelinesOnX11, TheTextIsExactOrCopiedSayingWhyAndTheKeyboardIsLeftAs
             ASSERT_EQ(keyboard.state().locked_mods, locks);
             const apptest::Timeline timeline = apptest::drawTimeline(
                 {std::vector<int>(key.keys.begin(), key.keys.end()), mode, {KEY_CAPSLOCK, KEY_NUMLOCK},
-                 {KEY_LEFTSHIFT, KEY_LEFTCTRL, KEY_LEFTALT, KEY_LEFTMETA, KEY_F9}},
+                 {KEY_LEFTSHIFT, KEY_LEFTCTRL, KEY_LEFTALT, KEY_LEFTMETA, KEY_F9}, apptest::codePoints(layout.text)},
                 runs.random);
             SCOPED_TRACE("timeline " + std::to_string(n + 1) + ", layout " + std::to_string(group) + ", locks " +
                          std::to_string(locks) + ": " + timeline.describe());
@@ -144,7 +145,12 @@ TEST(TypingTimelinesOnX11, TheTextIsExactOrCopiedSayingWhyAndTheKeyboardIsLeftAs
                 desktoptest::ServerKeyboard theirHands(desktop.display());
                 apptest::TimelinePlayer player(
                     timeline, [&theirHands](int code, bool down) { theirHands.key(code, down); },
-                    [&] { return field.text().size() > before.size() || app.finishedDictations() > finished; });
+                    [&] { return field.text().size() > before.size() || app.finishedDictations() > finished; },
+                    [&] {
+                        const std::string now = field.text();
+                        return now.starts_with(before) ? apptest::codePoints(now.substr(before.size())) : 0;
+                    },
+                    [&] { return app.finishedDictations() > finished; });
                 ASSERT_TRUE(apptest::waitUntil([&] { return app.finishedDictations() > finished; }, apptest::kStepDeadline,
                                                "the dictation to finish", [&] { return app.log(); }));
             }

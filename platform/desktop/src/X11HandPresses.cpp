@@ -69,12 +69,15 @@ void HandPresses::start() {
     XISelectEvents(display_, DefaultRootWindow(display_), &mask, 1);
     if (xkbEvent_ >= 0) {
         XkbSelectEventDetails(display_, XkbUseCoreKbd, XkbStateNotify, XkbModifierLockMask, XkbModifierLockMask);
+        // Each change heard from now on is told against this.
+        XkbStateRec state{};
+        if (XkbGetState(display_, XkbUseCoreKbd, &state) == Success) locked_ = state.locked_mods;
     }
     listening_ = true;
     // Whatever came before is not the insertion's.
     mark();
     XSync(display_, False);
-    (void)readUpToLastMark();
+    readUpToLastMark();
 }
 
 void HandPresses::stop() {
@@ -84,7 +87,7 @@ void HandPresses::stop() {
     if (xkbEvent_ >= 0) XkbSelectEventDetails(display_, XkbUseCoreKbd, XkbStateNotify, XkbModifierLockMask, 0);
     mark();
     XSync(display_, False);
-    (void)readUpToLastMark();
+    readUpToLastMark();
     // Presses that came after the last mark, before the selection ended.
     Match match{opcode_, xkbEvent_, window_};
     XEvent event;
@@ -103,19 +106,30 @@ void HandPresses::beginSpan() {
     if (!listening_) return;
     mark();
     spanBegins_ = marksPlaced_;
+    span_ = {};
 }
 
 HandPresses::Span HandPresses::endSpan() {
     if (!listening_) return {};
     mark();
     XSync(display_, False);
-    const Span span = readUpToLastMark();
+    readUpToLastMark();
+    const Span span = span_;
     spanBegins_ = 0;
+    span_ = {};
     return span;
 }
 
-HandPresses::Span HandPresses::readUpToLastMark() {
-    Span span;
+HandPresses::Span HandPresses::spanSoFar() {
+    if (!listening_ || spanBegins_ == 0) return {};
+    mark();
+    XSync(display_, False);
+    readUpToLastMark();
+    return span_;
+}
+
+void HandPresses::readUpToLastMark() {
+    Span& span = span_;
     Match match{opcode_, xkbEvent_, window_};
     XEvent event;
     while (marksRead_ < marksPlaced_ &&
@@ -126,9 +140,15 @@ HandPresses::Span HandPresses::readUpToLastMark() {
             continue;
         }
         if (event.type == xkbEvent_) {
-            // A change no request made: a key's, the user's (the typer never strikes a lock key here).
+            // Each change told against the one before, the typer's own too; one
+            // no request made is a key's, the user's (the typer never strikes a lock key here).
             const auto& state = reinterpret_cast<const XkbStateNotifyEvent&>(event);
-            if (inSpan && state.req_major == 0 && (state.changed & XkbModifierLockMask)) span.lockChanged = true;
+            const unsigned int changed = locked_ ^ state.locked_mods;
+            locked_ = state.locked_mods;
+            if (inSpan && state.req_major == 0 && (state.changed & XkbModifierLockMask)) {
+                span.locksChanged |= changed;
+                span.lockedAfter = state.locked_mods;
+            }
             continue;
         }
         if (!XGetEventData(display_, &event.xcookie)) continue;
@@ -139,7 +159,6 @@ HandPresses::Span HandPresses::readUpToLastMark() {
         }
         XFreeEventData(display_, &event.xcookie);
     }
-    return span;
 }
 
 }  // namespace platform::desktop::x11

@@ -35,18 +35,21 @@ public:
     // What the user's hands did between two marks.
     struct Span {
         bool pressed = false;      // pressed a key that may change typed text (not Num Lock, Scroll Lock)
-        bool lockChanged = false;  // a key of theirs set or cleared a lock
+        unsigned int locksChanged = 0;  // the locked modifiers a key of theirs set or cleared
+        unsigned int lockedAfter = 0;   // the locked modifiers as the last of those keys left them
     };
     // Marks where a span (a chunk's keys, putting the locks back) begins,
     // after the requests sent so far.
     void beginSpan();
     // Marks where it ends, syncs, and tells what the hands did in between.
     Span endSpan();
+    // What the hands did in the span so far (synced), which goes on.
+    Span spanSoFar();
 
 private:
     void mark();
-    // Reads the events queued so far up to the last mark placed.
-    Span readUpToLastMark();
+    // Reads the events queued so far up to the last mark placed, into the span's.
+    void readUpToLastMark();
 
     Display* display_;
     int opcode_ = 0;  // XInputExtension's; 0: no XInput 2, nothing is heard
@@ -57,7 +60,9 @@ private:
     std::uint64_t marksPlaced_ = 0;
     std::uint64_t marksRead_ = 0;
     std::uint64_t spanBegins_ = 0;  // the mark that began the span
+    Span span_;                      // what the hands did in it so far
     std::set<int> hands_;            // the slave keyboards other than XTest's
+    unsigned int locked_ = 0;        // the locked modifiers as the last lock change heard left them
 };
 
 }  // namespace platform::desktop::x11

@@ -21,13 +21,12 @@ public:
     LiftedLocks(Display* display, HandPresses* hands);
     // Puts back what was lifted; a lock key the user pressed meanwhile
     // toggles the lock as the user saw it. The state is read and then set:
-    // where the user's key changed a lock in between, it is read and set again.
+    // a lifted lock the user's key changed in between is turned again.
     ~LiftedLocks();
     LiftedLocks(const LiftedLocks&) = delete;
     LiftedLocks& operator=(const LiftedLocks&) = delete;
 
 private:
-    void putBackLocks();
 
     Display* display_;
     HandPresses* hands_;

@@ -10,6 +10,7 @@
 
 #include "platform/desktop/KeyTyper.h"
 
+#include <SeededOrders.h>
 #include <XvfbFixture.h>
 
 #include "KeyReceiver.h"
@@ -29,6 +30,7 @@
 #include <chrono>
 #include <csignal>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -531,6 +533,49 @@ TEST_F(KeyboardStateTest, AForgedLentKeyRecordClearsNoKey) {
     typeInsertion(*next, {"a 1\u00E9"});
     typeInsertion(*alive, {"\u00E9"});
     EXPECT_EQ(receiver.waitForText(7), "a 1\u00E9\u00E9");
+}
+
+// The user's lock key (Num Lock, or Caps Lock itself) taken in at a moment
+// drawn from a seed once the text's first key arrived: among its keys, as
+// the lifted locks go back or after: each lock ends as the user's keys left it, never turned
+// round by the typer (Caps Lock on came back off where the user's Num Lock
+// changed as it was put back). TV_LOCK_MOMENT_SEED, TV_LOCK_MOMENT_ORDERS.
+TEST_F(KeyboardStateTest, ALockKeyTakenInAsTheLocksGoBackLeavesEveryLockAsTheUserSetIt) {
+    desktoptest::ServerKeyboard hands(server_.display());
+    ASSERT_TRUE(hands.ok());
+    ASSERT_EQ(server_.run("setxkbmap -option -layout us"), 0);
+    const unsigned int numLockMask = XkbKeysymToModifiers(display_, XK_Num_Lock);
+    const tvtest::SeededOrders orders("TV_LOCK_MOMENT", 120);
+    auto typer = platform::desktop::makeX11KeyTyper(server_.display(), {std::chrono::milliseconds(50), {}});
+    ASSERT_TRUE(typer);
+    std::mt19937 random(static_cast<std::mt19937::result_type>(orders.first));
+    for (unsigned long n = 0; n < orders.count; ++n) {
+        const bool capsBefore = std::uniform_int_distribution<int>(0, 1)(random);
+        const int key = std::uniform_int_distribution<int>(0, 2)(random) ? KEY_NUMLOCK : KEY_CAPSLOCK;
+        const auto delay = std::chrono::microseconds(std::uniform_int_distribution<int>(0, 3000)(random));
+        SCOPED_TRACE("TV_LOCK_MOMENT_SEED=" + std::to_string(orders.first) + ", case " + std::to_string(n + 1) +
+                     (capsBefore ? ", Caps Lock on, " : ", Caps Lock off, ") +
+                     (key == KEY_NUMLOCK ? "Num Lock" : "Caps Lock") + " at +" + std::to_string(delay.count()) + " us");
+        if (((lockState().lockedModifiers & LockMask) != 0) != capsBefore) hands.tap(KEY_CAPSLOCK);
+        const unsigned int before = lockState().lockedModifiers;
+        desktoptest::KeyReceiver receiver(server_.display());
+        ASSERT_TRUE(receiver.ok());
+        std::thread user([&] {
+            const auto end = std::chrono::steady_clock::now() + deadline;
+            while (receiver.text().empty() && std::chrono::steady_clock::now() < end) {
+                std::this_thread::sleep_for(std::chrono::microseconds(20));
+            }
+            std::this_thread::sleep_for(delay);
+            hands.tap(key);
+        });
+        (void)typer->type("ok ok ok ok ok");
+        typer->finish();
+        user.join();
+        const unsigned int expected = before ^ (key == KEY_NUMLOCK ? numLockMask : LockMask);
+        EXPECT_TRUE(eventually([&] { return lockState().lockedModifiers == expected; }))
+            << "locks " << lockState().lockedModifiers << ", expected " << expected;
+        if (::testing::Test::HasFailure()) return;
+    }
 }
 
 }  // namespace
