@@ -73,9 +73,11 @@ int runApplication(int argc, char** argv) {
     talvero::ui::ShellApplication shell(context);
     talvero::app::AppDelegate delegate(core, shell, guard, scheme);
     // The session ending (logout, Ctrl+C, a closed terminal) quits as the Quit command does.
-    const talvero::desktop::QuitSignals quitSignals([&context] { talvero::pages::callIfSet(context.operations.quit); });
+    talvero::desktop::QuitSignals quitSignals([&context] { talvero::pages::callIfSet(context.operations.quit); });
     shell.openMainWindow();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    quitSignals.absorbUntilExit();
+    return status;
 }
 
 }  // namespace talvero::app

@@ -48,11 +48,20 @@ QuitSignals::QuitSignals(std::function<void()> quit, QObject* parent) : QObject(
 
 QuitSignals::~QuitSignals() {
     if (!notifier_) return;
-    for (std::size_t i = 0; i < quitSignals.size(); ++i) ::sigaction(quitSignals[i], &handlersBefore[i], nullptr);
     handlerSocket = -1;
+    if (!absorbing_) {
+        for (std::size_t i = 0; i < quitSignals.size(); ++i) ::sigaction(quitSignals[i], &handlersBefore[i], nullptr);
+    }
     delete notifier_;
     ::close(sockets_[0]);
     ::close(sockets_[1]);
+}
+
+void QuitSignals::absorbUntilExit() {
+    if (!notifier_) return;
+    // The handler stays and writes nothing.
+    absorbing_ = true;
+    handlerSocket = -1;
 }
 
 void QuitSignals::readSignals() {

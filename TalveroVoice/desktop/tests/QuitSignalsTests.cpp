@@ -5,6 +5,7 @@
 
 #include "talvero/desktop/QuitSignals.h"
 
+#include <QCoreApplication>
 #include <QTest>
 
 #include <csignal>
@@ -38,6 +39,28 @@ TEST(QuitSignalsTest, EachSignalTakesTheQuitPathOnTheMainLoop) {
         ASSERT_EQ(::kill(::getpid(), number), 0);  // back to what it was
         EXPECT_EQ(earlierHandlerRan, 1);
         earlierHandlerRan = 0;
+        ::signal(number, SIG_DFL);
+    }
+}
+
+// After the loop ended the quit is under way: a request then neither runs
+// the Quit path again nor ends the process by the signal's default action,
+// through the rest of the way out and after the handler object is gone.
+TEST(QuitSignalsTest, ARequestWhileTheProcessEndsChangesNothing) {
+    for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(number);
+        ::signal(number, SIG_DFL);
+        int quits = 0;
+        {
+            talvero::desktop::QuitSignals signals([&quits] { ++quits; });
+            ASSERT_TRUE(signals.isHandling());
+            signals.absorbUntilExit();
+            ASSERT_EQ(::kill(::getpid(), number), 0);
+            QCoreApplication::processEvents();
+        }
+        ASSERT_EQ(::kill(::getpid(), number), 0);  // still alive after it: not the default action
+        QCoreApplication::processEvents();
+        EXPECT_EQ(quits, 0);
         ::signal(number, SIG_DFL);
     }
 }

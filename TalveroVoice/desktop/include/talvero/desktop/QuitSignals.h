@@ -22,10 +22,16 @@ public:
     // Handles the three signals from now on; `quit` runs on the main loop
     // (once for signals that arrive together).
     explicit QuitSignals(std::function<void()> quit, QObject* parent = nullptr);
-    // Gives the signals back to the handlers they had before.
+    // Gives the signals back to the handlers they had before, unless absorbing.
     ~QuitSignals() override;
     QuitSignals(const QuitSignals&) = delete;
     QuitSignals& operator=(const QuitSignals&) = delete;
+
+    // Once the main loop has ended, the way out still takes its time (workers
+    // waited for, temporary files removed): from now until the process ends a
+    // second request (the session insisting) changes nothing, instead of
+    // cutting that short by the signal's default action.
+    void absorbUntilExit();
 
     // Whether the handlers are in place (a socket pair could be made).
     bool isHandling() const { return notifier_ != nullptr; }
@@ -36,6 +42,7 @@ private:
     std::function<void()> quit_;
     int sockets_[2] = {-1, -1};  // written by the handler, read by the loop
     QSocketNotifier* notifier_ = nullptr;
+    bool absorbing_ = false;
 };
 
 }  // namespace talvero::desktop
