@@ -94,12 +94,12 @@ MainWindow::MainWindow(const ShellContext& context, QWidget* parent)
 MainWindow::~MainWindow() = default;
 
 void MainWindow::buildMenus() {
-    QMenu* file = menuBar()->addMenu("File");
+    QMenu* file = menuBar()->addMenu("&File");
     QAction* quit = file->addAction("Quit Talvero Vurer");
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(quit, &QAction::triggered, this, [this] { pages::callIfSet(context_.operations.quit); });
 
-    QMenu* dictation = menuBar()->addMenu("Dictation");
+    QMenu* dictation = menuBar()->addMenu("&Dictation");
     dictation_ = dictation->addAction("Start Dictation");
     dictation_->setShortcut(QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_D));
     connect(dictation_, &QAction::triggered, this, [this] {

@@ -37,6 +37,7 @@
 #include <fstream>
 #include <random>
 #include <map>
+#include <set>
 #include <memory>
 
 namespace shell_window_tests {
@@ -103,6 +104,35 @@ TEST_F(ShellWindowTest, TheStartUpThatCanWaitRunsOnceAfterTheFirstFrame) {
     window.show();
     settle();
     EXPECT_EQ(log_.calls, (std::vector<std::string>{"bootstrap", "finishBootstrap"}));
+}
+
+// Alt and a menu's letter opens that menu, as on every desktop: without a
+// mouse the user still reaches Quit and the dictation items.
+TEST_F(ShellWindowTest, EachMenuOfTheWindowOpensFromTheKeyboard) {
+    settings_.hasCompletedOnboarding.set(true);
+    std::set<int> letters;
+    // A window of its own for each menu: the offscreen platform gives no
+    // activation back after a popup closes.
+    for (int index = 0; index < 2; ++index) {
+        ui::MainWindow window(context());
+        window.setAttribute(Qt::WA_DeleteOnClose, false);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        const auto entries = window.menuBar()->actions();
+        ASSERT_EQ(entries.size(), 2);
+        QAction* entry = entries[index];
+        SCOPED_TRACE(entry->text().toStdString());
+        const QKeySequence mnemonic = QKeySequence::mnemonic(entry->text());
+        ASSERT_FALSE(mnemonic.isEmpty());
+        EXPECT_TRUE(letters.insert(mnemonic[0].key()).second) << "a letter two menus share";
+        // A key goes where the focus is, as the desktop sends it.
+        QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
+        QTest::keyClick(focus, mnemonic[0].key(), mnemonic[0].keyboardModifiers());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == entry->menu(); }, 5000));
+        entry->menu()->close();
+        settle();
+    }
 }
 
 TEST_F(ShellWindowTest, ASecondLaunchOverARealSocketOpensAFreshWindow) {
