@@ -41,6 +41,9 @@ int runApplication(int argc, char** argv) {
     talvero::ui::SingleInstanceGuard guard;
     // The running one shows the page this start asks for.
     const auto section = talvero::pages::askedSection(arguments);
+    if (const auto unknown = talvero::pages::unknownSection(arguments)) {
+        std::fprintf(stderr, "talvero-voice: %s\n", talvero::pages::unknownSectionMessage(*unknown).c_str());
+    }
     const QString asked = section ? QString::fromUtf8(talvero::rawValue(*section).data(),
                                                       static_cast<qsizetype>(talvero::rawValue(*section).size()))
                                   : QString();

@@ -34,6 +34,15 @@ TEST(LaunchArgumentsTest, SectionTable) {
         const bool named = std::find(row.arguments.begin(), row.arguments.end(), "--section") != row.arguments.end();
         EXPECT_EQ(pages::askedSection(row.arguments), named ? std::optional(row.expected) : std::nullopt)
             << row.arguments.back();
+        // A section asked for and not shown is told, naming what was asked.
+        const auto unknown = pages::unknownSection(row.arguments);
+        EXPECT_EQ(unknown.has_value(), named && row.expected == AppSection::home && row.arguments.back() != "home")
+            << row.arguments.back();
+        if (unknown && !unknown->empty()) {
+            const std::string message = pages::unknownSectionMessage(*unknown);
+            EXPECT_NE(message.find("\"" + *unknown + "\""), std::string::npos) << message;
+            EXPECT_NE(message.find("noteTaker"), std::string::npos) << message;
+        }
     }
     EXPECT_TRUE(pages::asksForSampleRun({"talvero-voice", "--run-sample"}));
     EXPECT_FALSE(pages::asksForSampleRun({"talvero-voice", "--run-samples"}));
