@@ -75,16 +75,35 @@ bool all_ascii_letters(std::string_view w) {
     return !w.empty();
 }
 
-// Where the spoken user name begins among the words before " at ": after the
-// last stop word or pronoun, so the words of an ordinary sentence in front of
-// the address stay as they are.
+bool is_spelled(std::string_view w);
+
+bool is_name_joiner(std::string_view w) {
+    const std::string lw = text::to_lower(w);
+    return lw == "dot" || lw == "dash" || lw == "hyphen" || lw == "underscore";
+}
+
+// Where the spoken user name begins among the words before " at ": it is one
+// label, the last word or run of spelled characters, with more of them tied on
+// by "dot", "dash" or "underscore"; never before the last stop word or
+// pronoun. A word before it ("mail info at ...") stays the sentence's.
 std::size_t user_name_start(const std::vector<std::string_view>& words) {
-    std::size_t start = 0;
+    std::size_t floor = 0;
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::string lw = text::to_lower(words[i]);
-        if ((lw.size() >= 2 && contains(kStopWords, lw)) || contains(kPronouns, lw)) start = i + 1;
+        if ((lw.size() >= 2 && contains(kStopWords, lw)) || contains(kPronouns, lw)) floor = i + 1;
     }
-    return start;
+    if (floor >= words.size()) return floor;
+    std::size_t start = words.size() - 1;
+    for (;;) {
+        if (is_spelled(words[start])) {
+            while (start > floor && is_spelled(words[start - 1])) --start;
+        }
+        if (start >= floor + 2 && is_name_joiner(words[start - 1]) && !is_name_joiner(words[start - 2])) {
+            start -= 2;
+            continue;
+        }
+        return start;
+    }
 }
 
 std::string user_name(const std::vector<std::string_view>& words, std::size_t from) {
