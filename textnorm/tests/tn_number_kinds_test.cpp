@@ -81,6 +81,12 @@ TEST(NumberKinds, English) {
         {"See (12). Then (A4)! Or [7], \"3\".", "See (twelve). Then (A four)! Or [seven], \"three\"."},
         {"An F-16 and a B-52 flew.", "An F-sixteen and a B-fifty two flew."},
         {"From Q3-Q4, on A4/A5 sheets.", "From Q three-Q four, on A four/A five sheets."},
+        // Digits first and pieces joined more than once; a number to dial
+        // needs four digits and three letters.
+        {"A 2-in-1 tool, a 5-star hotel, a 3-D film.", "A two-in-one tool, a five-star hotel, a three-D film."},
+        {"The B-8-7 and 1-800-FLOWERS.", "The B-eight-seven and one, eight hundred, FLOWERS."},
+        // Words joined by a slash without a number: a unit per a unit.
+        {"The limit in km/h or m/s, yes/no.", "The limit in kilometers per hour or meters per second, yes slash no."},
         // A unit after zero or after leading zeros.
         {"It is 05 kg, then 0t and 0.5t.", "It is five kilograms, then zero tons and zero point five tons."},
         // Signs and units; the sentence's full stop after an amount stays.

@@ -159,6 +159,17 @@ constexpr std::string_view kEnSerials[] = {
 
 std::string serial(Random& random) { return tvtest::generated_numbers::serialWord(random, false); }
 
+// Words joined by "/" with no number: a unit per a unit ("km/h", "m/s"),
+// other words ("yes/no"); both paths read them alike.
+constexpr std::string_view kEnSlashed[] = {
+    "The limit in # is low.", "Speed (#) rose.", "Say # now.", "#", "Is it #?", "We log # values.",
+};
+constexpr std::string_view kEnSlashedWords[] = {
+    "km/h", "m/s", "mi/h", "km/s", "kg/m", "g/l", "mm/s", "yes/no", "on/off", "read/write", "Q/A", "in/out", "C/F",
+};
+
+std::string slashed_words(Random& random) { return pick(random, kEnSlashedWords); }
+
 // A number or a serial with more than one mark around it, on one side or both.
 constexpr std::string_view kMarked[] = {
     "See (#).", "(#)!", "It was [#], then.", "\"#\".", "Take ((#)).", "(#)?", "Then (#)... done.", "'#'!", "[#];",
@@ -426,7 +437,7 @@ struct GeneratedLanguage {
 const std::vector<GeneratedLanguage>& generated_languages() {
     static const std::vector<GeneratedLanguage> all = {
         {"en", {templated(kEnScores, score), templated(kEnRatios, ratio), tens_sentence, templated(kEnInches, small_count),
-                templated(kEnDatesAfterPhoneWords, iso_date), templated(kEnSerials, serial), templated(kMarked, marked_number)}},
+                templated(kEnDatesAfterPhoneWords, iso_date), templated(kEnSerials, serial), templated(kMarked, marked_number), templated(kEnSlashed, slashed_words)}},
         {"fr", {templated(kMarked, small_marked), templated(kFrRatios, ratio), templated(kFrYearRanges, year_range), templated(kFrYearRanges, shortRange)}},
         {"es", {templated(kMarked, small_marked), templated(kEsRatios, ratio), templated(kEsDialled, spanish_dialled),
                 templated(kEsAmounts, grouped_amount), templated(kEsYearRanges, year_range), templated(kEsYearRanges, shortRange)}},

@@ -28,6 +28,12 @@ struct SymbolPatterns {
         uR"((?<![A-Za-z0-9.,])([0-9]+(?:[.,][0-9]+)?|[A-Za-z]+)\s?([\u20AC\u00A3\u00A5$])(?![0-9A-Za-z]))");
     // Percent and degree signs after an amount the number rules did not
     // take ("0.3 %", "0°C").
+    // A slash joining the pieces of a serial or of words ("A four/A five",
+    // "B/C"), with a letter on one side at least: numbers on both sides are
+    // fractions and dates, the number rules' to read. "and/or" is "and or".
+    std::unique_ptr<icu::RegexPattern> joiningSlash =
+        detail::compilePattern(uR"((?<=[A-Za-z])/(?=[A-Za-z0-9])|(?<=[0-9])/(?=[A-Za-z]))");
+    std::unique_ptr<icu::RegexPattern> andOr = detail::compilePattern(uR"((?i)(?<![A-Za-z])(and)/(or)(?![A-Za-z]))");
     std::unique_ptr<icu::RegexPattern> percent =
         detail::compilePattern(uR"((?<=[0-9A-Za-z])\s?%(?![0-9A-Za-z]))");
     std::unique_ptr<icu::RegexPattern> degrees =
@@ -153,7 +159,41 @@ std::string speakSigns(std::string_view text) {
     out = detail::replaceMatches(*shared.mention, out, [](const std::vector<std::string>& g) {
         return std::optional<std::string>("at " + tagWords(g[1]));
     });
-    return detail::toUtf8(out);
+    return speakJoins(detail::toUtf8(out));
+}
+
+std::string speakJoins(std::string_view text) {
+    const auto& p = symbolPatterns();
+    auto out = detail::replaceMatches(*p.andOr, detail::toUnicode(text), [](const std::vector<std::string>& g) {
+        return std::optional<std::string>(g[1] + " " + g[2]);
+    });
+    out = detail::replaceMatches(*p.joiningSlash, out, [](const std::vector<std::string>&) {
+        return std::optional<std::string>(" slash ");
+    });
+    const std::string joined = detail::toUtf8(out);
+    // In a word with letters, a hyphen or slash between two digits parts two
+    // pieces ("k6-8-3", "x7/200"): no range, score or fraction. The hyphen
+    // is a pause, the slash said.
+    const auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    std::string said;
+    said.reserve(joined.size());
+    for (std::size_t start = 0; start < joined.size();) {
+        std::size_t end = joined.find_first_of(" \t\n", start);
+        if (end == std::string::npos) end = joined.size();
+        bool letters = false;
+        for (std::size_t k = start; k < end; ++k) letters = letters || isLetter(joined[k]);
+        for (std::size_t k = start; k < end; ++k) {
+            const char c = joined[k];
+            const bool betweenDigits = letters && k > start && k + 1 < end && isDigit(joined[k - 1]) && isDigit(joined[k + 1]);
+            if (betweenDigits && c == '-') said += ' ';
+            else if (betweenDigits && c == '/') said += " slash ";
+            else said += c;
+        }
+        if (end < joined.size()) said += joined[end];
+        start = end + 1;
+    }
+    return said;
 }
 
 std::string spellIpv6Addresses(std::string_view text) {
