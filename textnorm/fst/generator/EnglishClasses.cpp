@@ -483,8 +483,18 @@ struct English {
         Fst nextPiece = concat({&joiner, &piece});
         Fst morePieces = plus(nextPiece);
         // Any piece may open: "2-in-1", "5-star", "3-D", "B-8-7".
-        Fst firstPiece = uniteAll({letters, digitsSaid, digitsSpelled, mixed});
-        Fst joined = concat({&firstPiece, &morePieces});
+        // Digits first hold a letter somewhere: digits alone ("12-34-56") are
+        // other classes' or stay as written.
+        Fst lettersOpen = unite({&letters, &lettersFirst});
+        Fst digitsOpen = uniteAll({digitsSaid, digitsSpelled, numberFirst});
+        Fst lettersOpened = concat({&lettersOpen, &morePieces});
+        Fst digitsOpened = concat({&digitsOpen, &morePieces});
+        Fst anyLetter = anyOf(kLetters);
+        Fst notLetters = star(byteClass(bytesExcept(kLetters), true));
+        Fst anyBytes = star(byteClass(bytesExcept({}), true));
+        Fst holdsLetter = concat({&notLetters, &anyLetter, &anyBytes});
+        Fst digitsOpenedRead = restrictInput(holdsLetter, digitsOpened);
+        Fst joined = unite({&lettersOpened, &digitsOpenedRead});
         std::vector<unsigned char> notDigit;
         for (int b = 1; b < 256; ++b) {
             if (b < '0' || b > '9') notDigit.push_back(static_cast<unsigned char>(b));

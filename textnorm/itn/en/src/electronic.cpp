@@ -3,6 +3,7 @@
 #include "affix.h"
 #include "textnorm/text_util.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <vector>
@@ -83,9 +84,10 @@ bool is_name_joiner(std::string_view w) {
 }
 
 // Where the spoken user name begins among the words before " at ": it is one
-// label, the last word or run of spelled characters, with more of them tied on
-// by "dot", "dash" or "underscore"; never before the last stop word or
-// pronoun. A word before it ("mail info at ...") stays the sentence's.
+// label, its last word with the spelled characters and digits glued to it
+// ("j smith", "smith one two") and more tied on by "dot", "dash" or
+// "underscore"; never before the last stop word or pronoun. Another word
+// before it ("mail info at ...", "john smith at ...") stays the sentence's.
 std::size_t user_name_start(const std::vector<std::string_view>& words) {
     std::size_t floor = 0;
     for (std::size_t i = 0; i < words.size(); ++i) {
@@ -93,17 +95,22 @@ std::size_t user_name_start(const std::vector<std::string_view>& words) {
         if ((lw.size() >= 2 && contains(kStopWords, lw)) || contains(kPronouns, lw)) floor = i + 1;
     }
     if (floor >= words.size()) return floor;
+    const auto is_short = [](std::string_view w) {
+        return is_spelled(w) || (!w.empty() && std::all_of(w.begin(), w.end(), is_ascii_digit));
+    };
     std::size_t start = words.size() - 1;
-    for (;;) {
-        if (is_spelled(words[start])) {
-            while (start > floor && is_spelled(words[start - 1])) --start;
-        }
-        if (start >= floor + 2 && is_name_joiner(words[start - 1]) && !is_name_joiner(words[start - 2])) {
+    while (start > floor) {
+        const std::string_view before = words[start - 1];
+        if (is_name_joiner(before)) {
+            if (start < floor + 2 || is_name_joiner(words[start - 2])) break;
             start -= 2;
-            continue;
+        } else if (is_short(before) || is_short(words[start])) {
+            --start;
+        } else {
+            break;
         }
-        return start;
     }
+    return start;
 }
 
 std::string user_name(const std::vector<std::string_view>& words, std::size_t from) {
