@@ -163,37 +163,36 @@ std::string speakSigns(std::string_view text) {
 }
 
 std::string speakJoins(std::string_view text) {
+    // In a word with letters, a hyphen or slash between two digits parts two
+    // pieces ("k6-8-3", "x7/200"): no range, score or fraction. The hyphen
+    // is a pause, the slash said. Words are taken before any slash is said.
+    const auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    std::string parted;
+    parted.reserve(text.size());
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find_first_of(" \t\n", start);
+        if (end == std::string_view::npos) end = text.size();
+        bool letters = false;
+        for (std::size_t k = start; k < end; ++k) letters = letters || isLetter(text[k]);
+        for (std::size_t k = start; k < end; ++k) {
+            const char c = text[k];
+            const bool betweenDigits = letters && k > start && k + 1 < end && isDigit(text[k - 1]) && isDigit(text[k + 1]);
+            if (betweenDigits && c == '-') parted += ' ';
+            else if (betweenDigits && c == '/') parted += " slash ";
+            else parted += c;
+        }
+        if (end < text.size()) parted += text[end];
+        start = end + 1;
+    }
     const auto& p = symbolPatterns();
-    auto out = detail::replaceMatches(*p.andOr, detail::toUnicode(text), [](const std::vector<std::string>& g) {
+    auto out = detail::replaceMatches(*p.andOr, detail::toUnicode(parted), [](const std::vector<std::string>& g) {
         return std::optional<std::string>(g[1] + " " + g[2]);
     });
     out = detail::replaceMatches(*p.joiningSlash, out, [](const std::vector<std::string>&) {
         return std::optional<std::string>(" slash ");
     });
-    const std::string joined = detail::toUtf8(out);
-    // In a word with letters, a hyphen or slash between two digits parts two
-    // pieces ("k6-8-3", "x7/200"): no range, score or fraction. The hyphen
-    // is a pause, the slash said.
-    const auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-    std::string said;
-    said.reserve(joined.size());
-    for (std::size_t start = 0; start < joined.size();) {
-        std::size_t end = joined.find_first_of(" \t\n", start);
-        if (end == std::string::npos) end = joined.size();
-        bool letters = false;
-        for (std::size_t k = start; k < end; ++k) letters = letters || isLetter(joined[k]);
-        for (std::size_t k = start; k < end; ++k) {
-            const char c = joined[k];
-            const bool betweenDigits = letters && k > start && k + 1 < end && isDigit(joined[k - 1]) && isDigit(joined[k + 1]);
-            if (betweenDigits && c == '-') said += ' ';
-            else if (betweenDigits && c == '/') said += " slash ";
-            else said += c;
-        }
-        if (end < joined.size()) said += joined[end];
-        start = end + 1;
-    }
-    return said;
+    return detail::toUtf8(out);
 }
 
 std::string spellIpv6Addresses(std::string_view text) {
