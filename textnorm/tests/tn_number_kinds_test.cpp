@@ -85,6 +85,7 @@ TEST(NumberKinds, English) {
         // needs four digits and three letters.
         {"A 2-in-1 tool, a 5-star hotel, a 3-D film.", "A two-in-one tool, a five-star hotel, a three-D film."},
         {"The B-8-7 and 1-800-FLOWERS.", "The B-eight-seven and one, eight hundred, FLOWERS."},
+        {"It was 63/D, then 2/g.", "It was sixty three per D, then two per gram."},
         // Words joined by a slash without a number: a unit per a unit.
         {"The limit in km/h or m/s, yes/no.", "The limit in kilometers per hour or meters per second, yes slash no."},
         // A unit after zero or after leading zeros.

@@ -503,10 +503,26 @@ struct English {
         Fst anyByte = star(byteClass(bytesExcept({}), true));
         Fst holdsDigit = concat({&beforeDigit, &digitByte, &anyByte});
         Fst joinedRead = restrictInput(holdsDigit, joined);
+        // "5/h", "63/D": digits per a unit, or per one letter, as the rule
+        // path's measure and serial read them, at a measure's cost.
+        Fst allDigits = plus(digitByte);
+        Fst andDigits = restrictInput(allDigits, andNumber());
+        Fst plainDigits = restrictInput(allDigits, plainNumber());
+        Fst perUnit = stringMap(pairsOf(rules.table("unit", 3), 1));
+        Fst perMark = rewrite("/", " per ");
+        Fst unitRate = concat({&andDigits, &perMark, &perUnit});
+        Pairs capitalRows;
+        for (const char c : kLetters) capitalRows.emplace_back(std::string(1, c), std::string(1, upperOf(c)));
+        Fst capitalOf = stringMap(capitalRows, kRunCost);
+        Fst letterRate = concat({&plainDigits, &perMark, &capitalOf});
+        Fst rateCost = insert({}, kEnMeasureCost);
+        Fst rates = unite({&unitRate, &letterRate});
+        Fst rateRead = concat({&rates, &rateCost});
         Fst read = unite({&lettersFirstRead, &joinedRead});
         // The cost at the end, where the plain word keeps its own too.
         Fst cost = insert({}, kEnSerialCost);
-        return {classToken("cardinal", compact(numberFirst), kEnSerialCost), concat({&read, &cost})};
+        Fst serialRead = concat({&read, &cost});
+        return {classToken("cardinal", compact(numberFirst), kEnSerialCost), unite({&serialRead, &rateRead})};
     }
 
     // Words joined by "/" alone, as the rule path's electronic class reads
