@@ -276,20 +276,30 @@ inline bool capitalsThenLowDigit(std::string_view word) {
 
 // Letters and digits glued in turns, letters first mostly ("A4", "M30",
 // "x86", "iPhone15", "B2B", "4x4", "ab12cd", "A04"), or, where `joined`,
-// two such pieces joined by "-" or "/" ("F-16", "Q3-Q4"); with `lowDigits`
-// false never capitals before one 0, 1 or 2 alone.
+// such pieces joined by "-" or "/" once or more, digits first too ("F-16",
+// "Q3-Q4", "2-in-1", "B-8-7"); with `lowDigits` false never capitals before
+// one 0, 1 or 2 alone.
 inline std::string serialWord(Random& random, bool lowDigits, bool joined = true) {
-    // Now and then two pieces joined by "-" or "/", letters first ("F-16", "Q3-Q4", "A4/A5").
+    // Now and then pieces joined by "-" or "/" ("F-16", "A4/A5"); digits may
+    // open ("2-in-1", "5-star", "3-D"), and there may be more joins ("B-8-7").
     if (joined && below(random, 4) == 0) {
-        std::string out = gluedLetters(random) + (below(random, 2) == 0 ? gluedDigits(random) : "");
-        out += below(random, 3) == 0 ? "/" : "-";
-        switch (below(random, 3)) {
-        case 0: out += gluedLetters(random); break;
-        case 1: out += gluedDigits(random); break;
-        default: out += gluedLetters(random) + gluedDigits(random); break;
-        }
-        // A digit somewhere: letters alone ("x/Q") are no serial.
+        const auto piece = [&random] {
+            switch (below(random, 3)) {
+            case 0: return gluedLetters(random);
+            case 1: return gluedDigits(random);
+            default: return gluedLetters(random) + gluedDigits(random);
+            }
+        };
+        std::string out = below(random, 3) == 0 ? gluedDigits(random)
+                                                : gluedLetters(random) + (below(random, 2) == 0 ? gluedDigits(random) : "");
+        const int joins = below(random, 3) == 0 ? 2 + below(random, 2) : 1;
+        for (int i = 0; i < joins; ++i) out += (below(random, 3) == 0 ? "/" : "-") + piece();
+        // A digit somewhere: letters alone ("x/Q") are no serial; a letter
+        // too: digits alone are ranges, scores and telephone numbers.
         if (std::none_of(out.begin(), out.end(), [](char c) { return c >= '0' && c <= '9'; })) out += gluedDigits(random);
+        if (!std::any_of(out.begin(), out.end(), [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); })) {
+            out += "-" + gluedLetters(random);
+        }
         return out;
     }
     for (;;) {
@@ -301,13 +311,13 @@ inline std::string serialWord(Random& random, bool lowDigits, bool joined = true
     }
 }
 
-// A sentence with a word of letters and digits ("A4", "mp3", "M30"): the
-// voices say its digits whether a class of the grammars reads it or not.
-// Pieces joined by "-" or "/" ("A4/A5", "d3-45") the voices' steps leave as
-// written yet.
+// A sentence with a word of letters and digits ("A4", "mp3", "M30"), its
+// pieces joined by "-" or "/" too ("A4/A5", "d3-45", "2-in-1"): the voices
+// say its digits and what joins them whether a class of the grammars reads
+// it or not.
 inline std::string englishGluedWord(Random& random) {
     return fill(pick(random, kEnglishGluedSentences),
-                below(random, 2) == 0 ? pick(random, kGluedWords) : serialWord(random, true, false));
+                below(random, 2) == 0 ? pick(random, kGluedWords) : serialWord(random, true));
 }
 
 // Short ranges: two counts below a thousand, the smaller first ("5-10"),

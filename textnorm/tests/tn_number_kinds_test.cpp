@@ -77,8 +77,17 @@ TEST(NumberKinds, English) {
         {"The iPhone15 and B2B or H2O.", "The iPhone fifteen and B two B or H two O."},
         {"Room A04 then A400 and 4x4.", "Room A zero four then A four hundred and four x four."},
         {"CO2 and A1 stay.", "CO2 and A1 stay."},
+        // Marks around a number or a serial, more than one on a side too.
+        {"See (12). Then (A4)! Or [7], \"3\".", "See (twelve). Then (A four)! Or [seven], \"three\"."},
         {"An F-16 and a B-52 flew.", "An F-sixteen and a B-fifty two flew."},
         {"From Q3-Q4, on A4/A5 sheets.", "From Q three-Q four, on A four/A five sheets."},
+        // Digits first and pieces joined more than once; a number to dial
+        // needs four digits and three letters.
+        {"A 2-in-1 tool, a 5-star hotel, a 3-D film.", "A two-in-one tool, a five-star hotel, a three-D film."},
+        {"The B-8-7 and 1-800-FLOWERS.", "The B-eight-seven and one, eight hundred, FLOWERS."},
+        {"It was 63/D, then 2/g.", "It was sixty three per D, then two per gram."},
+        // Words joined by a slash without a number: a unit per a unit.
+        {"The limit in km/h or m/s, yes/no.", "The limit in kilometers per hour or meters per second, yes slash no."},
         // A unit after zero or after leading zeros.
         {"It is 05 kg, then 0t and 0.5t.", "It is five kilograms, then zero tons and zero point five tons."},
         // Signs and units; the sentence's full stop after an amount stays.
@@ -220,8 +229,10 @@ TEST(NumberKinds, Chinese) {
         {"比赛结果是3:1。", "比赛结果是 san bi yi 。"},
         {"价格是499,597元", "价格是 si shi jiu wan jiu qian wu bai jiu shi qi yuan"},
         {"价格是5:17元", "价格是 wu dian shi qi fen 元"},
-        // Commas that make no groups of three are dropped, in no amount.
-        {"他是第1,2名。", "他是第 shi er 名。"},
+        // After 第, numbers of one or two digits joined by commas are places;
+        // other commas that make no groups of three are dropped, in no amount.
+        {"他是第1,2名。", "他是 di yi, er 名。"},
+        {"第3,12,5名", "di san, shi er, wu 名"},
         {"价格是12,34元", "价格是 yi qian er bai san shi si 元"},
     };
     expect_both_paths("zh", kRows);
@@ -239,8 +250,9 @@ TEST(NumberKinds, Japanese) {
         {"第2:55回です。", "第 ni ji go juu go fun 回です。"},
         {"全部で19:49円", "全部で juu ku ji yon juu kyuu fun 円"},
         {"第2.5回", "第 ni ten go 回"},
-        // One comma that groups no thousands is a decimal mark; more are dropped.
-        {"第1,2名", "第 ichi ten ni 名"},
+        // After 第, numbers joined by commas are places; elsewhere one comma
+        // that groups no thousands is a decimal mark, and more are dropped.
+        {"第1,2名", "dai ichi, ni 名"},
         {"全部で12,34円", "全部で juu ni ten san yon 円"},
         {"番号は1,2,3", "番号は hyaku ni juu san"},
     };

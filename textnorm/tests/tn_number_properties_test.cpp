@@ -10,7 +10,8 @@
 // their currency in groups of three, with decimals or as clock times, digits
 // with commas that make no groups of three ("第1,2名", "12,34元"), English
 // letters and digits glued in turns ("A4", "M30 bolts", "x86"), German days
-// padded with a zero ("vom 03. bis 05.") and addresses after "3.") placed in
+// padded with a zero ("vom 03. bis 05.") and addresses after "3.", numbers and
+// serials with more than one mark around them ("(12).", "(A4)!")) placed in
 // sentence templates with
 // words before and after them. Every sentence must meet properties, not rows:
 //   - the rule path and the grammars give the same text;
@@ -157,6 +158,32 @@ constexpr std::string_view kEnSerials[] = {
 };
 
 std::string serial(Random& random) { return tvtest::generated_numbers::serialWord(random, false); }
+
+// Words joined by "/" with no number: a unit per a unit ("km/h", "m/s"),
+// other words ("yes/no"); both paths read them alike.
+constexpr std::string_view kEnSlashed[] = {
+    "The limit in # is low.", "Speed (#) rose.", "Say # now.", "#", "Is it #?", "We log # values.",
+};
+constexpr std::string_view kEnSlashedWords[] = {
+    "km/h", "m/s", "mi/h", "km/s", "kg/m", "g/l", "mm/s", "yes/no", "on/off", "read/write", "Q/A", "in/out", "C/F",
+};
+
+std::string slashed_words(Random& random) { return pick(random, kEnSlashedWords); }
+
+// A number or a serial with more than one mark around it, on one side or both.
+constexpr std::string_view kMarked[] = {
+    "See (#).", "(#)!", "It was [#], then.", "\"#\".", "Take ((#)).", "(#)?", "Then (#)... done.", "'#'!", "[#];",
+};
+
+std::string marked_number(Random& random) {
+    switch (below(random, 3)) {
+    case 0: return std::to_string(below(random, 1000));
+    case 1: return tvtest::generated_numbers::serialWord(random, false, false);
+    default: return std::to_string(below(random, 100)) + "." + std::to_string(1 + below(random, 9));
+    }
+}
+
+std::string small_marked(Random& random) { return std::to_string(below(random, 1000)); }
 
 constexpr std::string_view kFrRatios[] = {
     "Le score final est # ce soir.", "Ils ont gagné # à domicile.", "Un mélange # suffit.", "Match nul # hier.",
@@ -410,11 +437,11 @@ struct GeneratedLanguage {
 const std::vector<GeneratedLanguage>& generated_languages() {
     static const std::vector<GeneratedLanguage> all = {
         {"en", {templated(kEnScores, score), templated(kEnRatios, ratio), tens_sentence, templated(kEnInches, small_count),
-                templated(kEnDatesAfterPhoneWords, iso_date), templated(kEnSerials, serial)}},
-        {"fr", {templated(kFrRatios, ratio), templated(kFrYearRanges, year_range), templated(kFrYearRanges, shortRange)}},
-        {"es", {templated(kEsRatios, ratio), templated(kEsDialled, spanish_dialled),
+                templated(kEnDatesAfterPhoneWords, iso_date), templated(kEnSerials, serial), templated(kMarked, marked_number), templated(kEnSlashed, slashed_words)}},
+        {"fr", {templated(kMarked, small_marked), templated(kFrRatios, ratio), templated(kFrYearRanges, year_range), templated(kFrYearRanges, shortRange)}},
+        {"es", {templated(kMarked, small_marked), templated(kEsRatios, ratio), templated(kEsDialled, spanish_dialled),
                 templated(kEsAmounts, grouped_amount), templated(kEsYearRanges, year_range), templated(kEsYearRanges, shortRange)}},
-        {"de", {templated(kDeRatios, ratio), [](Random& random) { return fill(pick(random, kDeAround), german_days(random)); },
+        {"de", {templated(kMarked, small_marked), templated(kDeRatios, ratio), [](Random& random) { return fill(pick(random, kDeAround), german_days(random)); },
                 templated(kDeYearRanges, year_range), templated(kDeYearRanges, shortRange), templated(kDeLastNumbers, german_count),
                 templated(kDeOrdinals, german_ordinal), german_point_then, templated(kDeArticleLast, german_ordinal), templated(kDeArticleLast, german_day),
                 [](Random& random) { return fill(pick(random, kDeAmountSentences), german_amount(random).text); }}},
@@ -422,7 +449,7 @@ const std::vector<GeneratedLanguage>& generated_languages() {
                 templated(kZhGlued, glued_number), templated(kZhGluedAmounts, glued_amount)}},
         {"ja", {templated(kJaRatios, ratio), templated(kJaYearRanges, year_range), templated(kJaYearRanges, shortRange), templated(kJaGlued, glued_number),
                 templated(kJaGluedAmounts, glued_amount)}},
-        {"hi", {templated(kHiRatios, ratio), templated(kHiYearRanges, year_range), templated(kHiYearRanges, shortRange)}},
+        {"hi", {templated(kMarked, small_marked), templated(kHiRatios, ratio), templated(kHiYearRanges, year_range), templated(kHiYearRanges, shortRange)}},
     };
     return all;
 }
@@ -813,7 +840,8 @@ TEST(NumberProperties, InversePathKeepsTheWordsAfterAnAddressApart) {
     static constexpr std::string_view kDeAfter[] = {"", ".", "!", "?", ", danach", " lesen.", " lesen", " und lies",
                                                     " heute noch.", " bitte", " ansehen und melden"};
     static constexpr std::string_view kEnLeads[] = {"Go to", "The page is", "Look at", "On the third go to"};
-    static constexpr std::string_view kEnMails[] = {"Write to", "Mail it to", "The address is"};
+    // A word before the name that ends no sentence part ("mail info at ...") stays apart.
+    static constexpr std::string_view kEnMails[] = {"Write to", "Mail it to", "The address is", "Mail", "Contact sales or mail"};
     static constexpr std::string_view kEnAfter[] = {"", ".", "!", "?", ", then stop", " read it.", " now", " and read",
                                                     " today please.", " later"};
     static constexpr std::string_view kEsLeads[] = {"Entra en", "La página es", "Mira en"};

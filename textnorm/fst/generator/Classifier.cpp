@@ -1,5 +1,6 @@
 // Classifier: every text has a reading. Path costs choose between readings:
-// a word costs 1, a class 0.5 to 0.65 and a punctuation mark 0.15, so "12" reads
+// a word costs 1, a class 0.5 to 0.66 and a punctuation mark 0.15 (0.01 for each
+// further mark glued beside it), so "12" reads
 // as a cardinal, "(12)." splits into marks around it, "12B" stays a word (a
 // number glued to letters is read only when a class reads the whole, as "21st" or
 // "5kg"), and two classes (1.0 or more) never beat one word, so "123" is not cut
@@ -17,6 +18,9 @@ namespace {
 constexpr float kWordCost = 1.0f;
 constexpr float kCardinalCost = 0.55f;
 constexpr float kMarkCost = 0.15f;
+// Each further mark of a run glued to a token: "(12)." and "(A4)!" read their
+// number like "(12)", so a run of marks never makes the whole a plain word.
+constexpr float kNextMarkCost = 0.01f;
 // A digit run outside the cardinal table, in scripts where words hold no digits;
 // below two cardinals, so a run is never cut into several numbers.
 constexpr float kDigitWordCost = 0.9f;
@@ -54,7 +58,15 @@ Fst wordToken(const std::vector<unsigned char>& wordBytes, const std::vector<uns
 }
 
 // One punctuation mark: tokens { name: "<mark>" }
-Fst markToken() { return nameToken(byteClass(bytesOf(kMarks), true, kMarkCost)); }
+Fst markToken(float cost = kMarkCost) { return nameToken(byteClass(bytesOf(kMarks), true, cost)); }
+
+// Marks glued to a token: the first costs a mark, the rest little.
+Fst markRun(const Fst& mark) {
+    Fst next = markToken(kNextMarkCost);
+    Fst more = star(next);
+    Fst run = concat({&mark, &more});
+    return optional(run);
+}
 
 // One copy of `chunk`, repeated with `gap` between copies: chunk (gap chunk)*.
 Fst separatedBy(const Fst& chunk, const Fst& gap) {
@@ -134,7 +146,7 @@ Fst buildClassifier(const LanguageRules& rules) {
         // Words and classes stand between whitespace, with any marks glued to
         // them: "(12)." is a cardinal in marks, "7.5" never a cardinal, a mark
         // and another number.
-        Fst marks = star(mark);
+        Fst marks = markRun(mark);
         Fst marked = concat({&marks, &token, &marks});
         Fst onlyMarks = plus(mark);
         Fst chunk = unite({&marked, &onlyMarks});

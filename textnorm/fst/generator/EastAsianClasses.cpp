@@ -296,10 +296,21 @@ struct EastAsian {
         std::vector<Fst> forms;
         Fst zeros = star(remove("0"));
         Fst number = concat({&zeros, &positive});
+        // "第1,2": places one and two, pieces of one or two digits joined by commas.
+        Fst lead = byteClass(bytesOf("123456789"), true);
+        Fst second = repeat(byteClass(bytesOf(kDigits), true), 0, 1);
+        Fst shortShape = concat({&lead, &second});
+        Fst place = restrictInput(shortShape, positive);
+        Fst listComma = rewrite(",", ", ");
+        Fst nextPlace = concat({&listComma, &place});
+        Fst morePlaces = plus(nextPlace);
+        Fst places = concat({&place, &morePlaces});
         for (const auto& row : rules.table("ordinal", 3)) {
             if (row[1] == "before") {
                 Fst mark = rewrite(row[0], row[2] + " ");
                 forms.push_back(concat({&mark, &number}));
+                Fst listMark = rewrite(row[0], row[2] + " ");
+                forms.push_back(concat({&listMark, &places}));
             } else {
                 Fst said = insert(row[2] + " ");
                 Fst mark = remove(row[0]);

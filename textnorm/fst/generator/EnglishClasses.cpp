@@ -471,7 +471,7 @@ struct English {
         Fst lowDigit = anyOf("012");
         Fst capitalsAndLowDigit = concat({&capitals, &lowDigit});
         Fst lettersFirstRead = restrictInputExcept(capitalsAndLowDigit, lettersFirst);
-        // "F-16", "Q3-Q4", "A4/A5", "COVID-19": pieces joined by "-" or "/",
+        // "F-16", "Q3-Q4", "A4/A5", "COVID-19", "2-in-1": pieces joined by "-" or "/",
         // each read alone, digits alone up to four as a number ("sixteen").
         Fst fourDigits = repeat(digitByte, 0, 3);
         Fst upToFour = concat({&leadByte, &fourDigits});
@@ -482,8 +482,19 @@ struct English {
         Fst joiner = anyOf("-/");
         Fst nextPiece = concat({&joiner, &piece});
         Fst morePieces = plus(nextPiece);
-        Fst firstPiece = unite({&letters, &lettersFirst});
-        Fst joined = concat({&firstPiece, &morePieces});
+        // Any piece may open: "2-in-1", "5-star", "3-D", "B-8-7".
+        // Digits first hold a letter somewhere: digits alone ("12-34-56") are
+        // other classes' or stay as written.
+        Fst lettersOpen = unite({&letters, &lettersFirst});
+        Fst digitsOpen = uniteAll({digitsSaid, digitsSpelled, numberFirst});
+        Fst lettersOpened = concat({&lettersOpen, &morePieces});
+        Fst digitsOpened = concat({&digitsOpen, &morePieces});
+        Fst anyLetter = anyOf(kLetters);
+        Fst notLetters = star(byteClass(bytesExcept(kLetters), true));
+        Fst anyBytes = star(byteClass(bytesExcept({}), true));
+        Fst holdsLetter = concat({&notLetters, &anyLetter, &anyBytes});
+        Fst digitsOpenedRead = restrictInput(holdsLetter, digitsOpened);
+        Fst joined = unite({&lettersOpened, &digitsOpenedRead});
         std::vector<unsigned char> notDigit;
         for (int b = 1; b < 256; ++b) {
             if (b < '0' || b > '9') notDigit.push_back(static_cast<unsigned char>(b));
@@ -492,10 +503,94 @@ struct English {
         Fst anyByte = star(byteClass(bytesExcept({}), true));
         Fst holdsDigit = concat({&beforeDigit, &digitByte, &anyByte});
         Fst joinedRead = restrictInput(holdsDigit, joined);
+        // "5/h", "63/D": digits per a unit, or per one letter, as the rule
+        // path's measure and serial read them, at a measure's cost.
+        Fst allDigits = plus(digitByte);
+        Fst andDigits = restrictInput(allDigits, andNumber());
+        Fst plainDigits = restrictInput(allDigits, plainNumber());
+        Fst perUnit = stringMap(pairsOf(rules.table("unit", 3), 1));
+        Fst perMark = rewrite("/", " per ");
+        Fst unitRate = concat({&andDigits, &perMark, &perUnit});
+        Pairs capitalRows;
+        for (const char c : kLetters) capitalRows.emplace_back(std::string(1, c), std::string(1, upperOf(c)));
+        Fst capitalOf = stringMap(capitalRows, kRunCost);
+        Fst letterRate = concat({&plainDigits, &perMark, &capitalOf});
+        Fst rateCost = insert({}, kEnMeasureCost);
+        Fst rates = unite({&unitRate, &letterRate});
+        Fst rateRead = concat({&rates, &rateCost});
         Fst read = unite({&lettersFirstRead, &joinedRead});
         // The cost at the end, where the plain word keeps its own too.
         Fst cost = insert({}, kEnSerialCost);
-        return {classToken("cardinal", compact(numberFirst), kEnSerialCost), concat({&read, &cost})};
+        Fst serialRead = concat({&read, &cost});
+        return {classToken("cardinal", compact(numberFirst), kEnSerialCost), unite({&serialRead, &rateRead})};
+    }
+
+    // Words joined by "/" alone, as the rule path's electronic class reads
+    // them: a unit per a unit ("km/h" -> "kilometers per hour"), other
+    // letters in small letters with "slash" between ("yes/no"); "and/or"
+    // stays as written. Degrees and "in" are words here ("C/F", "in/out").
+    Fst slashedWords() const {
+        Rows units;
+        for (const auto& row : rules.table("unit", 3)) {
+            if (row[0] != "C" && row[0] != "F" && !isWordSymbol(row[0])) units.push_back(row);
+        }
+        Fst plural = stringMap(pairsOf(units, 2));
+        Fst singular = stringMap(pairsOf(units, 1));
+        Fst per = rewrite("/", " per ");
+        Fst unitCost = insert({}, kEnElectronicCost);
+        Fst perUnit = concat({&plural, &per, &singular, &unitCost});
+        Fst lowered = letterRun(false, 0.0f);
+        Fst slash = rewrite("/", " slash ");
+        Fst next = concat({&slash, &lowered});
+        Fst more = plus(next);
+        Fst pieces = concat({&lowered, &more});
+        std::vector<Fst> andOr;
+        const std::string lower = "and/or";
+        for (unsigned mask = 0; mask < 32; ++mask) {
+            std::string form = lower;
+            for (unsigned k = 0, letter = 0; k < form.size(); ++k) {
+                if (form[k] == '/') continue;
+                if (mask & (1u << letter++)) form[k] = upperOf(form[k]);
+            }
+            andOr.push_back(rewrite(form, form));
+        }
+        Fst kept = uniteAll(andOr);
+        Fst said = restrictInputExcept(kept, pieces);
+        // A little dearer than a unit per a unit, which reads the same letters.
+        Fst pieceCost = insert({}, kEnElectronicCost + kRunCost);
+        Fst slashed = concat({&said, &pieceCost});
+        return compact(unite({&perUnit, &slashed}));
+    }
+
+    // "1-800-FLOWERS", as the rule path's telephone reads it: three parts or
+    // more joined by "-", each digits or capitals, four digits and three
+    // letters at least; a comma after a number, a space after letters.
+    Fst letteredNumber() const {
+        Fst oneDigit = anyOf(kDigits);
+        Fst capital = anyOf("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+        Fst digits = plus(oneDigit);
+        Fst number = restrictInput(digits, plainNumber());
+        Fst capitals = plus(capital);
+        Fst afterNumber = rewrite("-", ", ");
+        Fst afterLetters = rewrite("-", " ");
+        Fst numberStep = concat({&number, &afterNumber});
+        Fst lettersStep = concat({&capitals, &afterLetters});
+        Fst step = unite({&numberStep, &lettersStep});
+        Fst moreSteps = plus(step);
+        Fst last = unite({&number, &capitals});
+        Fst shape = concat({&step, &moreSteps, &last});
+        const auto atLeast = [](const Fst& byte, std::string_view others, int n) {
+            Fst other = star(byteClass(bytesExcept(std::string(others)), true));
+            Fst one = concat({&other, &byte});
+            Fst some = repeat(one, n, n);
+            Fst rest = star(byteClass(bytesExcept({}), true));
+            return concat({&some, &rest});
+        };
+        Fst fourDigits = atLeast(oneDigit, kDigits, 4);
+        Fst threeLetters = atLeast(capital, "ABCDEFGHIJKLMNOPQRSTUVWXYZ", 3);
+        Fst read = restrictInput(fourDigits, restrictInput(threeLetters, shape));
+        Fst cost = insert({}, kEnTelephoneCost);
+        return compact(concat({&read, &cost}));
     }
 
     Fst ordinal() const { return classToken("ordinal", stringMap(rules.map("ordinal")), kEnOrdinalCost); }
@@ -934,7 +1029,10 @@ struct English {
 
 }  // namespace
 
-std::vector<Fst> englishWordReadings(const LanguageRules& rules) { return {English(rules).serialParts().lettersFirst}; }
+std::vector<Fst> englishWordReadings(const LanguageRules& rules) {
+    const English en(rules);
+    return {en.serialParts().lettersFirst, en.slashedWords(), en.letteredNumber()};
+}
 
 std::vector<Fst> englishClasses(const LanguageRules& rules) {
     const English en(rules);

@@ -28,6 +28,12 @@ struct SymbolPatterns {
         uR"((?<![A-Za-z0-9.,])([0-9]+(?:[.,][0-9]+)?|[A-Za-z]+)\s?([\u20AC\u00A3\u00A5$])(?![0-9A-Za-z]))");
     // Percent and degree signs after an amount the number rules did not
     // take ("0.3 %", "0°C").
+    // A slash joining the pieces of a serial or of words ("A four/A five",
+    // "B/C"), with a letter on one side at least: numbers on both sides are
+    // fractions and dates, the number rules' to read. "and/or" is "and or".
+    std::unique_ptr<icu::RegexPattern> joiningSlash =
+        detail::compilePattern(uR"((?<=[A-Za-z])/(?=[A-Za-z0-9])|(?<=[0-9])/(?=[A-Za-z]))");
+    std::unique_ptr<icu::RegexPattern> andOr = detail::compilePattern(uR"((?i)(?<![A-Za-z])(and)/(or)(?![A-Za-z]))");
     std::unique_ptr<icu::RegexPattern> percent =
         detail::compilePattern(uR"((?<=[0-9A-Za-z])\s?%(?![0-9A-Za-z]))");
     std::unique_ptr<icu::RegexPattern> degrees =
@@ -152,6 +158,39 @@ std::string speakSigns(std::string_view text) {
     });
     out = detail::replaceMatches(*shared.mention, out, [](const std::vector<std::string>& g) {
         return std::optional<std::string>("at " + tagWords(g[1]));
+    });
+    return speakJoins(detail::toUtf8(out));
+}
+
+std::string speakJoins(std::string_view text) {
+    // In a word with letters, a hyphen or slash between two digits parts two
+    // pieces ("k6-8-3", "x7/200"): no range, score or fraction. The hyphen
+    // is a pause, the slash said. Words are taken before any slash is said.
+    const auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    std::string parted;
+    parted.reserve(text.size());
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find_first_of(" \t\n", start);
+        if (end == std::string_view::npos) end = text.size();
+        bool letters = false;
+        for (std::size_t k = start; k < end; ++k) letters = letters || isLetter(text[k]);
+        for (std::size_t k = start; k < end; ++k) {
+            const char c = text[k];
+            const bool betweenDigits = letters && k > start && k + 1 < end && isDigit(text[k - 1]) && isDigit(text[k + 1]);
+            if (betweenDigits && c == '-') parted += ' ';
+            else if (betweenDigits && c == '/') parted += " slash ";
+            else parted += c;
+        }
+        if (end < text.size()) parted += text[end];
+        start = end + 1;
+    }
+    const auto& p = symbolPatterns();
+    auto out = detail::replaceMatches(*p.andOr, detail::toUnicode(parted), [](const std::vector<std::string>& g) {
+        return std::optional<std::string>(g[1] + " " + g[2]);
+    });
+    out = detail::replaceMatches(*p.joiningSlash, out, [](const std::vector<std::string>&) {
+        return std::optional<std::string>(" slash ");
     });
     return detail::toUtf8(out);
 }

@@ -380,9 +380,11 @@ std::string normalize(std::string_view text) {
         i += used;
     }
     out.trimTrailingWhitespace();
-    // Versions, vulgar and slash fractions and hashtags the scalar pass left
-    // (a half among stars it read): the word rules would keep their signs.
-    const auto spoken = detail::scalarsOf(EnglishSymbolWords::speak(detail::utf8Of(out.scalars)));
+    // Versions, vulgar and slash fractions, hashtags and what joins a
+    // serial's pieces the scalar pass left (a half among stars it read): the
+    // word rules would keep their signs.
+    const auto spoken =
+        detail::scalarsOf(EnglishSymbolWords::speakJoins(EnglishSymbolWords::speak(detail::utf8Of(out.scalars))));
     return trimTrailingQuotes(TreskoTextRewriter::rewrite(spoken));
 }
 

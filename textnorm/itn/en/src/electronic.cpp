@@ -3,6 +3,7 @@
 #include "affix.h"
 #include "textnorm/text_util.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <vector>
@@ -75,14 +76,39 @@ bool all_ascii_letters(std::string_view w) {
     return !w.empty();
 }
 
-// Where the spoken user name begins among the words before " at ": after the
-// last stop word or pronoun, so the words of an ordinary sentence in front of
-// the address stay as they are.
+bool is_spelled(std::string_view w);
+
+bool is_name_joiner(std::string_view w) {
+    const std::string lw = text::to_lower(w);
+    return lw == "dot" || lw == "dash" || lw == "hyphen" || lw == "underscore";
+}
+
+// Where the spoken user name begins among the words before " at ": it is one
+// label, its last word with the spelled characters and digits glued to it
+// ("j smith", "smith one two") and more tied on by "dot", "dash" or
+// "underscore"; never before the last stop word or pronoun. Another word
+// before it ("mail info at ...", "john smith at ...") stays the sentence's.
 std::size_t user_name_start(const std::vector<std::string_view>& words) {
-    std::size_t start = 0;
+    std::size_t floor = 0;
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::string lw = text::to_lower(words[i]);
-        if ((lw.size() >= 2 && contains(kStopWords, lw)) || contains(kPronouns, lw)) start = i + 1;
+        if ((lw.size() >= 2 && contains(kStopWords, lw)) || contains(kPronouns, lw)) floor = i + 1;
+    }
+    if (floor >= words.size()) return floor;
+    const auto is_short = [](std::string_view w) {
+        return is_spelled(w) || (!w.empty() && std::all_of(w.begin(), w.end(), is_ascii_digit));
+    };
+    std::size_t start = words.size() - 1;
+    while (start > floor) {
+        const std::string_view before = words[start - 1];
+        if (is_name_joiner(before)) {
+            if (start < floor + 2 || is_name_joiner(words[start - 2])) break;
+            start -= 2;
+        } else if (is_short(before) || is_short(words[start])) {
+            --start;
+        } else {
+            break;
+        }
     }
     return start;
 }

@@ -18,7 +18,9 @@ TEST(EnElectronic, GoldenTable) {
     const Case cases[] = {
         {"john dot smith at alpha dot beta", "john.smith@alpha.beta"},
         {"  John Dot Smith AT Alpha Dot Beta  ", "John.Smith@Alpha.Beta"},
-        {"john smith at alpha dot beta", "johnsmith@alpha.beta"},
+        // The name is one label: a word before it stays the sentence's.
+        {"john smith at alpha dot beta", "john smith@alpha.beta"},
+        {"mail info at alpha dot beta", "mail info@alpha.beta"},
         {"j smith at alpha dot beta", "jsmith@alpha.beta"},
         {"john underscore smith one two at alpha dot beta", "john_smith12@alpha.beta"},
         {"john dash smith o seven at alpha dot beta", "john-smith07@alpha.beta"},

@@ -1,6 +1,7 @@
 #include "textnorm/tn/en/electronic.h"
 
 #include "textnorm/text_util.h"
+#include "textnorm/tn/en/measure.h"
 #include "textnorm/tn/en/number_words.h"
 
 #include <iterator>
@@ -121,6 +122,17 @@ std::optional<std::string> speak_word_pair(std::string_view t) {
     if (pieces.size() < 2) return std::nullopt;
     for (const std::string_view piece : pieces) {
         if (piece.empty() || !all_letters(piece)) return std::nullopt;
+    }
+    // "km/h", "m/s": a unit per a unit, said as after a number. Degrees and
+    // "in" are words here ("C/F", "in/out").
+    const auto unit = [](std::string_view symbol) -> std::optional<measure::UnitInfo> {
+        if (symbol == "C" || symbol == "F" || symbol == "in") return std::nullopt;
+        return measure::lookup_unit(symbol);
+    };
+    if (pieces.size() == 2) {
+        if (const auto left = unit(pieces[0])) {
+            if (const auto right = unit(pieces[1])) return std::string(left->plural) + " per " + std::string(right->singular);
+        }
     }
     std::vector<std::string> lower;
     for (const std::string_view piece : pieces) lower.push_back(text::ascii_lower(piece));

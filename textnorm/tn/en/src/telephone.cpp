@@ -22,7 +22,8 @@ bool all_letters(std::string_view s) {
 }
 
 // "1-800-FLOWERS": at least three "-" parts, each all digits or all letters,
-// both kinds present, no small letter. Nothing sends the text on to the
+// both kinds present, no small letter, four digits and three letters at least.
+// Nothing sends the text on to the
 // digit-group rule.
 std::optional<std::string> letter_word_number(std::string_view text) {
     if (text.find('-') == std::string_view::npos) return std::nullopt;
@@ -50,6 +51,11 @@ std::optional<std::string> letter_word_number(std::string_view text) {
         }
     }
     if (!any_digits || !any_letters) return std::nullopt;
+    // A number to dial has digits and a word to spell it: "B-8-7" is a serial.
+    std::size_t digit_count = 0;
+    std::size_t letter_count = 0;
+    for (const std::string_view part : parts) (all_ascii_digits(part) ? digit_count : letter_count) += part.size();
+    if (digit_count < 4 || letter_count < 3) return std::nullopt;
     std::string out;
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const bool last = i + 1 == parts.size();

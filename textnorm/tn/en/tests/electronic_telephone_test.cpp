@@ -14,7 +14,8 @@ using std::nullopt;
 TEST(EnglishElectronic, Golden) {
     const OptionalGolden rows[] = {
         {"Yes/No", "yes slash no"},
-        {"km/h", "km slash h"},
+        // A unit per a unit, as after a number.
+        {"km/h", "kilometers per hour"},
         {"and/or", nullopt},
         {"AND/OR", nullopt},
         {"either/or", "either slash or"},

@@ -19,8 +19,14 @@ std::string speak(std::string_view text);
 // "0.3 %" -> "0.3 percent", "0°C" -> "0 degrees Celsius",
 // "2 + 2 = 4" -> "2 plus 2 equals 4", "3&4" -> "3 and 4", a ratio "3:1" ->
 // "3 to 1" (clock-shaped "10:30" stays for the time rules), "@anna_k" -> "at
-// anna k". Everything else stays as it is.
+// anna k", and what speakJoins says. Everything else stays as it is.
 std::string speakSigns(std::string_view text);
+
+// What joins the pieces of a serial: a slash beside a letter "A four/A five"
+// -> "A four slash A five" ("and/or" -> "and or"); between digits in a word
+// with letters, a hyphen a pause, "k6-8-3" -> "k6 8 3", and a slash said,
+// "x7/200" -> "x7 slash 200". Everything else stays as it is.
+std::string speakJoins(std::string_view text);
 
 // "2001:db8::1" -> "two zero zero one colon D B eight colon colon one":
 // before any number rule, which would read its first group as a count.
