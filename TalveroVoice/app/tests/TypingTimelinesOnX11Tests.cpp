@@ -5,9 +5,10 @@
 // from the stop to after the text arrived, or once part of the text arrived
 // (held 50 to 500 ms); a modifier or another key pressed among the typing.
 // Over a US, German, French and a two-layout keyboard (either layout
-// active), every lock state, hold and toggle, and the shortcut with
-// Ctrl+Alt, with Ctrl+Shift or Right Ctrl alone. The user's keys go to the
-// X server's own keyboard device. Each time the dictated text (a vocabulary
+// active), the Caps Lock key as Caps Lock or as Shift Lock, every lock
+// state, hold and toggle, and the shortcut with Ctrl+Alt, with Ctrl+Shift
+// or Right Ctrl alone. The user's keys go to the X server's own keyboard
+// device. Each time the dictated text (a vocabulary
 // entry's, long enough for two chunks) either arrives exactly and is said
 // typed, or is on the clipboard with the log saying why, never said typed
 // when it was not; afterwards no keyboard holds a key and every lock is as
@@ -65,6 +66,25 @@ public:
         XSync(display_, False);
     }
     unsigned int numLockMask() { return XkbKeysymToModifiers(display_, XK_Num_Lock); }
+    // Whether another client grabs the key with exactly these modifiers (a
+    // grab of ours is refused then).
+    bool grabbedElsewhere(int evdev, unsigned int modifiers) {
+        static bool refused = false;
+        refused = false;
+        XSync(display_, False);
+        const auto previous = XSetErrorHandler([](Display*, XErrorEvent*) {
+            refused = true;
+            return 0;
+        });
+        const auto keycode = static_cast<unsigned int>(evdev + 8);
+        XGrabKey(display_, static_cast<int>(keycode), modifiers, DefaultRootWindow(display_), False, GrabModeAsync,
+                 GrabModeAsync);
+        XSync(display_, False);
+        if (!refused) XUngrabKey(display_, static_cast<int>(keycode), modifiers, DefaultRootWindow(display_));
+        XSync(display_, False);
+        XSetErrorHandler(previous);
+        return refused;
+    }
     // Every key down on the core keyboard (what applications see).
     std::vector<int> keysDown() {
         char keys[32] = {};
@@ -97,14 +117,21 @@ TEST(TypingTimelinesOnX11, TheTextIsExactOrCopiedSayingWhyAndTheKeyboardIsLeftAs
         const apptest::TimelineLayout& layout = runs.pick(apptest::timelineLayouts());
         const UserKey& key = keys[draw(0, static_cast<int>(std::size(keys)) - 1)];
         const DictationMode mode = draw(0, 1) ? DictationMode::toggle : DictationMode::hold;
-        SCOPED_TRACE(std::string(layout.name) + ", " + key.combo.shownText() +
-                     (mode == DictationMode::toggle ? " toggled" : " held"));
+        // The Caps Lock key locks Shift instead: every key's state then carries Shift.
+        const bool shiftLock = draw(0, 1);
+        const std::string setup = std::string(layout.name) + (shiftLock ? " with Shift Lock" : "") + ", " +
+                                  key.combo.shownText() + (mode == DictationMode::toggle ? " toggled" : " held");
+        SCOPED_TRACE(setup);
+        std::printf("start %lu: %s\n", run + 1, setup.c_str());
 
         apptest::X11Desktop desktop({.windowManager = true});
         ASSERT_TRUE(desktop.ready()) << desktop.problem();
         apptest::Microphone microphone;
         ASSERT_TRUE(microphone.ready());
-        ASSERT_EQ(std::system(("DISPLAY=" + desktop.display() + " setxkbmap -layout " + layout.layouts).c_str()), 0);
+        ASSERT_EQ(std::system(("DISPLAY=" + desktop.display() + " setxkbmap -layout " + layout.layouts +
+                               (shiftLock ? " -option caps:shiftlock" : ""))
+                                  .c_str()),
+                  0);
         X11Keyboard keyboard(desktop.display());
         const apptest::UserHome home({.dictationKey = key, .mode = mode, .vocabulary = {{apptest::kTimelineWord, layout.text}}});
         apptest::RunningApplication app(desktop, home, microphone);
@@ -112,8 +139,21 @@ TEST(TypingTimelinesOnX11, TheTextIsExactOrCopiedSayingWhyAndTheKeyboardIsLeftAs
         apptest::TargetWindow field(desktop);
         ASSERT_TRUE(field.waitUntilFocused());
         desktoptest::ServerKeyboard& hands = desktop.keyboard();
-        const unsigned int capsLock = LockMask;
+        const unsigned int capsLock = shiftLock ? ShiftMask : LockMask;
+        // A lone Shift tap ends Shift Lock on X, so with it the other key is never Shift.
+        std::vector<int> otherKeys = {KEY_LEFTCTRL, KEY_LEFTALT, KEY_LEFTMETA, KEY_F9};
+        if (!shiftLock) otherKeys.insert(otherKeys.begin(), KEY_LEFTSHIFT);
         const unsigned int numLock = keyboard.numLockMask();
+        // The modifiers of a shortcut with a letter.
+        unsigned int shortcutMask = 0;
+        for (const int code : key.keys) {
+            shortcutMask |= code == KEY_LEFTCTRL ? ControlMask
+                            : code == KEY_LEFTALT ? Mod1Mask
+                            : code == KEY_LEFTSHIFT ? ShiftMask
+                            : code == KEY_LEFTMETA ? Mod4Mask
+                                                   : 0u;
+        }
+        const bool shortcutLacksShift = key.keys.size() > 1 && !(shortcutMask & ShiftMask);
 
         for (unsigned long n = 0; n < runs.perRun; ++n) {
             ++tally.met;
@@ -125,9 +165,18 @@ TEST(TypingTimelinesOnX11, TheTextIsExactOrCopiedSayingWhyAndTheKeyboardIsLeftAs
             if ((now ^ locks) & capsLock) hands.tap(KEY_CAPSLOCK);
             if ((now ^ locks) & numLock) hands.tap(KEY_NUMLOCK);
             ASSERT_EQ(keyboard.state().locked_mods, locks);
+            if (shortcutLacksShift) {
+                // The application follows Shift Lock: it takes the shortcut plus Shift only while Shift is
+                // locked, and leaves it to other programs otherwise.
+                const bool shiftLocked = locks & ShiftMask;
+                ASSERT_TRUE(apptest::waitUntil(
+                    [&] { return keyboard.grabbedElsewhere(key.keys.back(), shortcutMask | ShiftMask) == shiftLocked; },
+                    apptest::kStepDeadline,
+                    std::string("the shortcut plus Shift to be ") + (shiftLocked ? "the application's" : "free")));
+            }
             const apptest::Timeline timeline = apptest::drawTimeline(
                 {std::vector<int>(key.keys.begin(), key.keys.end()), mode, {KEY_CAPSLOCK, KEY_NUMLOCK},
-                 {KEY_LEFTSHIFT, KEY_LEFTCTRL, KEY_LEFTALT, KEY_LEFTMETA, KEY_F9}, apptest::codePoints(layout.text)},
+                 otherKeys, apptest::codePoints(layout.text)},
                 runs.random);
             SCOPED_TRACE("timeline " + std::to_string(n + 1) + ", layout " + std::to_string(group) + ", locks " +
                          std::to_string(locks) + ": " + timeline.describe());

@@ -28,6 +28,11 @@ unsigned int grabMask(GrabModifiers modifiers) {
 struct Grab {
     int keycode;
     unsigned int mask;
+    // Its variants with Shift, held only while Shift is locked (Shift Lock
+    // adds Shift to every key's state) and the shortcut lacks Shift itself.
+    bool withShift = false;
+    // The last press came through those variants, so its release may too.
+    bool pressedWithShift = false;
 };
 
 class X11GlobalKeys final : public GlobalKeys {
@@ -47,6 +52,15 @@ public:
             int minor = 2;
             hasInput2_ = XIQueryVersion(display, &major, &minor) == Success;
         }
+        int major = XkbMajorVersion;
+        int minor = XkbMinorVersion;
+        int xkbOpcode = 0;
+        if (XkbQueryExtension(display, &xkbOpcode, &xkbEvent_, &error, &major, &minor)) {
+            // Shift Lock turning on or off changes which grabs the shortcuts need.
+            XkbSelectEventDetails(display, XkbUseCoreKbd, XkbStateNotify, XkbModifierLockMask, XkbModifierLockMask);
+            XkbStateRec state{};
+            if (XkbGetState(display, XkbUseCoreKbd, &state) == Success) shiftLocked_ = state.locked_mods & ShiftMask;
+        }
     }
 
     ~X11GlobalKeys() override { ungrabAll(); }
@@ -60,19 +74,26 @@ public:
         XDisplayKeycodes(display, &minimum, &maximum);
         if (keycode < minimum || keycode > maximum) return GrabResult::unknownKey;
         const unsigned int mask = grabMask(modifiers);
-        ErrorTrap trap(display);
-        for (const unsigned int locks : lockCombinations) {
-            XGrabKey(display, keycode, mask | locks, DefaultRootWindow(display), False, GrabModeAsync,
-                     GrabModeAsync);
+        for (auto& [other, grabbed] : grabs_) {
+            // Taking the combination over; ungrabbing it later must not end this one.
+            if (grabbed.keycode == keycode && (grabbed.mask | ShiftMask) == mask) grabbed.withShift = false;
         }
-        if (trap.failed()) {
-            // Some variants may have been granted before the refusal.
+        {
+            ErrorTrap trap(display);
             for (const unsigned int locks : lockCombinations) {
-                XUngrabKey(display, keycode, mask | locks, DefaultRootWindow(display));
+                XGrabKey(display, keycode, mask | locks, DefaultRootWindow(display), False, GrabModeAsync,
+                         GrabModeAsync);
             }
-            return GrabResult::alreadyUsed;
+            if (trap.failed()) {
+                // Some variants may have been granted before the refusal.
+                for (const unsigned int locks : lockCombinations) {
+                    XUngrabKey(display, keycode, mask | locks, DefaultRootWindow(display));
+                }
+                return GrabResult::alreadyUsed;
+            }
         }
-        grabs_[id] = Grab{keycode, mask};
+        Grab& grabbed = grabs_[id] = Grab{keycode, mask};
+        if (shiftLocked_) grabShiftVariants(grabbed);
         return GrabResult::grabbed;
     }
 
@@ -80,11 +101,18 @@ public:
         auto found = grabs_.find(id);
         if (found == grabs_.end()) return;
         Display* display = display_.get();
-        ErrorTrap trap(display);
-        for (const unsigned int locks : lockCombinations) {
-            XUngrabKey(display, found->second.keycode, found->second.mask | locks, DefaultRootWindow(display));
+        {
+            ErrorTrap trap(display);
+            for (const unsigned int locks : lockCombinations) {
+                XUngrabKey(display, found->second.keycode, found->second.mask | locks, DefaultRootWindow(display));
+            }
         }
+        ungrabShiftVariants(found->second);
         grabs_.erase(found);
+        // A shortcut whose Shift variants this one's combination stood in for.
+        if (shiftLocked_) {
+            for (auto& [other, grabbed] : grabs_) grabShiftVariants(grabbed);
+        }
     }
 
     void ungrabAll() override {
@@ -115,14 +143,23 @@ public:
             XEvent event;
             XNextEvent(display, &event);
             if (event.type == KeyPress || event.type == KeyRelease) {
+                const bool pressed = event.type == KeyPress;
                 const unsigned int state = event.xkey.state & (ControlMask | ShiftMask | Mod1Mask | Mod4Mask);
-                for (const auto& [id, grabbed] : grabs_) {
-                    if (grabbed.keycode == static_cast<int>(event.xkey.keycode) && grabbed.mask == state) {
+                for (auto& [id, grabbed] : grabs_) {
+                    if (grabbed.keycode != static_cast<int>(event.xkey.keycode)) continue;
+                    // With Shift locked the state carries Shift the user does not hold.
+                    const bool shifted = !(grabbed.mask & ShiftMask) && state == (grabbed.mask | ShiftMask) &&
+                                         (grabbed.withShift || (!pressed && grabbed.pressedWithShift));
+                    if (grabbed.mask == state || shifted) {
+                        if (pressed) grabbed.pressedWithShift = shifted;
                         events.push_back({GlobalKeyEvent::Kind::grabbed, id,
                                           static_cast<int>(event.xkey.keycode) - xKeycodeOffset,
-                                          event.type == KeyPress});
+                                          pressed});
                     }
                 }
+            } else if (xkbEvent_ && event.type == xkbEvent_) {
+                const auto& xkb = reinterpret_cast<const XkbEvent&>(event);
+                if (xkb.any.xkb_type == XkbStateNotify) followShiftLock(xkb.state.locked_mods & ShiftMask);
             } else if (event.type == GenericEvent && event.xcookie.extension == input2Opcode_ &&
                        XGetEventData(display, &event.xcookie)) {
                 const int type = event.xcookie.evtype;
@@ -148,7 +185,58 @@ public:
     }
 
 private:
+    // Grabs the Shift variants of `grabbed` if it lacks Shift. One another
+    // client holds (if only for a moment: asked again one by one) is left
+    // to it; the others are kept.
+    void grabShiftVariants(Grab& grabbed) {
+        if (grabbed.mask & ShiftMask || grabbed.withShift) return;
+        // Ours already as another shortcut's own combination.
+        for (const auto& [id, other] : grabs_) {
+            if (other.keycode == grabbed.keycode && other.mask == (grabbed.mask | ShiftMask)) return;
+        }
+        Display* display = display_.get();
+        ErrorTrap trap(display);
+        for (const unsigned int locks : lockCombinations) {
+            XGrabKey(display, grabbed.keycode, grabbed.mask | ShiftMask | locks, DefaultRootWindow(display), False,
+                     GrabModeAsync, GrabModeAsync);
+        }
+        grabbed.withShift = true;
+        if (!trap.failed()) return;
+        for (const unsigned int locks : lockCombinations) {
+            trap.reset();
+            XGrabKey(display, grabbed.keycode, grabbed.mask | ShiftMask | locks, DefaultRootWindow(display), False,
+                     GrabModeAsync, GrabModeAsync);
+            trap.failed();
+        }
+    }
+
+    // The shortcut plus a held Shift stays other programs' while Shift is not locked.
+    void ungrabShiftVariants(Grab& grabbed) {
+        if (!grabbed.withShift) return;
+        Display* display = display_.get();
+        ErrorTrap trap(display);
+        for (const unsigned int locks : lockCombinations) {
+            XUngrabKey(display, grabbed.keycode, grabbed.mask | ShiftMask | locks, DefaultRootWindow(display));
+        }
+        trap.failed();
+        grabbed.withShift = false;
+    }
+
+    void followShiftLock(bool locked) {
+        if (locked == shiftLocked_) return;
+        shiftLocked_ = locked;
+        for (auto& [id, grabbed] : grabs_) {
+            if (locked) {
+                grabShiftVariants(grabbed);
+            } else {
+                ungrabShiftVariants(grabbed);
+            }
+        }
+    }
+
     x11::DisplayPointer display_;
+    int xkbEvent_ = 0;
+    bool shiftLocked_ = false;
     bool hasInput2_ = false;
     int input2Opcode_ = 0;
     std::map<std::uint32_t, Grab> grabs_;

@@ -7,7 +7,10 @@
 
 #include <XvfbFixture.h>
 
+#include "ServerKeyboard.h"
 #include "XTestKeyboard.h"
+
+#include <X11/XKBlib.h>
 
 #include <poll.h>
 
@@ -26,6 +29,8 @@ constexpr int keyA = 30;
 constexpr int leftControl = 29;
 constexpr int leftAlt = 56;
 constexpr int numLock = 69;
+constexpr int capsLock = 58;
+constexpr int leftShift = 42;
 
 using Keyboard = desktoptest::XTestKeyboard;
 
@@ -37,6 +42,14 @@ std::vector<GlobalKeyEvent> collect(platform::desktop::GlobalKeys& keys, std::si
         for (const auto& event : keys.readEvents()) events.push_back(event);
     }
     return events;
+}
+
+// Reads what has come by the time the server's next event reaches `keys`
+// (or a second went by without one).
+std::vector<GlobalKeyEvent> settle(platform::desktop::GlobalKeys& keys) {
+    pollfd ready{keys.fileDescriptor(), POLLIN, 0};
+    if (!keys.hasQueuedEvents()) ::poll(&ready, 1, 1000);
+    return keys.readEvents();
 }
 
 class X11GlobalKeysTest : public ::testing::Test {
@@ -71,6 +84,75 @@ TEST_F(X11GlobalKeysTest, AGrabbedCombinationReportsPressAndReleaseWhateverTheLo
     keys_->ungrab(7);
     keyboard.tap({leftControl, leftAlt}, keyD);
     EXPECT_TRUE(collect(*keys_, 1).empty());
+}
+
+TEST_F(X11GlobalKeysTest, ShortcutsWorkWhileShiftIsLockedAndLeaveTheShiftedCombinationToOthersOtherwise) {
+    ASSERT_EQ(server_.run("setxkbmap -option -layout us -option caps:shiftlock"), 0);
+    desktoptest::ServerKeyboard hands(server_.display());
+    ASSERT_TRUE(hands.ok());
+    Keyboard probeConnection(server_.display());
+    Display* probe = probeConnection.display();
+    const auto shiftLocked = [probe] {
+        XkbStateRec state{};
+        XkbGetState(probe, XkbUseCoreKbd, &state);
+        return (state.locked_mods & ShiftMask) != 0;
+    };
+    const auto press = [&hands](std::initializer_list<int> held, int key) {
+        for (int k : held) hands.key(k, true);
+        hands.tap(key);
+        for (int k : held) hands.key(k, false);
+    };
+    const auto expectPressAndRelease = [](const std::vector<GlobalKeyEvent>& events, std::uint32_t id) {
+        ASSERT_EQ(events.size(), 2u);
+        EXPECT_EQ(events[0].id, id);
+        EXPECT_TRUE(events[0].pressed);
+        EXPECT_EQ(events[1].id, id);
+        EXPECT_FALSE(events[1].pressed);
+    };
+    ASSERT_EQ(keys_->grab(7, keyK, GrabModifiers{.control = true, .alt = true}), GrabResult::grabbed);
+    ASSERT_EQ(keys_->grab(8, keyD, GrabModifiers{.control = true, .shift = true}), GrabResult::grabbed);
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        hands.tap(capsLock);
+        ASSERT_TRUE(shiftLocked());
+        EXPECT_TRUE(settle(*keys_).empty());
+        press({leftControl, leftAlt}, keyK);
+        expectPressAndRelease(collect(*keys_, 2), 7);
+        press({leftControl}, keyD);  // Shift comes from the lock
+        expectPressAndRelease(collect(*keys_, 2), 8);
+        hands.tap(numLock);  // and Num Lock on as well
+        press({leftControl, leftAlt}, keyK);
+        hands.tap(numLock);
+        expectPressAndRelease(collect(*keys_, 2), 7);
+
+        hands.tap(capsLock);
+        ASSERT_FALSE(shiftLocked());
+        EXPECT_TRUE(settle(*keys_).empty());
+        press({leftControl, leftAlt}, keyK);
+        expectPressAndRelease(collect(*keys_, 2), 7);
+        {
+            // With Shift not locked the shortcut plus a held Shift is another program's to take.
+            auto other = platform::desktop::makeX11GlobalKeys(server_.display());
+            ASSERT_TRUE(other);
+            ASSERT_EQ(other->grab(1, keyK, GrabModifiers{.control = true, .shift = true, .alt = true}),
+                      GrabResult::grabbed);
+            press({leftControl, leftAlt, leftShift}, keyK);
+            expectPressAndRelease(collect(*other, 2), 1);
+            EXPECT_TRUE(settle(*keys_).empty());
+        }
+    }
+
+    // Shift already locked when the shortcut is set.
+    hands.tap(capsLock);
+    ASSERT_TRUE(shiftLocked());
+    auto later = platform::desktop::makeX11GlobalKeys(server_.display());
+    ASSERT_TRUE(later);
+    keys_->ungrabAll();
+    ASSERT_EQ(later->grab(3, keyK, GrabModifiers{.control = true, .alt = true}), GrabResult::grabbed);
+    press({leftControl, leftAlt}, keyK);
+    expectPressAndRelease(collect(*later, 2), 3);
+    hands.tap(capsLock);
 }
 
 TEST_F(X11GlobalKeysTest, ACombinationAnotherClientHoldsIsAlreadyUsed) {
