@@ -144,9 +144,11 @@ MainTask AppEnvironment::startRecording(TranscriptSource recordingFor, bool viaH
     std::string refusal = PermissionsCenter::microphoneProblem(platform::audio::CaptureAccess::noServer, "", false);
     if (services_.permissions) {
         const std::uint64_t toldBefore = services_.permissions->notAnsweringTold();
+        startAsking_ = true;
         const auto answer = co_await detail::readMicrophoneOnWorker(context(), services_.permissions);
+        startAsking_ = false;
         toldStuckMeanwhile = services_.permissions->notAnsweringTold() != toldBefore;
-        services_.permissions->setMicrophone(answer.state);
+        services_.permissions->readAnswered(answer.state);
         granted = answer.state == PermissionsCenter::MicrophoneState::granted;
         refusal = answer.problem;
     }
@@ -240,7 +242,6 @@ MainTask AppEnvironment::startRecording(TranscriptSource recordingFor, bool viaH
         co_return;
     }
 
-    if (services_.permissions) services_.permissions->microphoneHeard(true);  // its first audio is in
     levels.set(std::vector<float>(36, 0.035f));
     elapsed.set(0.0);
     state.set(RecordingState::recording());
@@ -291,6 +292,8 @@ MainTask AppEnvironment::stopRecording(bool interrupted) {
     const Uuid generation = sessionGeneration;
 
     const auto result = services_.recorder->stop();
+    // What it recorded tells whether the microphone sends sound: a muted one sends only zeros.
+    if (result && services_.permissions) services_.permissions->microphoneHeard(result->peak > 0.0f);
     if (!result) {
         state.set(RecordingState::idle());
         dictationPreview.set("");
@@ -325,6 +328,11 @@ void AppEnvironment::cancelDictation() {
     const bool stopsWork = kind == RecordingState::Kind::transcribing && runningWork && !runningWork->cancelled &&
                            runningWork->generation == sessionGeneration;
     if (!recording) sessionGeneration = Uuid::random();  // drops a pending answer or result
+    // The user gave up on a start the server has not answered: no place goes back to
+    // what was known before it asked (the microphone works) while that question is out.
+    if (kind == RecordingState::Kind::requestingPermission && startAsking_ && services_.permissions) {
+        services_.permissions->questionUnanswered();
+    }
 
     timerTask.cancel();
     previewTask.cancel();
@@ -397,7 +405,7 @@ MainTask AppEnvironment::explainInterruption(std::weak_ptr<AppEnvironment> weak,
     const std::string text = interruptionExplanation(microphone, permissions && permissions->canOpenSoundSettings(), live);
     applog::error(std::string(live ? "live listening" : "dictation") + ": interrupted: " + text);
     // Told first: the note below belongs to this state.
-    if (permissions) permissions->setMicrophone(microphone);
+    if (permissions) permissions->readAnswered(microphone);
     if (live) {
         if (microphone != PermissionsCenter::MicrophoneState::granted) {
             self->liveStatus.set(std::string("Stopped: no microphone"));

@@ -16,6 +16,9 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <random>
+#include <string>
+#include <stop_token>
 #include <thread>
 
 #include <fcntl.h>
@@ -56,6 +59,7 @@ protected:
         if (!server_.ready()) GTEST_FAIL() << "the private sound server did not start";
     }
     tvtest::SoundServerFixture server_;
+    tvtest::ScratchDir scratch_;
 };
 
 TEST_F(SoundServerTest, ListsInputSourcesButNotMonitors) {
@@ -110,29 +114,92 @@ TEST_F(SoundServerTest, StartFailsWhenNoAudioArrives) {
     capture->stop();  // already stopped: nothing happens
 }
 
-// A source that exists but sends nothing (a pipe nobody writes) is granted
-// by the server; only listening finds it silent. Fed, the same source is heard.
-TEST_F(SoundServerTest, HearingFindsASourceThatSendsNothing) {
+// Feeds the "pipe" input in real time, 20 ms at a time, with `value` in
+// every sample, until the object goes; what a full pipe cannot take is dropped.
+class PipeFeeder {
+public:
+    PipeFeeder(const tvtest::SoundServerFixture& server, std::int16_t value)
+        : writer_([path = server.pipePath(), value](std::stop_token stop) {
+              const int pipe = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+              const std::vector<std::int16_t> chunk(960, value);
+              for (auto at = std::chrono::steady_clock::now(); !stop.stop_requested() && pipe >= 0;
+                   at += std::chrono::milliseconds(20)) {
+                  std::this_thread::sleep_until(at);
+                  [[maybe_unused]] const auto written = ::write(pipe, chunk.data(), chunk.size() * sizeof(std::int16_t));
+              }
+              if (pipe >= 0) ::close(pipe);
+          }) {}
+
+private:
+    std::jthread writer_;
+};
+
+// A source that exists but sends nothing (a pipe nobody writes), or only
+// zeros (a muted or dead microphone), is granted by the server; only
+// listening finds it silent. Fed with sound, the same source is heard.
+TEST_F(SoundServerTest, HearingFindsASourceThatSendsNothingOrOnlyZeros) {
     auto capture = platform::audio::makeSoundServerCapture("hearing test");
     EXPECT_EQ(capture->status().access, CaptureAccess::granted);
     const auto silent = capture->hear();
     EXPECT_EQ(silent.access, CaptureAccess::silent) << silent.failure;
+    {
+        const PipeFeeder zeros(server_, 0);
+        const auto zeroed = capture->hear();
+        EXPECT_EQ(zeroed.access, CaptureAccess::silent) << "only zeros came: " << zeroed.failure;
+    }
+    {
+        const PipeFeeder sound(server_, 4000);
+        const auto heard = capture->hear();
+        EXPECT_EQ(heard.access, CaptureAccess::granted) << heard.failure;
+    }
+}
 
-    // Fed in real time, 20 ms at a time; what a full pipe cannot take is dropped.
-    std::atomic<bool> feeding = true;
-    std::thread writer([&] {
-        const int pipe = ::open(server_.pipePath().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        const std::vector<std::int16_t> chunk(960, 4000);
-        for (auto at = std::chrono::steady_clock::now(); feeding && pipe >= 0; at += std::chrono::milliseconds(20)) {
-            std::this_thread::sleep_until(at);
-            [[maybe_unused]] const auto written = ::write(pipe, chunk.data(), chunk.size() * sizeof(std::int16_t));
+// Places that check while another check listens take what it heard: the
+// source is opened once for all of them, whatever their number and moments
+// (TV_HEARING_SEED, TV_HEARING_ORDERS; a failure names its seed).
+TEST_F(SoundServerTest, ChecksMadeWhileOneListensTakeItsAnswerWithOneStream) {
+    const tvtest::SeededOrders orders("TV_HEARING", 3);
+    const std::string events = (scratch_ / "events").string();
+    const pid_t subscriber = server_.spawn("exec stdbuf -oL pactl subscribe > " + events + " 2>/dev/null");
+    const auto eventCount = [&](const std::string& what) {
+        const std::string log = server_.capture("cat " + events);
+        std::size_t count = 0;
+        for (auto at = log.find(what); at != std::string::npos; at = log.find(what, at + 1)) ++count;
+        return count;
+    };
+    // Subscribed once it tells of a change made after it started.
+    ASSERT_TRUE(tvtest::eventually([&] {
+        return server_.run("pactl set-sink-mute out toggle") == 0 && eventCount("'change' on sink") >= 1;
+    }));
+
+    auto capture = platform::audio::makeSoundServerCapture("shared hearing test");
+    ASSERT_EQ(capture->status().access, CaptureAccess::granted);
+    for (unsigned long seed = orders.first; seed < orders.first + orders.count && !HasFailure(); ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + " (TV_HEARING_SEED)");
+        std::mt19937 random(static_cast<std::mt19937::result_type>(seed));
+        const std::size_t streamsBefore = eventCount("'new' on source-output");
+        // The pipe sends nothing, so a listen lasts its whole wait; the
+        // others come within its first second.
+        const std::size_t callers = 2 + random() % 3;
+        std::vector<std::chrono::milliseconds> delays{std::chrono::milliseconds(0)};
+        for (std::size_t i = 1; i < callers; ++i) delays.emplace_back(random() % 900);
+        std::vector<std::future<platform::audio::CaptureStatus>> answers;
+        for (const auto delay : delays) {
+            answers.push_back(std::async(std::launch::async, [&capture, delay] {
+                std::this_thread::sleep_for(delay);
+                return capture->hear();
+            }));
         }
-        if (pipe >= 0) ::close(pipe);
-    });
-    const auto heard = capture->hear();
-    feeding = false;
-    writer.join();
-    EXPECT_EQ(heard.access, CaptureAccess::granted) << heard.failure;
+        for (auto& answer : answers) EXPECT_EQ(answer.get().access, CaptureAccess::silent);
+        // Every stream opened has been told closed.
+        EXPECT_TRUE(tvtest::eventually([&] {
+            const std::size_t opened = eventCount("'new' on source-output");
+            return opened > streamsBefore && eventCount("'remove' on source-output") == opened;
+        }));
+        EXPECT_EQ(eventCount("'new' on source-output") - streamsBefore, 1u)
+            << callers << " checks opened the source more than once";
+    }
+    tvtest::SoundServerFixture::stopProcess(subscriber);
 }
 
 TEST_F(SoundServerTest, UnknownSourceKeepsTheDefaultAndSuspendingInterrupts) {

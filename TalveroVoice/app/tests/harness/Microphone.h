@@ -1,8 +1,9 @@
 #pragma once
 // The user's microphones: a private sound server (tests/support/
 // SoundServerFixture.h) whose inputs are fed as real microphones are, at the
-// pace of real time from a thread of their own: silence, and the speech a
-// test plays. Audio nobody records is lost, as a microphone's is (at most a
+// pace of real time from a thread of their own: a quiet room's faint noise
+// (never exact zeros, as no working microphone sends), and the speech a
+// test plays; or only zeros while they are muted. Audio nobody records is lost, as a microphone's is (at most a
 // few tens of milliseconds wait in a pipe); speech is never lost: it waits
 // for room, so speak only into a microphone that is recorded (the server
 // reads a pipe input only while something records from it). The sample count lets a test know when a
@@ -55,6 +56,11 @@ public:
     // The microphones plugged in (whether or not the server runs).
     std::vector<std::string> plugged() const { return server_.pluggedInputs(); }
 
+    // Every microphone muted (it sends only zeros, speech included), or on
+    // again; returns once the feeder does so (the sound a pipe still held
+    // from before a mute is gone).
+    void mute(bool muted);
+
     // Speech goes into this microphone only (the others hear silence);
     // nothing: every microphone hears it (where there is one, or all are recorded).
     void speakInto(std::optional<std::string> name);
@@ -82,6 +88,8 @@ private:
     // silence is dropped when nobody reads. False when the pipe has no
     // reader any more (the input went, or its server).
     bool write(Pipe& pipe, const std::vector<std::int16_t>& chunk, bool speech, const std::stop_token& stop);
+    // Reads out what a pipe holds.
+    static void drain(const std::string& path);
     // Opens, closes and reopens the pipes so they match the microphones plugged in.
     void follow(std::map<std::string, Pipe>& pipes) const;
 
@@ -90,6 +98,10 @@ private:
     mutable std::mutex mutex_;
     std::vector<std::string> inputs_;  // the feeder's copy of what is plugged in
     std::optional<std::string> spokenInto_;
+    bool muted_ = false;
+    std::uint64_t muteAsked_ = 0;    // mute() calls so far
+    std::uint64_t muteApplied_ = 0;  // of them, those the feeder has applied
+    std::condition_variable muteDone_;
     std::deque<float> queued_;
     bool speaking_ = false;        // a chunk with played samples is on its way
     std::uint64_t playedEnd_ = 0;
