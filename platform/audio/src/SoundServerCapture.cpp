@@ -117,14 +117,22 @@ public:
         if (probe.result() != ConnectResult::ready) {
             return {CaptureAccess::noServer, "the sound server went away while answering"};
         }
-        const auto sources = pulse::readInputSources(probe);
-        if (!sources) {
-            if (probe.unanswered()) return {CaptureAccess::notAnswering, "the sound server did not answer"};
-            return {CaptureAccess::noServer, "the sound server went away while answering"};
+        // A source just plugged in, made default or woken from suspend may
+        // send zeros, or nothing, while its device starts, and the first
+        // listen is what wakes it: only a second listen, to the source a
+        // start would take by then, that finds no sound either tells it silent.
+        CaptureStatus heard{CaptureAccess::silent, {}};
+        for (int round = 0; round < 2 && heard.access == CaptureAccess::silent; ++round) {
+            const auto sources = pulse::readInputSources(probe);
+            if (!sources) {
+                if (probe.unanswered()) return {CaptureAccess::notAnswering, "the sound server did not answer"};
+                return {CaptureAccess::noServer, "the sound server went away while answering"};
+            }
+            const pulse::SourceSpec* source = pulse::recordingSource(*sources, selected());
+            if (!source) return {CaptureAccess::noInput, {}};
+            heard = listen(probe, *source);
         }
-        const pulse::SourceSpec* source = pulse::recordingSource(*sources, selected());
-        if (!source) return {CaptureAccess::noInput, {}};
-        return listen(probe, *source);
+        return heard;
     }
 
     void selectSource(const std::string& uid) override {

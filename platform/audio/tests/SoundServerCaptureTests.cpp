@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -114,17 +115,19 @@ TEST_F(SoundServerTest, StartFailsWhenNoAudioArrives) {
     capture->stop();  // already stopped: nothing happens
 }
 
-// Feeds the "pipe" input in real time, 20 ms at a time, with `value` in
-// every sample, until the object goes; what a full pipe cannot take is dropped.
+// Feeds the "pipe" input in real time, 20 ms at a time, with `value` (as it
+// is at each chunk) in every sample, until the object goes; what a full pipe
+// cannot take is dropped.
 class PipeFeeder {
 public:
-    PipeFeeder(const tvtest::SoundServerFixture& server, std::int16_t value)
-        : writer_([path = server.pipePath(), value](std::stop_token stop) {
+    PipeFeeder(const tvtest::SoundServerFixture& server, const std::atomic<std::int16_t>& value)
+        : writer_([path = server.pipePath(), &value](std::stop_token stop) {
               const int pipe = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-              const std::vector<std::int16_t> chunk(960, value);
+              std::vector<std::int16_t> chunk(960);
               for (auto at = std::chrono::steady_clock::now(); !stop.stop_requested() && pipe >= 0;
                    at += std::chrono::milliseconds(20)) {
                   std::this_thread::sleep_until(at);
+                  std::fill(chunk.begin(), chunk.end(), value.load());
                   [[maybe_unused]] const auto written = ::write(pipe, chunk.data(), chunk.size() * sizeof(std::int16_t));
               }
               if (pipe >= 0) ::close(pipe);
@@ -143,41 +146,77 @@ TEST_F(SoundServerTest, HearingFindsASourceThatSendsNothingOrOnlyZeros) {
     const auto silent = capture->hear();
     EXPECT_EQ(silent.access, CaptureAccess::silent) << silent.failure;
     {
-        const PipeFeeder zeros(server_, 0);
+        const std::atomic<std::int16_t> zero = 0;
+        const PipeFeeder zeros(server_, zero);
         const auto zeroed = capture->hear();
         EXPECT_EQ(zeroed.access, CaptureAccess::silent) << "only zeros came: " << zeroed.failure;
     }
     {
-        const PipeFeeder sound(server_, 4000);
+        const std::atomic<std::int16_t> loud = 4000;
+        const PipeFeeder sound(server_, loud);
         const auto heard = capture->hear();
         EXPECT_EQ(heard.access, CaptureAccess::granted) << heard.failure;
     }
 }
 
+// What the server tells its subscribers, as `pactl subscribe` prints it,
+// from a change made once it listens on.
+class ServerEvents {
+public:
+    ServerEvents(const tvtest::SoundServerFixture& server, const tvtest::ScratchDir& scratch)
+        : server_(server), path_((scratch / "events").string()),
+          subscriber_(server.spawn("exec stdbuf -oL pactl subscribe > " + path_ + " 2>/dev/null")) {}
+    ~ServerEvents() { tvtest::SoundServerFixture::stopProcess(subscriber_); }
+    ServerEvents(const ServerEvents&) = delete;
+    ServerEvents& operator=(const ServerEvents&) = delete;
+
+    // Subscribed once it tells of a change made after it started.
+    bool listening() const {
+        return tvtest::eventually([&] {
+            return server_.run("pactl set-sink-mute out toggle") == 0 && count("'change' on sink") >= 1;
+        });
+    }
+    std::size_t count(const std::string& what) const {
+        const std::string log = server_.capture("cat " + path_);
+        std::size_t found = 0;
+        for (auto at = log.find(what); at != std::string::npos; at = log.find(what, at + 1)) ++found;
+        return found;
+    }
+    // Every stream opened on a source has been told closed; how many were opened.
+    std::size_t streamsOnceClosed(std::size_t before) const {
+        std::size_t opened = 0;
+        tvtest::eventually([&] {
+            opened = count("'new' on source-output");
+            return opened > before && count("'remove' on source-output") == opened;
+        });
+        return opened - before;
+    }
+
+private:
+    const tvtest::SoundServerFixture& server_;
+    std::string path_;
+    pid_t subscriber_;
+};
+
 // Places that check while another check listens take what it heard: the
-// source is opened once for all of them, whatever their number and moments
-// (TV_HEARING_SEED, TV_HEARING_ORDERS; a failure names its seed).
+// source is opened no more than for one check, whatever their number and
+// moments (TV_HEARING_SEED, TV_HEARING_ORDERS; a failure names its seed).
 TEST_F(SoundServerTest, ChecksMadeWhileOneListensTakeItsAnswerWithOneStream) {
     const tvtest::SeededOrders orders("TV_HEARING", 3);
-    const std::string events = (scratch_ / "events").string();
-    const pid_t subscriber = server_.spawn("exec stdbuf -oL pactl subscribe > " + events + " 2>/dev/null");
-    const auto eventCount = [&](const std::string& what) {
-        const std::string log = server_.capture("cat " + events);
-        std::size_t count = 0;
-        for (auto at = log.find(what); at != std::string::npos; at = log.find(what, at + 1)) ++count;
-        return count;
-    };
-    // Subscribed once it tells of a change made after it started.
-    ASSERT_TRUE(tvtest::eventually([&] {
-        return server_.run("pactl set-sink-mute out toggle") == 0 && eventCount("'change' on sink") >= 1;
-    }));
+    const ServerEvents events(server_, scratch_);
+    ASSERT_TRUE(events.listening());
 
     auto capture = platform::audio::makeSoundServerCapture("shared hearing test");
     ASSERT_EQ(capture->status().access, CaptureAccess::granted);
+    // What one check alone opens (it listens again to a source that sent nothing).
+    const std::size_t streamsBefore = events.count("'new' on source-output");
+    ASSERT_EQ(capture->hear().access, CaptureAccess::silent);
+    const std::size_t streamsOfOne = events.streamsOnceClosed(streamsBefore);
+    ASSERT_GE(streamsOfOne, 1u);
     for (unsigned long seed = orders.first; seed < orders.first + orders.count && !HasFailure(); ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed) + " (TV_HEARING_SEED)");
         std::mt19937 random(static_cast<std::mt19937::result_type>(seed));
-        const std::size_t streamsBefore = eventCount("'new' on source-output");
+        const std::size_t before = events.count("'new' on source-output");
         // The pipe sends nothing, so a listen lasts its whole wait; the
         // others come within its first second.
         const std::size_t callers = 2 + random() % 3;
@@ -191,16 +230,59 @@ TEST_F(SoundServerTest, ChecksMadeWhileOneListensTakeItsAnswerWithOneStream) {
             }));
         }
         for (auto& answer : answers) EXPECT_EQ(answer.get().access, CaptureAccess::silent);
-        // Every stream opened has been told closed.
-        EXPECT_TRUE(tvtest::eventually([&] {
-            const std::size_t opened = eventCount("'new' on source-output");
-            return opened > streamsBefore && eventCount("'remove' on source-output") == opened;
-        }));
-        EXPECT_EQ(eventCount("'new' on source-output") - streamsBefore, 1u)
-            << callers << " checks opened the source more than once";
+        EXPECT_EQ(events.streamsOnceClosed(before), streamsOfOne)
+            << callers << " checks opened the source more often than one does";
     }
-    tvtest::SoundServerFixture::stopProcess(subscriber);
 }
+
+// A microphone just plugged in, made default or woken from suspend may send
+// zeros while its device starts, for as long as a whole listen: it is still
+// heard once it sends sound. One that sends only zeros (muted) is silent.
+// On both servers; the zeros last until the first listen's stream is closed.
+class HearingOnEachServer : public ::testing::TestWithParam<tvtest::SoundServerProgram> {};
+
+TEST_P(HearingOnEachServer, ZerosWhileTheSourceStartsAreNotSilenceButOnlyZerosAre) {
+    if (!tvtest::SoundServerFixture::installed(GetParam())) GTEST_SKIP() << "this sound server is not installed";
+    const tvtest::SoundServerFixture server({GetParam()});
+    ASSERT_TRUE(server.ready()) << "the private sound server did not start";
+    const tvtest::ScratchDir scratch;
+    const ServerEvents events(server, scratch);
+    ASSERT_TRUE(events.listening());
+    auto capture = platform::audio::makeSoundServerCapture("starting source test");
+    ASSERT_EQ(capture->status().access, CaptureAccess::granted);
+
+    struct Case {
+        const char* what;
+        bool soundAfterFirstListen;
+        CaptureAccess expected;
+    };
+    // Only zeros first: what a pipe still holds after a feeder goes is heard by the next listen.
+    for (const Case& one : {Case{"only zeros", false, CaptureAccess::silent},
+                            Case{"zeros through the first listen, then sound", true, CaptureAccess::granted}}) {
+        SCOPED_TRACE(one.what);
+        const std::size_t before = events.count("'remove' on source-output");
+        std::atomic<std::int16_t> value = 0;
+        const PipeFeeder feeder(server, value);
+        std::jthread firstListenEnds([&](std::stop_token stop) {
+            while (!stop.stop_requested() && one.soundAfterFirstListen) {
+                if (events.count("'remove' on source-output") > before) {
+                    value = 4000;
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+        const auto heard = capture->hear();
+        EXPECT_EQ(heard.access, one.expected) << heard.failure;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, HearingOnEachServer,
+                         ::testing::Values(tvtest::SoundServerProgram::pulseaudio, tvtest::SoundServerProgram::pipewire),
+                         [](const auto& info) {
+                             return std::string(info.param == tvtest::SoundServerProgram::pulseaudio ? "PulseAudio"
+                                                                                                     : "PipeWire");
+                         });
 
 TEST_F(SoundServerTest, UnknownSourceKeepsTheDefaultAndSuspendingInterrupts) {
     auto capture = platform::audio::makeSoundServerCapture("interruption test");

@@ -56,8 +56,9 @@ public:
 
     // status(), and where it grants, a short listen to the source a start
     // would record from (nothing reaches the tap): `silent` when no audio,
-    // or only zeros, arrives within a second or so, as from a source whose
-    // device sends nothing or is muted. Any thread; a call made while
+    // or only zeros, arrives within a second or so, twice running, as from
+    // a source whose device sends nothing or is muted (the first listen may
+    // only wake a source that sends zeros as it starts). Any thread; a call made while
     // another listens takes its answer (the source is opened once). A
     // source that cannot listen answers as status().
     virtual CaptureStatus hear() { return status(); }
