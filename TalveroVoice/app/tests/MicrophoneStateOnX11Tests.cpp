@@ -3,7 +3,10 @@
 // server: PulseAudio, and PipeWire's pulse server): no server at the start,
 // then one; the server stopped and started again; a server with no input
 // (only the null output's monitor), then a microphone plugged in; the
-// default source changed (to another microphone, or to the monitor); a
+// default source changed (to another microphone, or to the monitor), at
+// times asked at once (the guide's microphone step, which listens, opened
+// the moment the server tells of it: a source just come or woken may send
+// zeros at first, up to some 2.5 s, and is still heard); a
 // microphone pulled out while idle or while recording; the server stuck (its
 // processes stopped: once the window knows, no look at any place finds Ready;
 // a press cancelled while it waits, made before or after any place was told,
@@ -56,6 +59,7 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <string>
 
 namespace microphone_state_on_x11 {
 
@@ -113,6 +117,12 @@ struct Step {
     std::string name;
     Place open = Place::home;  // what the user looks at while it happens
     bool checkAgain = false;   // and presses Check again there, where it is offered
+    // The guide's microphone step, which listens as it opens, asked for the
+    // moment the server tells of the microphone plugged in or made default:
+    // a source that has just come, or woken, may send zeros at first, for
+    // as long as this (its device starting; up to some two listens).
+    bool askAtOnce = false;
+    std::chrono::milliseconds zerosFirst{0};
 };
 
 std::string describe(const Step& step) {
@@ -130,14 +140,19 @@ std::string describe(const Step& step) {
         case Step::Kind::stuck: what = "the server hangs, then resumes"; break;
         case Step::Kind::muted: what = "the microphones go silent, a check listens, then they send sound again"; break;
     }
-    return what + " (" + placeName(step.open) + (step.checkAgain ? ", Check again" : "") + ")";
+    return what + " (" + placeName(step.open) + (step.checkAgain ? ", Check again" : "") +
+           (step.askAtOnce ? ", asked at once, zeros for its first " + std::to_string(step.zerosFirst.count()) + " ms"
+                           : "") +
+           ")";
 }
 
 // The steps of one order, each chosen among those the world allows as it
 // is then, kinds not seen yet first, until every kind has come at least once.
 class Planner {
 public:
-    explicit Planner(std::mt19937& random) : random_(random) {}
+    // The moments of asking come from a generator of their own, so a seed
+    // draws the same steps as before they were drawn.
+    Planner(std::mt19937& random, unsigned long seed) : random_(random), moments_(static_cast<std::mt19937::result_type>(seed)) {}
 
     std::optional<Step> next(const World& world) {
         // Live listening needs the model: orders without it have one kind fewer.
@@ -169,6 +184,12 @@ public:
         Step step = from[random_() % from.size()];
         step.open = kPlaces[random_() % std::size(kPlaces)];
         step.checkAgain = random_() % 2 == 0;
+        if ((step.kind == Step::Kind::plugIn || step.kind == Step::Kind::defaultToInput) && world.running &&
+            !world.stuck && moments_() % 2 == 0) {
+            step.askAtOnce = true;
+            step.open = Place::guide;
+            step.zerosFirst = std::chrono::milliseconds(moments_() % 2500);
+        }
         seen_.insert(step.kind);
         ++taken_;
         return step;
@@ -176,6 +197,7 @@ public:
 
 private:
     std::mt19937& random_;
+    std::mt19937 moments_;
     std::set<Step::Kind> seen_;
     int taken_ = 0;
 };
@@ -451,15 +473,26 @@ private:
 
     ::testing::AssertionResult openGuide() {
         if (guideOpen_) return ::testing::AssertionSuccess();
+        if (auto welcome = openGuideWelcome(); !welcome) return welcome;
+        return getStarted();
+    }
+
+public:
+    // The guide shown at its first page, whose "Get started" leads to the microphone step.
+    ::testing::AssertionResult openGuideWelcome() {
+        if (auto closed = closeGuide(); !closed) return closed;
         if (auto app = section(2, "Welcome guide"); !app) return app;
         if (auto pressed = click("Show"); !pressed) return pressed;
-        auto welcome = waitUntil([&] { return hasButton(shown(), "Get started"); }, kStepDeadline, "the guide");
-        if (!welcome) return welcome;
+        return waitUntil([&] { return hasButton(shown(), "Get started"); }, kStepDeadline, "the guide");
+    }
+    // From the guide's first page to its microphone step, which listens as it opens.
+    ::testing::AssertionResult getStarted() {
         if (auto pressed = click("Get started"); !pressed) return pressed;
         guideOpen_ = true;
         return waitUntil([&] { return has(shown(), "Let Talvero hear you."); }, kStepDeadline, "the microphone step");
     }
 
+private:
     apptest::X11Windows windows_;
     apptest::AccessibleView& view_;
     apptest::RunningApplication& app_;
@@ -496,6 +529,7 @@ TEST_P(MicrophoneStateOnX11, EveryPlaceTellsWhatARecordingWouldFindAsTheSoundSer
     std::vector<double> trayFollowSeconds;
     int hangs = 0;
     int mutes = 0;
+    std::vector<long> zerosAskedAtOnce;  // ms of zeros the microphone sent first, per step asked at once
     for (unsigned long seed = orders.first; seed < orders.first + orders.count && !HasFailure(); ++seed) {
         std::mt19937 random(static_cast<std::mt19937::result_type>(seed));
         World world;
@@ -504,7 +538,7 @@ TEST_P(MicrophoneStateOnX11, EveryPlaceTellsWhatARecordingWouldFindAsTheSoundSer
             if (random() % 2 == 0) world.plugged.push_back(name);
         }
         world.model = random() % 4 != 0;
-        Planner planner(random);
+        Planner planner(random, seed);
         std::ostringstream path;
         path << "seed " << seed << " (TV_MICROPHONE_SEED): " << (world.running ? "running" : "no server") << " with "
              << world.plugged.size() << " microphone(s)" << (world.model ? "" : ", no model") << " at the start";
@@ -597,7 +631,9 @@ TEST_P(MicrophoneStateOnX11, EveryPlaceTellsWhatARecordingWouldFindAsTheSoundSer
             path << "; " << describe(step);
             SCOPED_TRACE(path.str());
             if (HasFailure()) break;
-            ASSERT_TRUE(user.show(step.open));
+            // Asked at once: the guide waits at its first page, and goes on to
+            // the microphone step the moment the server tells of the change.
+            ASSERT_TRUE(step.askAtOnce ? user.openGuideWelcome() : user.show(step.open));
             const auto changedAt = std::chrono::steady_clock::now();
             switch (step.kind) {
                 case Step::Kind::start:
@@ -609,7 +645,7 @@ TEST_P(MicrophoneStateOnX11, EveryPlaceTellsWhatARecordingWouldFindAsTheSoundSer
                     world.running = false;
                     break;
                 case Step::Kind::plugIn:
-                    ASSERT_TRUE(microphone.plugIn(step.name));
+                    ASSERT_TRUE(microphone.plugIn(step.name, step.zerosFirst));
                     world.plugged.push_back(step.name);
                     break;
                 case Step::Kind::unplug:
@@ -617,6 +653,7 @@ TEST_P(MicrophoneStateOnX11, EveryPlaceTellsWhatARecordingWouldFindAsTheSoundSer
                     std::erase(world.plugged, step.name);
                     break;
                 case Step::Kind::defaultToInput:
+                    microphone.wake(step.name, step.zerosFirst);
                     ASSERT_TRUE(microphone.setDefaultSource(step.name));
                     break;
                 case Step::Kind::defaultToMonitor:
@@ -784,6 +821,10 @@ TEST_P(MicrophoneStateOnX11, EveryPlaceTellsWhatARecordingWouldFindAsTheSoundSer
                     break;
                 }
             }
+            if (step.askAtOnce) {
+                ASSERT_TRUE(user.getStarted());
+                zerosAskedAtOnce.push_back(static_cast<long>(step.zerosFirst.count()));
+            }
             // Steps made on Home (or with the key) are checked there; the others where the user looked.
             const bool openedElsewhere = step.kind == Step::Kind::unplugWhileRecording ||
                                          step.kind == Step::Kind::stopWhileRecording ||
@@ -807,6 +848,12 @@ TEST_P(MicrophoneStateOnX11, EveryPlaceTellsWhatARecordingWouldFindAsTheSoundSer
     std::printf("[ figures  ] %lu orders, %d of their steps a hang with a press cancelled while it waits, %d the "
                 "microphones muted\n",
                 orders.count, hangs, mutes);
+    if (!zerosAskedAtOnce.empty()) {
+        std::sort(zerosAskedAtOnce.begin(), zerosAskedAtOnce.end());
+        std::printf("[ figures  ] %zu steps asked at once as a microphone came or was made default, its zeros "
+                    "first lasting %ld to %ld ms\n",
+                    zerosAskedAtOnce.size(), zerosAskedAtOnce.front(), zerosAskedAtOnce.back());
+    }
     if (!followSeconds.empty()) {
         std::sort(followSeconds.begin(), followSeconds.end());
         std::printf("[ figures  ] %zu changes: the open place told the new state %.1f s after the change (median), "

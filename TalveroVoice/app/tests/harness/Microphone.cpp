@@ -37,11 +37,24 @@ Microphone::Microphone(tvtest::SoundServerOptions server) : server_(std::move(se
 
 Microphone::~Microphone() { feeder_ = {}; }  // joins; its pipes close
 
-bool Microphone::plugIn(const std::string& name) {
+bool Microphone::plugIn(const std::string& name, std::chrono::milliseconds zerosFirst) {
+    {
+        // The feeder takes the pipe as soon as the server opens it: a
+        // microphone sends from the moment its input exists, before the
+        // server has told anyone of it.
+        std::lock_guard lock(mutex_);
+        if (std::find(inputs_.begin(), inputs_.end(), name) == inputs_.end()) inputs_.push_back(name);
+        wakes_[name] = std::chrono::steady_clock::now() + zerosFirst;
+    }
     const bool plugged = server_.plugIn(name);
     std::lock_guard lock(mutex_);
     inputs_ = server_.pluggedInputs();
     return plugged;
+}
+
+void Microphone::wake(const std::string& name, std::chrono::milliseconds zerosFirst) {
+    std::lock_guard lock(mutex_);
+    wakes_[name] = std::chrono::steady_clock::now() + zerosFirst;
 }
 
 bool Microphone::unplug(const std::string& name) {
@@ -150,9 +163,11 @@ void Microphone::run(const std::stop_token& stop) {
         std::size_t played = 0;
         std::optional<std::string> into;
         bool muted = false;
+        std::map<std::string, Clock::time_point> wakes;
         {
             std::lock_guard lock(mutex_);
             muted = muted_;
+            wakes = wakes_;
             if (muteApplied_ != muteAsked_) {
                 // What the pipes still hold was said before the mute: nobody hears it now.
                 if (muted) {
@@ -178,7 +193,9 @@ void Microphone::run(const std::stop_token& stop) {
         for (auto& [name, pipe] : pipes) {
             if (pipe.fd < 0) continue;
             const bool hears = speech && (!into || *into == name);
-            const auto& sent = muted ? zeros : hears ? chunk : roomNoise;
+            const auto wakesAt = wakes.find(name);
+            const bool waking = wakesAt != wakes.end() && Clock::now() < wakesAt->second;
+            const auto& sent = muted ? zeros : hears ? chunk : waking ? zeros : roomNoise;
             if (!write(pipe, sent, hears, stop)) {
                 ::close(pipe.fd);
                 pipe = {};  // opened again once its input is back

@@ -7,8 +7,8 @@
 // few tens of milliseconds wait in a pipe); speech is never lost: it waits
 // for room, so speak only into a microphone that is recorded (the server
 // reads a pipe input only while something records from it). The sample count lets a test know when a
-// recording holds everything played. Microphones can be plugged in and
-// pulled out, and the server stopped and started again, while the
+// recording holds everything played. Microphones can be plugged in (each
+// sends from the moment the server opens its input) and pulled out, and the server stopped and started again, while the
 // application runs. Thread-safe, but the server's changes come from one
 // thread.
 #include "TestSupport.h"
@@ -16,6 +16,7 @@
 #include "SoundServerFixture.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -50,7 +51,11 @@ public:
     void stopServer() { server_.stop(); }
     // The server stuck (its processes stopped), then going on.
     void freezeServer(bool frozen) { server_.freeze(frozen); }
-    bool plugIn(const std::string& name);
+    // A device may start slowly: it sends zeros for its first `zerosFirst`.
+    bool plugIn(const std::string& name, std::chrono::milliseconds zerosFirst = {});
+    // The microphone sends zeros for `zerosFirst` from now, as a device
+    // woken from suspend may (it is made the default, say).
+    void wake(const std::string& name, std::chrono::milliseconds zerosFirst);
     bool unplug(const std::string& name);
     bool setDefaultSource(const std::string& name) { return server_.setDefaultSource(name); }
     // The microphones plugged in (whether or not the server runs).
@@ -99,6 +104,7 @@ private:
     std::vector<std::string> inputs_;  // the feeder's copy of what is plugged in
     std::optional<std::string> spokenInto_;
     bool muted_ = false;
+    std::map<std::string, std::chrono::steady_clock::time_point> wakes_;  // zeros until then (room noise after)
     std::uint64_t muteAsked_ = 0;    // mute() calls so far
     std::uint64_t muteApplied_ = 0;  // of them, those the feeder has applied
     std::condition_variable muteDone_;
