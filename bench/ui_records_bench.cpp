@@ -12,13 +12,15 @@
 //   made), then Settings, its Privacy segment and "Delete" clicked and the
 //   sheet's "Delete everything" clicked: the longest gap between two 1 ms
 //   ticks of the event loop from that click until three ticks after the pages
-//   were told (`delete_ms`: until they were told). The store is refilled and
+//   were told (`delete_ms`: until they were told; `slowest_gap_ms` and
+//   `slowest_delete_ms`: the worst iteration's). The store is refilled and
 //   opened again between iterations; with while_checking 1 it is opened as at
 //   launch and not yet checked at the click: the check runs during the
 //   deletion, which waits for it on the eraser's thread.
 // - QuitDuringDeleteEverything: the same confirmation, then after 0 or 100 ms
 //   the quit's part that waits for the store (the erasure stopped, work
-//   kept, the check stopped, window, environment and store closed); `rows_left` says whether the deletion was left to the
+//   kept, the check stopped, window, environment and store closed;
+//   `slowest_quit_ms`: the worst iteration's); `rows_left` says whether the deletion was left to the
 //   next start, `next_start_ms` how long that start's store opening took.
 // - InsightsRangeChange: on Insights, a click on 7D, 30D or 90D in turn, to
 //   the new figures laid out and painted.
@@ -301,6 +303,7 @@ bool confirmDeleteEverything(Window& window, const std::function<void()>& confir
 void BM_DeleteEverythingGap(benchmark::State& state) {
     auto& world = RecordsWorld::shared();
     const bool whileChecking = state.range(0) != 0;
+    double slowestGap = 0, slowestDelete = 0;
     for (auto _ : state) {
         state.PauseTiming();
         if (whileChecking) world.open(talvero::IntegrityCheck::whileReading);
@@ -331,6 +334,11 @@ void BM_DeleteEverythingGap(benchmark::State& state) {
         tick.stop();
         state.SetIterationTime(static_cast<double>(longest) / 1e9);
         state.counters["delete_ms"] = static_cast<double>(toldAt - confirmedAt) / 1e6;
+        // The time is the iterations' mean: the worst of them too.
+        slowestGap = std::max(slowestGap, static_cast<double>(longest) / 1e6);
+        slowestDelete = std::max(slowestDelete, static_cast<double>(toldAt - confirmedAt) / 1e6);
+        state.counters["slowest_gap_ms"] = slowestGap;
+        state.counters["slowest_delete_ms"] = slowestDelete;
         state.PauseTiming();
         window.reset();
         settle();
@@ -357,6 +365,7 @@ BENCHMARK(BM_DeleteEverythingGap)
 void BM_QuitDuringDeleteEverything(benchmark::State& state) {
     auto& world = RecordsWorld::shared();
     const auto after = state.range(0);
+    double slowestQuit = 0;
     for (auto _ : state) {
         auto window = std::make_unique<Window>(world);
         if (!confirmDeleteEverything(*window, [] {})) {
@@ -372,6 +381,8 @@ void BM_QuitDuringDeleteEverything(benchmark::State& state) {
         window.reset();
         world.close();
         state.SetIterationTime(static_cast<double>(quit.nsecsElapsed()) / 1e9);
+        slowestQuit = std::max(slowestQuit, static_cast<double>(quit.nsecsElapsed()) / 1e6);
+        state.counters["slowest_quit_ms"] = slowestQuit;
         state.PauseTiming();
         settle();
         state.counters["rows_left"] = static_cast<double>(world.storedRows());

@@ -9,6 +9,27 @@ constexpr int acceptedSendBufferBytes = 16 * 1024;
 
 }  // namespace
 
+void LinkNetwork::Core::trackAccepted(const std::shared_ptr<AsioConnection>& connection) {
+    std::lock_guard lock(mutex);
+    add(open, sweepAt, std::shared_ptr<Closable>(connection));
+    add(accepted, acceptedSweepAt, connection);
+}
+
+void LinkNetwork::Core::drainAll() {
+    // Called as AsioConnection, not as Closable: the sanitizer's check of a
+    // call through a base it has not seen yet opens a pipe, and there are no
+    // descriptors left when this runs.
+    std::vector<std::shared_ptr<AsioConnection>> live;
+    {
+        std::lock_guard lock(mutex);
+        live.reserve(accepted.size());
+        for (const auto& weak : accepted) {
+            if (auto connection = weak.lock()) live.push_back(std::move(connection));
+        }
+    }
+    for (const auto& connection : live) connection->drain();
+}
+
 AsioConnection::AsioConnection(std::shared_ptr<LinkNetwork::Core> core, asio::ip::tcp::socket socket)
     : core_(std::move(core)), socket_(std::move(socket)), accepted_(true) {
     asio::error_code ec;
@@ -87,20 +108,39 @@ void AsioConnection::receive(std::size_t maxLength, ReceiveHandler handler) {
 void AsioConnection::readWhenReady(std::size_t maxLength, ReceiveHandler handler) {
     // Bytes already here are taken at once, so what a peer sent on
     // connecting reaches the main thread ahead of the next accepted batch.
-    if (readNow(maxLength, handler)) return;
-    waitToRead(maxLength, std::move(handler));
+    reading_ = PendingRead{maxLength, std::move(handler)};
+    tryRead();
 }
 
-void AsioConnection::waitToRead(std::size_t maxLength, ReceiveHandler handler) {
+void AsioConnection::tryRead() {
+    if (!reading_) return;
+    if (readNow(reading_->maxLength, reading_->handler)) {
+        reading_.reset();
+        return;
+    }
+    waitToRead();
+}
+
+void AsioConnection::drain() {
+    if (reading_ && readNow(reading_->maxLength, reading_->handler)) reading_.reset();
+}
+
+void AsioConnection::waitToRead() {
     // Waits for bytes before taking a buffer for them, sized to what came:
-    // thousands of idle connections hold no read buffers.
-    socket_.async_wait(asio::socket_base::wait_read, [self = shared_from_this(), maxLength,
-                                                       handler = std::move(handler)](asio::error_code error) mutable {
+    // thousands of idle connections hold no read buffers. One wait at a
+    // time; a read drained meanwhile leaves it to find nothing to answer.
+    if (waitingToRead_) return;
+    waitingToRead_ = true;
+    socket_.async_wait(asio::socket_base::wait_read, [self = shared_from_this()](asio::error_code error) {
+        self->waitingToRead_ = false;
+        if (!self->reading_) return;
         if (error) {
-            self->deliver(handler, {}, error);
-        } else if (!self->readNow(maxLength, handler)) {
-            self->waitToRead(maxLength, std::move(handler));
+            auto read = std::move(*self->reading_);
+            self->reading_.reset();
+            self->deliver(read.handler, {}, error);
+            return;
         }
+        self->tryRead();
     });
 }
 
@@ -118,8 +158,13 @@ bool AsioConnection::readNow(std::size_t maxLength, ReceiveHandler& handler) {
 void AsioConnection::deliver(ReceiveHandler& handler, Bytes content, const asio::error_code& error) {
     const bool complete = error == asio::error::eof;
     const bool failed = error && !complete;
-    core_->mainExecutor([handler = std::move(handler), content = std::move(content), complete, failed]() mutable {
+    // Counted until handled, so that nobody judges the peer by what it said
+    // before these bytes are heard.
+    onTheirWay_.fetch_add(1, std::memory_order_acq_rel);
+    core_->mainExecutor([self = shared_from_this(), handler = std::move(handler), content = std::move(content), complete,
+                         failed]() mutable {
         handler(std::move(content), complete, failed);
+        self->onTheirWay_.fetch_sub(1, std::memory_order_acq_rel);
     });
 }
 

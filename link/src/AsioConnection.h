@@ -25,14 +25,18 @@ public:
     std::size_t unsentBytes() const override { return unsent_.load(std::memory_order_relaxed); }
     void cancel() override;
     std::string remoteAddress() const override { return remoteAddress_; }
+    bool hasBytesOnTheirWay() const override { return onTheirWay_.load(std::memory_order_acquire) > 0; }
     void closeNow() override;
+    // Network thread: a read waiting for bytes takes those already here now.
+    void drain();
 
 private:
     void report(State state);  // network thread
     void watchForReset();      // network thread
     // Network thread, all four: a read now, else once bytes come.
     void readWhenReady(std::size_t maxLength, ReceiveHandler handler);
-    void waitToRead(std::size_t maxLength, ReceiveHandler handler);
+    void tryRead();
+    void waitToRead();
     // False when nothing is there yet; else the handler is used up.
     bool readNow(std::size_t maxLength, ReceiveHandler& handler);
     void deliver(ReceiveHandler& handler, Bytes content, const asio::error_code& error);
@@ -53,6 +57,16 @@ private:
     std::size_t written_ = 0;   // of the front of writes_
     std::size_t queued_ = 0;    // in writes_, less written_
     bool waitingToWrite_ = false;
+    // The read asked for and not yet answered, and whether a wait for its
+    // bytes is under way.
+    struct PendingRead {
+        std::size_t maxLength;
+        ReceiveHandler handler;
+    };
+    std::optional<PendingRead> reading_;
+    bool waitingToRead_ = false;
+    // Reads that brought bytes, posted to the main thread and not yet handled there.
+    std::atomic<int> onTheirWay_{0};
     // What the kernel refused and what queued behind it, as of the network
     // thread's last try; read on the main thread. Bytes still on their way to
     // the network thread never count, so its lag never looks like a peer

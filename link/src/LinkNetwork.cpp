@@ -1,6 +1,7 @@
 #include "AsioConnection.h"
 
 #include <cerrno>
+#include <chrono>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -30,6 +31,10 @@ bool listenerBroken(const asio::error_code& error) {
            error == asio::error::not_socket || error == asio::error::operation_not_supported;
 }
 
+// Out of descriptors with none the owner could close yet: accepting is tried
+// again after this long, unless a connection closes first.
+constexpr std::chrono::milliseconds retryAfter{20};
+
 bool outOfResources(const asio::error_code& error) {
     return error == asio::error::no_descriptors || error == asio::error::no_buffer_space ||
            error == asio::error::no_memory || (error.category() == asio::system_category() && error.value() == ENFILE);
@@ -41,7 +46,7 @@ class AsioListener final : public LinkListener,
 public:
     AsioListener(std::shared_ptr<LinkNetwork::Core> core, LinkNetwork::ConnectionHandler onConnection,
                  std::function<void()> onFailed, std::function<bool()> onNoRoom)
-        : core_(std::move(core)), acceptor_(core_->io), onConnection_(std::move(onConnection)),
+        : core_(std::move(core)), acceptor_(core_->io), retry_(core_->io), onConnection_(std::move(onConnection)),
           onFailed_(std::move(onFailed)), onNoRoom_(std::move(onNoRoom)) {}
 
     bool open(const std::string& address, std::uint16_t port) {
@@ -93,6 +98,7 @@ public:
     void closeNow() override {
         asio::error_code ignored;
         acceptor_.close(ignored);
+        retry_.cancel();
     }
 
 private:
@@ -110,7 +116,7 @@ private:
             acceptor_.accept(socket, error);
             if (error) break;
             taken.push_back(std::make_shared<AsioConnection>(core_, std::move(socket)));
-            core_->track(taken.back());
+            core_->trackAccepted(taken.back());
         }
         if (taken.empty()) {
             if (listenerBroken(error)) {
@@ -137,13 +143,35 @@ private:
 
     // Out of descriptors or memory: the owner closes connections to make
     // room, and their sockets close here before the next accept; or, with
-    // none it can close, the next ones wait in the kernel's queue until it
-    // resumes this.
+    // none it can close yet, the next ones wait in the kernel's queue until
+    // it resumes this or a short while has gone by (those it could not
+    // judge yet may have said something or nothing by then). What has come
+    // for every read under way is taken first, so the owner hears it before
+    // it chooses whom to close.
     void askForRoom() {
         held_ = true;
+        core_->drainAll();
         core_->mainExecutor([weak = weak_from_this(), onNoRoom = onNoRoom_] {
-            if (!onNoRoom || !onNoRoom()) return;
-            if (auto listener = weak.lock()) listener->resume();
+            auto listener = weak.lock();
+            if (!listener) return;
+            if (onNoRoom && onNoRoom()) {
+                listener->resume();
+            } else {
+                listener->retryLater();
+            }
+        });
+    }
+
+    // Main thread.
+    void retryLater() {
+        asio::post(core_->io, [self = shared_from_this()] {
+            if (!self->held_ || !self->acceptor_.is_open()) return;
+            self->retry_.expires_after(retryAfter);
+            self->retry_.async_wait([weak = self->weak_from_this()](const asio::error_code& error) {
+                auto listener = weak.lock();
+                if (error || !listener) return;
+                if (std::exchange(listener->held_, false)) listener->startAccepting();
+            });
         });
     }
 
@@ -169,6 +197,7 @@ private:
 
     std::shared_ptr<LinkNetwork::Core> core_;
     asio::ip::tcp::acceptor acceptor_;
+    asio::steady_timer retry_;  // network thread: the next try while held
     LinkNetwork::ConnectionHandler onConnection_;
     std::function<void()> onFailed_;
     std::function<bool()> onNoRoom_;

@@ -228,6 +228,7 @@ void LinkServer::start() {
             auto server = weak.lock();
             if (!server) return;
             ++server->handOvers_;
+            server->growPlaces();
             for (auto& connection : batch) server->accept(std::move(connection));
         },
         [weak] {
@@ -250,6 +251,8 @@ void LinkServer::start() {
     // Counted with the listener open; the newcomers it takes before others
     // give way are held beside the places.
     capacity_ = openFileRoom(options_.maxConnections, reservedDescriptors, LinkNetwork::acceptedAtOnce);
+    placesAtStart_ = capacity_;
+    placesShrank_ = false;
     if (options_.advertise) {
         advertiser_ = options_.advertise(macName_, std::string(LinkProtocol::serviceType), listener_->port(),
                                          options_.log);

@@ -3,6 +3,8 @@
 // connection has done (see LinkServerOptions::maxConnections).
 #include "ClientState.h"
 #include "CrowdCheck.h"
+#include "GiveWay.h"
+#include "OpenFileRoom.h"
 #include "ProvenAddresses.h"
 #include "sembrel/LinkCrypto.h"
 #include "sembrel/LinkNetwork.h"
@@ -180,7 +182,7 @@ void LinkServer::noteAuthenticated(ClientState& client) {
 
 bool LinkServer::makeRoomFor() {
     if (sessions_.size() < capacity_) return true;
-    ClientState* replaced = firstToGiveWay();
+    ClientState* replaced = firstToGiveWay(true);
     if (!replaced) {
         options_.log("phone link: all connections taken; turned a new one away");
         return false;
@@ -191,6 +193,8 @@ bool LinkServer::makeRoomFor() {
 }
 
 bool LinkServer::makeRoomForDescriptors() {
+    // The listener tried every read under way before asking: a round.
+    ++handOvers_;
     // Those open now hold what is left; of them, room for a batch of
     // newcomers and an eighth for the rest of the program are given back.
     const std::size_t open = sessions_.size();
@@ -199,16 +203,28 @@ bool LinkServer::makeRoomForDescriptors() {
     if (fewer < capacity_) {
         options_.log("phone link: the program holds more open files than the link left it; holding fewer connections");
         capacity_ = fewer;
+        placesShrank_ = true;
     }
     bool madeRoom = false;
     while (sessions_.size() >= capacity_ || !madeRoom) {
-        ClientState* replaced = firstToGiveWay();
+        ClientState* replaced = firstToGiveWay(false);
         if (!replaced) break;
         pushOut(*replaced);
         madeRoom = true;
     }
     listenerHeld_ = !madeRoom;
     return madeRoom;
+}
+
+void LinkServer::growPlaces() {
+    // Accepting found descriptors again: the places come back as far as the
+    // rest of the program leaves room now, counted as at start.
+    if (!placesShrank_) return;
+    const std::size_t room = openFileRoomLeft(reservedDescriptors, LinkNetwork::acceptedAtOnce);
+    const std::size_t places = std::min(options_.maxConnections, sessions_.size() + room);
+    if (places <= capacity_) return;
+    capacity_ = places;
+    placesShrank_ = capacity_ < placesAtStart_;
 }
 
 void LinkServer::pushOut(ClientState& client) {
@@ -240,41 +256,8 @@ void LinkServer::checkCrowd() {
     }
 }
 
-ClientState* LinkServer::firstToGiveWay() const {
-    // Arrivals since the one numbered `number` was admitted.
-    auto arrivalsAfter = [this](std::uint64_t number) { return admitted_ - 1 - number; };
-    // A connection has had its round trip once this many others were admitted
-    // after it: with the table full, all but the two oldest are still in it,
-    // so each newcomer gets that many arrivals to prove its key, and the
-    // oldest waiting one is never the one that goes.
-    const std::uint64_t roundTrip = capacity_ > 2 ? capacity_ - 2 : 1;
-    // A phone's hello is read within a few batches of its admission; one
-    // silent past them (or past an eighth of the table, when that is fewer)
-    // most likely never speaks.
-    const std::uint64_t hush = std::min<std::uint64_t>(capacity_ / 8, 4 * LinkNetwork::acceptedAtOnce);
-    // Arrivals alone do not say whether its first bytes could have been
-    // heard: a busy main thread takes whole batches while they wait. The
-    // listener takes the next batch only once the main thread has started
-    // reading this one's, and what that read found is heard before the next
-    // batch is admitted; one batch more leaves time for bytes sent just after
-    // connecting. A silent one whose batch is that recent still gives way
-    // once half the table (or 256) came after it, so that in a small table a
-    // burst of them cannot push out a phone that has spoken.
-    static constexpr std::uint64_t heardWithin = 2;
-    const std::uint64_t longHush = std::max(hush, std::min<std::uint64_t>(capacity_ / 2, 4 * LinkNetwork::acceptedAtOnce));
-    if (!silent_.empty()) {
-        ClientState* oldest = silent_.begin()->second;
-        const auto after = arrivalsAfter(oldest->number);
-        if (after >= hush && (handOvers_ - oldest->handOver >= heardWithin || after >= longHush)) return oldest;
-    }
-    // Of those that have spoken and had their round trip, the newest.
-    const std::uint64_t settledBelow = admitted_ > roundTrip ? admitted_ - roundTrip : 0;
-    const auto settled = spoken_.lower_bound(settledBelow);
-    if (settled != spoken_.begin()) return std::prev(settled)->second;
-    // All are in their round trip: the oldest, which has had the most time.
-    ClientState* oldest = silent_.empty() ? nullptr : silent_.begin()->second;
-    if (!spoken_.empty() && (!oldest || spoken_.begin()->first < oldest->number)) oldest = spoken_.begin()->second;
-    return oldest;
+ClientState* LinkServer::firstToGiveWay(bool forNewcomer) const {
+    return sembrel::firstToGiveWay({silent_, spoken_, admitted_, handOvers_, capacity_, forNewcomer});
 }
 
 }  // namespace sembrel

@@ -12,6 +12,8 @@
 
 namespace sembrel {
 
+class AsioConnection;
+
 struct LinkNetwork::Core {
     // A socket or acceptor that the network closes when it shuts down, so
     // that no pending operation keeps it (and the context) alive.
@@ -25,14 +27,10 @@ struct LinkNetwork::Core {
 
     void track(const std::shared_ptr<Closable>& closable) {
         std::lock_guard lock(mutex);
-        // Gone ones are dropped once they could be half the list: a few
-        // steps per connection however many are open.
-        if (open.size() >= sweepAt) {
-            std::erase_if(open, [](const auto& weak) { return weak.expired(); });
-            sweepAt = std::max<std::size_t>(64, 2 * open.size());
-        }
-        open.push_back(closable);
+        add(open, sweepAt, closable);
     }
+    // An accepted socket, whose reads drainAll() hurries.
+    void trackAccepted(const std::shared_ptr<AsioConnection>& connection);
 
     // Network thread: closes everything still open; pending operations then
     // complete as aborted and release what they hold.
@@ -41,10 +39,26 @@ struct LinkNetwork::Core {
         {
             std::lock_guard lock(mutex);
             snapshot.swap(open);
+            accepted.clear();
         }
         for (const auto& weak : snapshot) {
             if (auto closable = weak.lock()) closable->closeNow();
         }
+    }
+
+    // Network thread: every read under way takes what has come, so the main
+    // thread hears it before what is posted next (AsioConnection.cpp).
+    void drainAll();
+
+    // Gone ones are dropped once they could be half the list: a few steps
+    // per connection however many are open. Under mutex.
+    template <typename T>
+    static void add(std::vector<std::weak_ptr<T>>& list, std::size_t& listSweepAt, const std::shared_ptr<T>& item) {
+        if (list.size() >= listSweepAt) {
+            std::erase_if(list, [](const auto& weak) { return weak.expired(); });
+            listSweepAt = std::max<std::size_t>(64, 2 * list.size());
+        }
+        list.push_back(item);
     }
 
     asio::io_context io;
@@ -52,6 +66,8 @@ struct LinkNetwork::Core {
     std::mutex mutex;
     std::vector<std::weak_ptr<Closable>> open;
     std::size_t sweepAt = 64;  // under mutex
+    std::vector<std::weak_ptr<AsioConnection>> accepted;  // under mutex
+    std::size_t acceptedSweepAt = 64;
 };
 
 }  // namespace sembrel

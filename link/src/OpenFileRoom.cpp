@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <system_error>
 
@@ -40,6 +41,16 @@ std::size_t openFileRoom(std::size_t wanted, std::size_t forTheProgram, std::siz
     const std::size_t kept = std::min(forTheProgram, cur / 8) + inFlight;
     const auto room = cur > kept + held ? cur - kept - held : 0;
     return std::min(wanted, std::max(room, least));
+}
+
+std::size_t openFileRoomLeft(std::size_t forTheProgram, std::size_t inFlight) {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+    const std::size_t held = openDescriptors();
+    if (limit.rlim_cur == RLIM_INFINITY) return SIZE_MAX / 2;
+    const auto cur = static_cast<std::size_t>(limit.rlim_cur);
+    const std::size_t kept = std::min(forTheProgram, cur / 8) + inFlight;
+    return cur > kept + held ? cur - kept - held : 0;
 }
 
 }  // namespace sembrel

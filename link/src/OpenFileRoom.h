@@ -11,5 +11,8 @@ namespace sembrel {
 // an eighth of the limit when that is fewer: under a low limit most of what
 // is free holds connections.
 std::size_t openFileRoom(std::size_t wanted, std::size_t forTheProgram, std::size_t inFlight);
+// Descriptors free for more connections now, counted as above but with no
+// least and no raising: 0 when none.
+std::size_t openFileRoomLeft(std::size_t forTheProgram, std::size_t inFlight);
 
 }  // namespace sembrel

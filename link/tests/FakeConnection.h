@@ -23,6 +23,7 @@ public:
     std::size_t unsentBytes() const override { return unsent; }
     void cancel() override { ++cancels; }
     std::string remoteAddress() const override { return "127.0.0.1"; }
+    bool hasBytesOnTheirWay() const override { return bytesOnTheirWay; }
 
     void becomeReady() { stateHandler(State::ready); }
     void report(State state) { stateHandler(state); }
@@ -42,6 +43,7 @@ public:
     bool peerReadsNothing = false;  // then what is sent stays unsent
     std::size_t unsent = 0;
     int cancels = 0;
+    bool bytesOnTheirWay = false;  // read, and not yet handed to the session
 };
 
 }  // namespace linktest

@@ -2,9 +2,10 @@
 // system whose hard limit is that low, and a crowd from another process
 // fills every place the limit leaves, opening hundreds to thousands of
 // connections a second (most say hello and stall, some say nothing), from a
-// fresh address each. With TV_LINK_FEW_FILES_TAKEN=1, in some crowds this
-// program takes many of its free descriptors after the link started, so
-// accepting runs out of them before the places are full. Amid each, a paired phone tries twenty times, from
+// fresh address each. In some crowds this program takes many of its free
+// descriptors after the link started, so accepting runs out of them before
+// the places are full, and gives them back after the phone's tries: the
+// places grow back. Amid each, a paired phone tries twenty times, from
 // the address it last got in from or from one it never proved from, and
 // waits a drawn time after its greeting before it proves its key: every try
 // must get in within 1 s. A phone from an address it never proved from looks
@@ -159,11 +160,7 @@ struct FewFilesDraw {
         draw.perSecond = std::exp(uniform(std::log(1000.0), std::log(5000.0)));
         draw.open = static_cast<std::size_t>(std::exp(uniform(std::log(1100.0), std::log(4000.0))));
         if (random() % 2 == 0) draw.silentShare = uniform(0, 0.3);
-        // Drawn only when asked (TV_LINK_FEW_FILES_TAKEN=1): once the program
-        // holds so many that accepting runs out, the connections given way to
-        // make room can be a phone's whose hello was not read yet.
-        const bool takes = random() % 3 == 0;
-        if (takes && std::getenv("TV_LINK_FEW_FILES_TAKEN")) draw.leftFree = uniform(0.2, 0.45);
+        if (random() % 3 == 0) draw.leftFree = uniform(0.2, 0.45);
         return draw;
     }
 
@@ -235,7 +232,19 @@ public:
         }
         EXPECT_EQ(within, 20) << places << " places, " << freeAtStart_ << " descriptors free at the start; tries within 1 s of the server's clock: " << tries.str();
         std::cout << "[ few files] " << draw_.describe() << ": " << places << " places, " << within
-                  << " of 20 within 1 s; " << crowd_.counts().greeted.load() - greetedBefore_ << " greeted\n";
+                  << " of 20 within 1 s; " << crowd_.counts().greeted.load() - greetedBefore_ << " greeted";
+        if (draw_.leftFree) {
+            // Given back, the descriptors hold places again once the crowd
+            // has turned them over.
+            for (const int fd : taken_) ::close(fd);
+            taken_.clear();
+            greetedBefore_ = crowd_.counts().greeted.load();
+            const std::size_t after = fullPlaces();
+            EXPECT_GE(after, freeAtStart_ / 2) << places << " places while the program held its descriptors, "
+                                               << freeAtStart_ << " descriptors free at the start";
+            std::cout << "; " << after << " places once it gave them back";
+        }
+        std::cout << "\n";
     }
 
 private:

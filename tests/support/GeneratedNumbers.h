@@ -6,8 +6,10 @@
 // units glued to their number too) and without
 // (decimals, thousands groups, leading zeros, negatives, ranges, spans of
 // years, short ranges ("5-10", "1981-89"), scores, "15s", versions,
-// telephone numbers), drawn from a seed and
-// placed in a language's sentence templates ("#" is the number).
+// telephone numbers; letters and digits glued in turns, "A4", "M30", "x86"),
+// drawn from a seed and
+// placed in a language's sentence templates ("#" is the number); web and
+// e-mail addresses spoken and written.
 // TV_VOICE_PROPERTIES_SEED picks the seed (fixed by default),
 // TV_VOICE_PROPERTIES_COUNT the sentences.
 
@@ -244,10 +246,68 @@ inline EnglishSentence englishSentence(Random& random) {
     }
 }
 
-// A sentence with a word of letters and digits no class of the grammars reads
-// ("A4", "mp3"): the voices say its digits all the same.
+// One to five letters, in one case or now and then mixed ("iPhone").
+inline std::string gluedLetters(Random& random) {
+    const int count = below(random, 3) == 0 ? 2 + below(random, 4) : 1;
+    const bool upper = below(random, 2) == 0;
+    std::string out;
+    for (int i = 0; i < count; ++i) {
+        const bool capital = upper != (i > 0 && below(random, 5) == 0);
+        out += static_cast<char>((capital ? 'A' : 'a') + below(random, 26));
+    }
+    return out;
+}
+
+// A digit run: one or two digits, a round number, or any digits (a leading zero too).
+inline std::string gluedDigits(Random& random) {
+    switch (below(random, 4)) {
+    case 0: return std::to_string(1 + below(random, 9));
+    case 1: return std::to_string(10 + below(random, 90));
+    case 2: return std::to_string(1 + below(random, 9)) + std::string(static_cast<std::size_t>(1 + below(random, 12)), '0');
+    default: return digits(random, 1 + below(random, 5));
+    }
+}
+
+// Capitals before one 0, 1 or 2 ("A1", "CO2"), which the grammars keep as written.
+inline bool capitalsThenLowDigit(std::string_view word) {
+    if (word.size() < 2 || word.back() < '0' || word.back() > '2') return false;
+    return std::all_of(word.begin(), word.end() - 1, [](char c) { return c >= 'A' && c <= 'Z'; });
+}
+
+// Letters and digits glued in turns, letters first mostly ("A4", "M30",
+// "x86", "iPhone15", "B2B", "4x4", "ab12cd", "A04"), or, where `joined`,
+// two such pieces joined by "-" or "/" ("F-16", "Q3-Q4"); with `lowDigits`
+// false never capitals before one 0, 1 or 2 alone.
+inline std::string serialWord(Random& random, bool lowDigits, bool joined = true) {
+    // Now and then two pieces joined by "-" or "/", letters first ("F-16", "Q3-Q4", "A4/A5").
+    if (joined && below(random, 4) == 0) {
+        std::string out = gluedLetters(random) + (below(random, 2) == 0 ? gluedDigits(random) : "");
+        out += below(random, 3) == 0 ? "/" : "-";
+        switch (below(random, 3)) {
+        case 0: out += gluedLetters(random); break;
+        case 1: out += gluedDigits(random); break;
+        default: out += gluedLetters(random) + gluedDigits(random); break;
+        }
+        // A digit somewhere: letters alone ("x/Q") are no serial.
+        if (std::none_of(out.begin(), out.end(), [](char c) { return c >= '0' && c <= '9'; })) out += gluedDigits(random);
+        return out;
+    }
+    for (;;) {
+        const bool lettersFirst = below(random, 4) != 0;
+        const int pieces = 2 + (below(random, 3) == 0 ? below(random, 3) : 0);
+        std::string out;
+        for (int i = 0; i < pieces; ++i) out += (i % 2 == 0) == lettersFirst ? gluedLetters(random) : gluedDigits(random);
+        if (lowDigits || !capitalsThenLowDigit(out)) return out;
+    }
+}
+
+// A sentence with a word of letters and digits ("A4", "mp3", "M30"): the
+// voices say its digits whether a class of the grammars reads it or not.
+// Pieces joined by "-" or "/" ("A4/A5", "d3-45") the voices' steps leave as
+// written yet.
 inline std::string englishGluedWord(Random& random) {
-    return fill(pick(random, kEnglishGluedSentences), pick(random, kGluedWords));
+    return fill(pick(random, kEnglishGluedSentences),
+                below(random, 2) == 0 ? pick(random, kGluedWords) : serialWord(random, true, false));
 }
 
 // Short ranges: two counts below a thousand, the smaller first ("5-10"),
@@ -266,6 +326,76 @@ inline std::string shortRange(Random& random) {
     const int low = below(random, 4) == 0 ? below(random, 999) : below(random, 60);
     const int high = low + 1 + (below(random, 4) == 0 ? below(random, 999 - std::min(low, 998)) : below(random, 40));
     return std::to_string(low) + dash + std::to_string(std::min(high, 999));
+}
+
+// Web and e-mail addresses as a language says them and as they are written:
+// "www." names, plain domains, e-mail addresses and addresses with a path.
+// A language's words for the dot, the at sign and the slash; `at` empty where
+// the inverse path reads no spoken e-mail address, `dottedNames` false where
+// it reads no spoken web address, `marksForAName` the marks a web address
+// needs at least to be read (a lone "punto" may end a sentence).
+struct AddressWords {
+    std::string_view dot;
+    std::string_view at;
+    std::string_view slash;
+    std::string_view www;
+    bool dottedNames;
+    int marksForAName;
+    std::span<const std::string_view> domains;  // what may follow a dot, unread as a letter
+};
+
+struct GeneratedAddress {
+    std::string spoken;
+    std::string written;
+};
+
+// Labels no language's inverse path takes for a sentence, digit or letter word.
+inline constexpr std::string_view kAddressNames[] = {"talvero", "beispiel", "firma", "kontakt", "muster", "nordwind", "velora"};
+inline constexpr std::string_view kAddressDomains[] = {"com", "org", "net", "de", "fr", "uk", "io", "info"};
+// Spanish says "de" for the letter d.
+inline constexpr std::string_view kSpanishAddressDomains[] = {"com", "org", "net", "es", "mx", "fr", "uk", "info"};
+inline constexpr std::string_view kAddressPaths[] = {"hilfe", "kontakt", "preise", "blog", "impressum"};
+
+inline GeneratedAddress address(Random& random, const AddressWords& words) {
+    GeneratedAddress out;
+    const auto add = [&out](std::string_view spoken, std::string_view written) {
+        if (!out.spoken.empty()) out.spoken += ' ';
+        out.spoken += spoken;
+        out.written += written;
+    };
+    const auto mark = [&add](std::string_view spoken, char written) { add(spoken, std::string_view(&written, 1)); };
+    const int shape = words.at.empty() ? (below(random, 3) == 0 ? 0 : 1 + below(random, 2)) : below(random, 4);
+    const bool email = !words.at.empty() && (shape == 3 || !words.dottedNames);
+    int marks = 0;
+    if (email) {
+        const std::string name = pick(random, kAddressNames);
+        add(name, name);
+        if (below(random, 3) == 0) {
+            mark(words.dot, '.');
+            const std::string second = pick(random, kAddressNames);
+            add(second, second);
+        }
+        mark(words.at, '@');
+    } else if (shape == 0 || below(random, 2) == 0) {
+        add(words.www, "www");
+        mark(words.dot, '.');
+        ++marks;
+    }
+    const std::string host = pick(random, kAddressNames);
+    add(host, host);
+    const int labels = 1 + (below(random, 4) == 0 ? 1 : 0) + (marks < words.marksForAName - 1 && !email ? 1 : 0);
+    for (int i = 0; i < labels; ++i) {
+        mark(words.dot, '.');
+        ++marks;
+        const std::string domain = pick(random, words.domains);
+        add(domain, domain);
+    }
+    if (!email && (shape == 2 || below(random, 3) == 0)) {
+        mark(words.slash, '/');
+        const std::string path = pick(random, kAddressPaths);
+        add(path, path);
+    }
+    return out;
 }
 
 // Either kind, three signed forms to every plain one.

@@ -12,6 +12,7 @@
 #include "talvero/TranscriptRecord.h"
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,6 +55,25 @@ struct FixtureRecord {
     bool isFavorite;
     std::optional<std::string> notes;
 };
+
+// A store at `file` holding `count` dictations, "said 0" (raw "um said 0")
+// at `latest` and each next one a minute before; saved and closed again.
+inline void writeSaidDictations(const std::filesystem::path& file, int count, FixtureTime latest) {
+    auto container = talvero::ModelContainer::open(file);
+    for (int i = 0; i < count; ++i) {
+        talvero::TranscriptRecord::Values values;
+        values.id = talvero::Uuid::random();
+        values.rawText = "um said " + std::to_string(i);
+        values.text = "said " + std::to_string(i);
+        values.createdAt = latest - std::chrono::minutes(i);
+        values.duration = 1;
+        values.language = "en";
+        values.modelID = "parakeet-ultra";
+        values.sourceRaw = "dictation";
+        container->mainContext().insert(std::make_shared<talvero::TranscriptRecord>(std::move(values)));
+    }
+    container->mainContext().save();
+}
 
 class TranscriptFixtureStore {
 public:

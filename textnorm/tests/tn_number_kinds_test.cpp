@@ -71,6 +71,16 @@ TEST(NumberKinds, English) {
         {"A 4K screen on 5G.", "A four K screen on five G."},
         {"She lives at 12b Elm Street.", "She lives at twelve b Elm Street."},
         {"A 10000000A fuse.", "A ten million A fuse."},
+        // Letters before a number too, as the serial reads them.
+        {"Print it on A4 paper.", "Print it on A four paper."},
+        {"Use M30 bolts (B12, x86).", "Use M thirty bolts (B twelve, x eighty six)."},
+        {"The iPhone15 and B2B or H2O.", "The iPhone fifteen and B two B or H two O."},
+        {"Room A04 then A400 and 4x4.", "Room A zero four then A four hundred and four x four."},
+        {"CO2 and A1 stay.", "CO2 and A1 stay."},
+        {"An F-16 and a B-52 flew.", "An F-sixteen and a B-fifty two flew."},
+        {"From Q3-Q4, on A4/A5 sheets.", "From Q three-Q four, on A four/A five sheets."},
+        // A unit after zero or after leading zeros.
+        {"It is 05 kg, then 0t and 0.5t.", "It is five kilograms, then zero tons and zero point five tons."},
         // Signs and units; the sentence's full stop after an amount stays.
         {"It fell to -12°C overnight.", "It fell to minus twelve degrees Celsius overnight."},
         {"It costs $500.", "It costs five hundred dollars."},
@@ -104,6 +114,12 @@ TEST(NumberKinds, German) {
         {"Wir haben am 24. und 25. Dezember zu.", "Wir haben am vierundzwanzigsten und fünfundzwanzigsten Dezember zu."},
         {"zwischen dem 3. und 5. Juni", "zwischen dem dritten und fünften Juni"},
         {"Der 1. und 2. Mai sind frei.", "Der erste und zweite Mai sind frei."},
+        // Days padded with a zero, a month after them or not.
+        {"Geöffnet vom 03. bis 05. Mai.", "Geöffnet vom dritten bis fünften Mai."},
+        {"Geöffnet vom 3. bis 05.", "Geöffnet vom dritten bis fünften"},
+        {"Wir sehen uns am 07.", "Wir sehen uns am siebten"},
+        // An address after "N." ends a sentence after a count, marks after it or not.
+        {"Es waren 12. www.talvero.com.", "Es waren zwölf. w w w Punkt t a l v e r o Punkt c o m."},
         // A number or an abbreviation after "N." ends a sentence after a count;
         // after its article a day is an ordinal where the text ends.
         {"Es kamen 3. 5 Leute.", "Es kamen drei. fünf Leute."},
@@ -204,6 +220,9 @@ TEST(NumberKinds, Chinese) {
         {"比赛结果是3:1。", "比赛结果是 san bi yi 。"},
         {"价格是499,597元", "价格是 si shi jiu wan jiu qian wu bai jiu shi qi yuan"},
         {"价格是5:17元", "价格是 wu dian shi qi fen 元"},
+        // Commas that make no groups of three are dropped, in no amount.
+        {"他是第1,2名。", "他是第 shi er 名。"},
+        {"价格是12,34元", "价格是 yi qian er bai san shi si 元"},
     };
     expect_both_paths("zh", kRows);
 }
@@ -220,6 +239,10 @@ TEST(NumberKinds, Japanese) {
         {"第2:55回です。", "第 ni ji go juu go fun 回です。"},
         {"全部で19:49円", "全部で juu ku ji yon juu kyuu fun 円"},
         {"第2.5回", "第 ni ten go 回"},
+        // One comma that groups no thousands is a decimal mark; more are dropped.
+        {"第1,2名", "第 ichi ten ni 名"},
+        {"全部で12,34円", "全部で juu ni ten san yon 円"},
+        {"番号は1,2,3", "番号は hyaku ni juu san"},
     };
     expect_both_paths("ja", kRows);
 }

@@ -7,7 +7,10 @@
 // stop, German ordinals before words, numbers and abbreviations and after an
 // article at the end of the text, German amounts in every currency, Chinese
 // and Japanese numbers glued to the characters around them, amounts glued to
-// their currency in groups of three, with decimals or as clock times) placed in
+// their currency in groups of three, with decimals or as clock times, digits
+// with commas that make no groups of three ("第1,2名", "12,34元"), English
+// letters and digits glued in turns ("A4", "M30 bolts", "x86"), German days
+// padded with a zero ("vom 03. bis 05.") and addresses after "3.") placed in
 // sentence templates with
 // words before and after them. Every sentence must meet properties, not rows:
 //   - the rule path and the grammars give the same text;
@@ -16,6 +19,9 @@
 //     leading zeros included;
 //   - a word that opens with a numeral character stays a word on the
 //     inverse path.
+// Dictated web and e-mail addresses (tests/support/GeneratedNumbers.h), last,
+// before a mark or before words: every word after one stays a word of its
+// own on the inverse path, and the address reads back as written.
 // German and Hindi sentences also hold numbers written with signs, which both
 // paths must say in words alike.
 // TV_TN_PROPERTIES_SEED picks the first seed (fixed by default) and
@@ -141,6 +147,17 @@ std::string iso_date(Random& random) {
            (day < 10 ? "-0" : "-") + std::to_string(day);
 }
 
+// Letters and digits glued in turns: a paper size, a bolt, a chip, a
+// model ("A4", "M30", "x86", "iPhone15", "B2B", "H2O", "4x4", "ab12cd",
+// "A04", "B1000"), in sentences, alone, before marks. Capitals before one 0, 1
+// or 2 ("A1", "CO2") stay as written on both paths and are not drawn here.
+constexpr std::string_view kEnSerials[] = {
+    "Use # paper.", "# is here.", "Buy # bolts.", "The # came today.", "It was #.", "(#)", "We took the #, then left.",
+    "#", "See # now!", "Is it #?", "Order #; it ships.", "Take the # road.",
+};
+
+std::string serial(Random& random) { return tvtest::generated_numbers::serialWord(random, false); }
+
 constexpr std::string_view kFrRatios[] = {
     "Le score final est # ce soir.", "Ils ont gagné # à domicile.", "Un mélange # suffit.", "Match nul # hier.",
 };
@@ -184,16 +201,30 @@ constexpr std::string_view kZhRatios[] = {
 };
 // Numbers glued to the characters around them, no space on either side.
 constexpr std::string_view kZhGlued[] = {
-    "我有#个苹果。", "他跑了#公里。", "会议在#开始。", "今天#度", "他是第#名。", "一共#人来了",
+    "我有#个苹果。", "他跑了#公里。", "会议在#开始。", "今天#度", "他是第#名。", "一共#人来了", "第#名", "#",
 };
 constexpr std::string_view kJaGlued[] = {
-    "りんごが#個ある。", "月曜日に#人が来ました。", "#です", "気温は#度でした。", "第#回です。",
+    "りんごが#個ある。", "月曜日に#人が来ました。", "#です", "気温は#度でした。", "第#回です。", "第#名", "#",
 };
 // Amounts glued to their currency: counts and decimals.
 constexpr std::string_view kZhGluedAmounts[] = {"价格是#元", "一共#元。"};
 constexpr std::string_view kJaGluedAmounts[] = {"全部で#円", "これは#円です。"};
 
+// Digits with commas that make no groups of three ("1,2", "12,34"):
+// a list, a count or a decimal, which both paths read alike.
+std::string lone_commas(Random& random) {
+    std::string out = std::to_string(1 + below(random, 99));
+    const int parts = below(random, 4) == 0 ? 2 : 1;
+    for (int i = 0; i < parts; ++i) {
+        const int length = below(random, 3) == 0 ? 4 : 1 + below(random, 2);
+        out += "," + std::to_string(1 + below(random, 9));
+        for (int k = 1; k < length; ++k) out += static_cast<char>('0' + below(random, 10));
+    }
+    return out;
+}
+
 std::string glued_number(Random& random) {
+    if (below(random, 6) == 0) return lone_commas(random);
     switch (below(random, 5)) {
     case 0: return std::to_string(1 + below(random, 99));
     case 1: return std::to_string(below(random, 100)) + "." + std::to_string(1 + below(random, 9));
@@ -208,6 +239,7 @@ std::string glued_number(Random& random) {
 // An amount glued to its currency: a count, a decimal, a count in groups of
 // three, or a clock time written before it ("5:17元").
 std::string glued_amount(Random& random) {
+    if (below(random, 5) == 0) return lone_commas(random);
     switch (below(random, 4)) {
     case 0: return std::to_string(1 + below(random, 9999));
     case 1: return std::to_string(below(random, 1000)) + "." + std::to_string(1 + below(random, 9));
@@ -254,14 +286,23 @@ constexpr std::string_view kDeAround[] = {
     "Die Messe läuft # in Berlin.", "Wir sind # weg.", "Geöffnet # täglich.", "# bleibt alles zu.",
 };
 
+// A day of a month with its full stop, "05." as often as "5." below ten.
+std::string german_day(Random& random) {
+    const int day = 1 + below(random, 28);
+    return (day < 10 && below(random, 2) == 0 ? "0" : "") + std::to_string(day) + ".";
+}
+
 std::string german_days(Random& random) {
-    const std::string day1 = std::to_string(1 + below(random, 28)) + ".";
-    const std::string day2 = std::to_string(1 + below(random, 28)) + ".";
+    const std::string day1 = german_day(random);
+    const std::string day2 = german_day(random);
     const std::string month1 = pick(random, kDeMonths);
     const std::string month2 = pick(random, kDeMonths);
     std::string out = pick(random, kDeArticles) + " " + day1;
     if (below(random, 2) == 0) out += " " + month1;
-    out += " " + pick(random, kDeJoiners) + " " + day2 + " " + month2;
+    out += " " + pick(random, kDeJoiners) + " " + day2;
+    // The second day ends the text as often as a month follows it.
+    if (below(random, 3) == 0) return out;
+    out += " " + month2;
     if (below(random, 3) == 0) out += " " + std::to_string(1990 + below(random, 40));
     return out;
 }
@@ -320,11 +361,14 @@ std::string german_ordinal(Random& random) { return std::to_string(1 + below(ran
 constexpr std::string_view kDeAfterPoint[] = {
     "5 Leute kamen.", "Dr. Meier kam.", "Platz reicht.", "Prof. Kurz sprach.", "12 Tage vergingen.",
     "Mal klappte es.", "Nr. 5 fehlt.", "z.B. heute.", "Tel. 089 123", "Runde lief gut.", "1.000 Gäste.",
+    "www.talvero.de ist neu.", "www.talvero.com.", "talvero.de kam.", "info@talvero.de schrieb.",
+    "https://talvero.de/hilfe", "www.beispiel.de!", "(www.talvero.de)", "talvero.de.",
 };
 constexpr std::string_view kDeBeforePoint[] = {"Es waren #", "Er wurde #", "Danach kam #", "# "};
 
 std::string german_point_then(Random& random) {
-    return fill(pick(random, kDeBeforePoint), german_ordinal(random) + " " + pick(random, kDeAfterPoint));
+    const std::string point = below(random, 4) == 0 ? german_day(random) : german_ordinal(random);
+    return fill(pick(random, kDeBeforePoint), point + " " + pick(random, kDeAfterPoint));
 }
 
 // A day after its article where the text ends ("am 8."), alone or after
@@ -366,13 +410,13 @@ struct GeneratedLanguage {
 const std::vector<GeneratedLanguage>& generated_languages() {
     static const std::vector<GeneratedLanguage> all = {
         {"en", {templated(kEnScores, score), templated(kEnRatios, ratio), tens_sentence, templated(kEnInches, small_count),
-                templated(kEnDatesAfterPhoneWords, iso_date)}},
+                templated(kEnDatesAfterPhoneWords, iso_date), templated(kEnSerials, serial)}},
         {"fr", {templated(kFrRatios, ratio), templated(kFrYearRanges, year_range), templated(kFrYearRanges, shortRange)}},
         {"es", {templated(kEsRatios, ratio), templated(kEsDialled, spanish_dialled),
                 templated(kEsAmounts, grouped_amount), templated(kEsYearRanges, year_range), templated(kEsYearRanges, shortRange)}},
         {"de", {templated(kDeRatios, ratio), [](Random& random) { return fill(pick(random, kDeAround), german_days(random)); },
                 templated(kDeYearRanges, year_range), templated(kDeYearRanges, shortRange), templated(kDeLastNumbers, german_count),
-                templated(kDeOrdinals, german_ordinal), german_point_then, templated(kDeArticleLast, german_ordinal),
+                templated(kDeOrdinals, german_ordinal), german_point_then, templated(kDeArticleLast, german_ordinal), templated(kDeArticleLast, german_day),
                 [](Random& random) { return fill(pick(random, kDeAmountSentences), german_amount(random).text); }}},
         {"zh", {templated(kZhRatios, ratio), templated(kZhMobiles, mandarin_mobile), templated(kZhYearRanges, year_range), templated(kZhYearRanges, shortRange),
                 templated(kZhGlued, glued_number), templated(kZhGluedAmounts, glued_amount)}},
@@ -748,6 +792,78 @@ TEST(NumberProperties, GermanAndHindiSayEverySignedNumber) {
             if (!ok) ++failures;
         }
         std::printf("%s: %lu signed sentences from seed %lu\n", language.code, count, seed);
+    }
+}
+
+// Dictated web and e-mail addresses, spoken in the language's words where its
+// inverse path reads them and written where it leaves them, last, before a
+// mark or before more words: every word after an address stays a word of its
+// own, and the address reads back as written.
+TEST(NumberProperties, InversePathKeepsTheWordsAfterAnAddressApart) {
+    namespace gn = tvtest::generated_numbers;
+    struct Language {
+        const char* code;
+        gn::AddressWords words;
+        std::span<const std::string_view> leads;   // before a web address
+        std::span<const std::string_view> mails;   // before an e-mail address
+        std::span<const std::string_view> after;   // after either: "" ends the text
+    };
+    static constexpr std::string_view kDeLeads[] = {"Am dritten", "Geh auf", "Die Seite ist", "Schau auf"};
+    static constexpr std::string_view kDeMails[] = {"Schreib an", "Die Adresse ist", "Am dritten an"};
+    static constexpr std::string_view kDeAfter[] = {"", ".", "!", "?", ", danach", " lesen.", " lesen", " und lies",
+                                                    " heute noch.", " bitte", " ansehen und melden"};
+    static constexpr std::string_view kEnLeads[] = {"Go to", "The page is", "Look at", "On the third go to"};
+    static constexpr std::string_view kEnMails[] = {"Write to", "Mail it to", "The address is"};
+    static constexpr std::string_view kEnAfter[] = {"", ".", "!", "?", ", then stop", " read it.", " now", " and read",
+                                                    " today please.", " later"};
+    static constexpr std::string_view kEsLeads[] = {"Entra en", "La página es", "Mira en"};
+    static constexpr std::string_view kEsMails[] = {"Escribe a", "El correo es"};
+    static constexpr std::string_view kEsAfter[] = {"", ".", "!", ", luego", " mañana.", " mañana", " y lee",
+                                                    " ahora mismo", " hoy por favor."};
+    static constexpr std::string_view kFrLeads[] = {"Va sur", "La page est", "Regarde sur"};
+    static constexpr std::string_view kFrMails[] = {"Écris à", "L'adresse est"};
+    static constexpr std::string_view kFrAfter[] = {"", ".", "!", ", puis", " demain.", " demain", " ce soir",
+                                                    " et lis", " merci."};
+    static constexpr std::string_view kHiLeads[] = {"Dekho", "Site hai", "Kal"};
+    static constexpr std::string_view kHiAfter[] = {"", ".", " aaj", " par jao", " dekho."};
+    static constexpr std::string_view kZhLeads[] = {"请看", "网址是", "访问"};
+    static constexpr std::string_view kZhAfter[] = {"", "。", " 网站", " 今天", "，谢谢"};
+    static constexpr std::string_view kJaLeads[] = {"見て", "サイトは", "今日"};
+    static constexpr std::string_view kJaAfter[] = {"", "。", " を見て", " です。", "、どうぞ"};
+    // hi, zh and ja read no spoken address and fr no spoken web address: they
+    // come as written ("dot" words never reach those readers).
+    const Language languages[] = {
+        {"de", {"punkt", "at", "slash", "w w w", true, 1, gn::kAddressDomains}, kDeLeads, kDeMails, kDeAfter},
+        {"en", {"dot", "at", "slash", "w w w", true, 1, gn::kAddressDomains}, kEnLeads, kEnMails, kEnAfter},
+        {"es", {"punto", "arroba", "barra", "w w w", true, 2, gn::kSpanishAddressDomains}, kEsLeads, kEsMails, kEsAfter},
+        {"fr", {"point", "arobase", "slash", "w w w", false, 1, gn::kAddressDomains}, kFrLeads, kFrMails, kFrAfter},
+        {"hi", {"dot", "", "slash", "www", true, 1, gn::kAddressDomains}, kHiLeads, kHiLeads, kHiAfter},
+        {"zh", {"dot", "", "slash", "www", true, 1, gn::kAddressDomains}, kZhLeads, kZhLeads, kZhAfter},
+        {"ja", {"dot", "", "slash", "www", true, 1, gn::kAddressDomains}, kJaLeads, kJaLeads, kJaAfter},
+    };
+    const unsigned long seed = first_seed();
+    const unsigned long count = sentence_count();
+    for (const Language& language : languages) {
+        gn::Random random(static_cast<gn::Random::result_type>(seed));
+        const bool reads_spoken = language.words.dottedNames && !std::string_view(language.words.at).empty();
+        unsigned long failures = 0;
+        for (unsigned long i = 0; i < count && failures < 8; ++i) {
+            const gn::GeneratedAddress address = gn::address(random, language.words);
+            const bool email = address.written.find('@') != std::string::npos;
+            const bool spoken = (reads_spoken || (email && std::string_view(language.code) == "fr")) && below(random, 4) != 0;
+            const std::string lead = gn::pick(random, email ? language.mails : language.leads);
+            const std::string after = gn::pick(random, language.after);
+            const std::string input = lead + " " + (spoken ? address.spoken : address.written) + after;
+            const std::string back = take(ruvo_normalize_sentence_lang(input.c_str(), language.code));
+            // The address as written, then what was said after it, or the end.
+            const std::string want = address.written + after;
+            const std::size_t at = back.find(want);
+            const bool ok = at != std::string::npos && (!after.empty() || at + want.size() == back.size());
+            EXPECT_TRUE(ok) << language.code << " seed " << seed << " #" << i << ": " << input << " -> " << back
+                            << " (want \"" << want << "\")";
+            if (!ok) ++failures;
+        }
+        std::printf("%s: %lu addresses from seed %lu\n", language.code, count, seed);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "ombrisonic/foundation/AppLogger.h"
 
+#include <cstdio>
 #include <cerrno>
 #include <chrono>
 #include <map>
@@ -351,8 +352,15 @@ void removeOwnTemporaryFiles() {
     std::lock_guard lock(made.mutex);
     for (auto& [key, folder] : made.byCandidates) {
         if (stillThere(folder)) {
+            // A worker the quit does not wait for may still be writing pieces
+            // into it: under another name the folder takes no new file (they
+            // are made where it was, never made there), so what it holds goes
+            // whole. The name keeps the prefix the next start sweeps by.
+            fs::path going = folder.path;
+            going += "-going";
             std::error_code ignored;
-            fs::remove_all(folder.path, ignored);  // links inside are removed, never followed
+            if (::rename(folder.path.c_str(), going.c_str()) != 0) going = folder.path;
+            fs::remove_all(going, ignored);  // links inside are removed, never followed
         }
         ::close(folder.lock);
     }

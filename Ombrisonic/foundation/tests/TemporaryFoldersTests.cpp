@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -23,7 +24,9 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -269,6 +272,37 @@ TEST_F(TemporaryFoldersTest, TheProcessesOwnFolderGoesAtItsEnd) {
     const fs::path again = privateDiskTemporaryDirectory();
     EXPECT_NE(again, folder);
     EXPECT_TRUE(isPrivateFolder(again));
+}
+
+// A worker the quit does not wait for (an import cutting its pieces) may
+// still be writing as the folder goes: what it writes after is refused, and
+// nothing is left behind for the next start to find.
+TEST_F(TemporaryFoldersTest, APieceWrittenWhileTheFolderGoesIsNotLeftBehind) {
+    ScopedEnvironment environment(variables());
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const fs::path folder = privateDiskTemporaryDirectory();
+        std::atomic<bool> stop = false;
+        std::atomic<int> written = 0;
+        std::thread worker([&] {
+            for (int piece = 0; !stop; ++piece) {
+                const fs::path path = folder / ("talvero-chunk-" + std::to_string(piece) + ".wav");
+                const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+                if (fd < 0) continue;  // refused: the folder is gone
+                ::close(fd);
+                ++written;
+            }
+        });
+        while (written < 50) std::this_thread::yield();
+        removeOwnTemporaryFiles();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        stop = true;
+        worker.join();
+        EXPECT_FALSE(fs::exists(folder));
+        std::vector<std::string> left;
+        for (const auto& entry : fs::recursive_directory_iterator(root())) left.push_back(entry.path().string());
+        EXPECT_EQ(left, std::vector<std::string>{});
+    }
 }
 
 TEST_F(TemporaryFoldersTest, AFolderOfOursLeftOpenToOthersIsClosedAndUsed) {

@@ -9,16 +9,18 @@
 // After every step: the action was answered (a change on screen, or the
 // reason in the log); no panel or dialog outlives its work; once the work has
 // stopped, its files in the temporary folders are gone; after a Cancel, no
-// work of it runs (the process's processor time settles and no new
-// temporary file appears); Notes shows nothing of a file's transcript and
-// Transcribe nothing of a note's; no element is wider than the window;
-// nothing on screen is an internal error.
+// work of it runs (from the moment the page says "Cancelling…" its run
+// writes or reads at most the one piece under way and makes no other
+// temporary file; once "Ready" the process's processor time settles); Notes
+// shows nothing of a file's transcript and Transcribe nothing of a note's; no
+// element is wider than the window; nothing on screen is an internal error.
 // TV_BUSY_X11_WALK_SEED sets the first seed, TV_BUSY_X11_WALK_COUNT the
 // number of walks, TV_BUSY_X11_WALK_STEPS the steps of each; the steps
 // passed are printed; unset, the seed is drawn.
 #include "talvero/AudioFiles.h"
 
 #include "AccessibleView.h"
+#include "FileActivity.h"
 #include "Microphone.h"
 #include "ProcessTime.h"
 #include "RunningApplication.h"
@@ -27,13 +29,15 @@
 #include "UserKey.h"
 #include "Waiting.h"
 #include "X11Desktop.h"
+#include "X11Session.h"
 #include "X11FileDrop.h"
-#include "X11Windows.h"
+#include "X11WindowWaits.h"
 
 #include "SpokenText.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <algorithm>
 #include <csignal>
@@ -119,7 +123,14 @@ public:
         // than the process is given to settle.
         for (int i = 0; i < 136; ++i) meeting.insert(meeting.end(), memo.begin(), memo.end());
         audio("Memo.wav", memo);
-        audio("Long meeting.wav", meeting);  // second: Cancel imports it when nothing runs
+        audio("Long meeting.wav", meeting);
+        // Twenty minutes of it compressed: its conversion to pieces takes a
+        // second or more, so that a Cancel lands in it as well as in the
+        // pieces' transcription. Cancel imports it when nothing runs.
+        std::vector<float> day;
+        for (int i = 0; i < 2; ++i) day.insert(day.end(), meeting.begin(), meeting.end());
+        compressed("Long day.ogg", day);
+        longestPieces_ = static_cast<int>(day.size() / (16000 * kPieceSeconds));
         // Each says its own words for its own seconds, so that a file's
         // transcript is told from the one before it on the page.
         audio("\U0001F399\uFE0F \u0645\u0630\u0643\u0631\u0629.wav", spoken.say("Good morning to you all", 16000));
@@ -135,7 +146,9 @@ public:
     }
     const std::vector<ImportFile>& all() const { return files_; }
     // The file the walk starts when it needs work to run.
-    const ImportFile& longest() const { return files_[1]; }
+    const ImportFile& longest() const { return files_[2]; }
+    // Its whole pieces (the engine takes a file of more than 75 s in pieces of 50 s).
+    int longestPieces() const { return longestPieces_; }
 
 private:
     void audio(const std::string& name, const std::vector<float>& samples) {
@@ -144,6 +157,30 @@ private:
         if (!written) return;
         fs::rename(*written, folder_ / name);
         files_.push_back({folder_ / name, true, offeredByTheDialog(name)});
+    }
+    // Ogg Vorbis, as a recorder on a phone keeps a long meeting.
+    void compressed(const std::string& name, const std::vector<float>& samples) {
+        const fs::path path = folder_ / name;
+        SF_INFO info{};
+        info.samplerate = 16000;
+        info.channels = 1;
+        info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+        SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+        EXPECT_NE(file, nullptr) << name << ": " << sf_strerror(nullptr);
+        if (!file) return;
+        double quality = 0.0;  // the smallest file: its decoding costs the same
+        sf_command(file, SFC_SET_VBR_ENCODING_QUALITY, &quality, sizeof quality);
+        // In blocks: the encoder takes the stack in proportion to what it is given at once.
+        constexpr std::size_t kBlock = 4096;
+        for (std::size_t at = 0; at < samples.size(); at += kBlock) {
+            const auto count = static_cast<sf_count_t>(std::min(kBlock, samples.size() - at));
+            if (sf_writef_float(file, samples.data() + at, count) != count) {
+                ADD_FAILURE() << name << ": " << sf_strerror(file);
+                break;
+            }
+        }
+        sf_close(file);
+        files_.push_back({path, true, offeredByTheDialog(name)});
     }
     void bytes(const std::string& name, const std::string& content, bool isAudio) {
         std::ofstream(folder_ / name, std::ios::binary) << content;
@@ -157,8 +194,11 @@ private:
         return !name.starts_with(".") && !name.ends_with(".txt") && !name.ends_with(".webm");
     }
 
+    static constexpr int kPieceSeconds = 50;
+
     fs::path folder_;
     std::vector<ImportFile> files_;
+    int longestPieces_ = 0;
 };
 
 class Walker {
@@ -169,14 +209,14 @@ public:
           windows_(desktop.display()), pid_(app.pid()) {}
 
     ::testing::AssertionResult start() {
-        if (auto shown = waitUntil([&] { return (window_ = windows_.mainWindow(pid_)) != 0; }, kStepDeadline,
-                                   "the main window");
-            !shown) {
-            return shown;
-        }
+        if (auto shown = apptest::waitForMainWindow(windows_, pid_, window_); !shown) return shown;
         if (auto ready = view_.waitForText(pid_, "Try sample"); !ready) return ready;
         page_ = "Transcribe";
         baseline_ = workFiles();
+        // The cache folder whole: Ombrisonic/Temporary comes with its first use.
+        activity_ = std::make_unique<apptest::FileActivity>(
+            std::vector<fs::path>{home_.cacheFolder(), home_.runtimeFolder()});
+        if (!activity_->ready()) return ::testing::AssertionFailure() << "no watch on the temporary folders";
         return checks("at start");
     }
 
@@ -324,11 +364,39 @@ private:
         return ::testing::AssertionSuccess();
     }
 
-    ::testing::AssertionResult importByDialog(const ImportFile& file) {
+    // Where a file is imported: Transcribe, with no banner left from before.
+    ::testing::AssertionResult onTranscribeWithoutBanners() {
         if (page_ != "Transcribe") {
             if (auto there = openSection("Transcribe"); !there) return there;
         }
-        if (auto closed = closeBanners(); !closed) return closed;
+        return closeBanners();
+    }
+
+    // The page shows other than `before` (`same`: the file just transcribed
+    // again, which leaves it as it was, nothing else to see).
+    // The page changed, or it already showed the answer: the same file
+    // again, or (`transcriptOf`) an idle page with that file's transcript.
+    ::testing::AssertionResult pageAnswered(const std::vector<apptest::ShownItem>& before, bool same,
+                                            const std::string& what, const ImportFile* transcriptOf) {
+        return waitUntil(
+            [&] {
+                return same || view_.shown(pid_) != before || (transcriptOf && showsTranscriptOf(*transcriptOf));
+            },
+            kStepDeadline, "an answer to " + what, [&] { return view_.describe(pid_); });
+    }
+
+    // A start the busy work refused (its "not started" line logged): the refusal gives the work as its reason.
+    ::testing::AssertionResult refusedForTheWork(const std::string& what) {
+        ++refusals_;
+        const std::string line = app_.lastLogLine("dictation: not started: ");
+        if (line.find("transcribed") == std::string::npos && line.find("cancel") == std::string::npos) {
+            return ::testing::AssertionFailure() << what << " refused without the work's reason: " << line;
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    ::testing::AssertionResult importByDialog(const ImportFile& file) {
+        if (auto there = onTranscribeWithoutBanners(); !there) return there;
         const bool busy = !idleOnTranscribe();
         const auto before = view_.shown(pid_);
         if (auto pressed = view_.press(pid_, "Import audio"); !pressed) return pressed;
@@ -356,14 +424,10 @@ private:
         // same file again leaves the page as it was: nothing else to see).
         if (!offered) return ::testing::AssertionSuccess();
         const bool same = file.path == lastTranscribed_;
-        auto answered = waitUntil(
-            [&] {
-                const auto now = view_.shown(pid_);
-                return now != before || same;
-            },
-            kStepDeadline, "an answer to the import of " + file.path.filename().string(),
-            [&] { return view_.describe(pid_); });
-        if (!answered) return answered;
+        if (auto answered = pageAnswered(before, same, "the import of " + file.path.filename().string(), &file);
+            !answered) {
+            return answered;
+        }
         if (busy && !file.audio) return ::testing::AssertionSuccess();
         if (busy && !view_.shows(pid_, "Close")) {
             // A busy page refuses with the reason on a banner, unless the work ended meanwhile.
@@ -371,7 +435,7 @@ private:
                 return ::testing::AssertionFailure() << "a busy import said nothing:\n" << view_.describe(pid_);
             }
         }
-        if (file.audio && !busy) lastTranscribed_ = file.path;
+        if (file.audio && !busy) started(file.path);
         return ::testing::AssertionSuccess();
     }
 
@@ -383,7 +447,7 @@ private:
         const auto before = view_.shown(pid_);
         if (auto pressed = view_.press(pid_, "Try sample"); !pressed) return pressed;
         const bool same = lastTranscribed_ == "sample";
-        lastTranscribed_ = "sample";
+        started("sample");
         return waitUntil([&] { return view_.shown(pid_) != before || same; }, kStepDeadline, "an answer to Try sample",
                          [&] { return view_.describe(pid_); });
     }
@@ -408,14 +472,7 @@ private:
             !answered) {
             return answered;
         }
-        if (app_.logCount("dictation: not started: ") > refused) {
-            ++refusals_;
-            const std::string line = app_.lastLogLine("dictation: not started: ");
-            if (line.find("transcribed") == std::string::npos && line.find("cancel") == std::string::npos) {
-                return ::testing::AssertionFailure() << "the key refused without the file's reason: " << line;
-            }
-            return ::testing::AssertionSuccess();
-        }
+        if (app_.logCount("dictation: not started: ") > refused) return refusedForTheWork("the key");
         // Its recording, too short to hear anything, ends on its own.
         return waitUntil([&] { return app_.finishedDictations() > finished; }, kStepDeadline, "the dictation to end",
                          [&] { return app_.log(); });
@@ -425,16 +482,35 @@ private:
         if (page_ != "Transcribe") {
             if (auto there = openSection("Transcribe"); !there) return there;
         }
-        // Nothing to cancel: the long file first, then Cancel a drawn number of looks later.
+        // Nothing to cancel: the long file first, then Cancel at a drawn
+        // moment of it: at once, in its conversion once a drawn number of its
+        // pieces are written, or a drawn number of looks after it made all.
         if (idleOnTranscribe()) {
+            activity_->take();
             if (auto started = startLongest(); !started) return started;
-            // Its copy is made first, then the run shows; the long file runs for a while.
+            // Its copy is made first, then the run shows.
             if (auto running = waitUntil([&] { return view_.shows(pid_, kBusyText); }, kStepDeadline,
                                          "the long file's run", [&] { return view_.describe(pid_); });
                 !running) {
                 return running;
             }
-            for (unsigned looks = draw_() % 6; looks > 0; --looks) view_.shown(pid_);
+            const int whole = files_.longestPieces();
+            const int moment = static_cast<int>(draw_() % static_cast<unsigned>(whole + 6));
+            std::set<fs::path> written;
+            if (auto reached = waitUntil(
+                    [&] {
+                        for (const auto& event : activity_->take()) {
+                            if (isPiece(event.path) && event.kind == apptest::FileEvent::Kind::created) {
+                                written.insert(event.path);
+                            }
+                        }
+                        return static_cast<int>(written.size()) >= std::min(moment, whole) || idleOnTranscribe();
+                    },
+                    kStepDeadline, "the long file's pieces", [&] { return view_.describe(pid_); });
+                !reached) {
+                return reached;
+            }
+            for (int looks = moment - whole; looks > 0; --looks) view_.shown(pid_);
         }
         if (!view_.shows(pid_, kBusyText) || !view_.shows(pid_, "Cancel")) return ::testing::AssertionSuccess();
         if (auto pressed = view_.press(pid_, "Cancel"); !pressed) {
@@ -444,18 +520,25 @@ private:
         }
         ++cancels_;
         // Answered at once: "Cancelling…", or the work already gone.
-        if (auto answered = waitUntil([&] { return view_.shows(pid_, kCancellingText) || idleOnTranscribe(); },
-                                      kStepDeadline, "an answer to Cancel", [&] { return view_.describe(pid_); });
+        bool cancelling = false;
+        if (auto answered = waitUntil(
+                [&] { return (cancelling = view_.shows(pid_, kCancellingText)) || idleOnTranscribe(); },
+                kStepDeadline, "an answer to Cancel", [&] { return view_.describe(pid_); });
             !answered) {
             return answered;
         }
+        // The stop was asked before the page said so: what the files see from
+        // here on is work done after it.
+        activity_->take();
         // "Ready" only once the work has stopped and its files have gone.
         if (auto ended = waitUntil([&] { return idleOnTranscribe(); }, kStepDeadline, "the cancelled work to end",
                                    [&] { return view_.describe(pid_); });
             !ended) {
             return ended;
         }
-        lastTranscribed_.clear();
+        // A cancelled run's transcript is dropped: the page keeps the one
+        // before it. Gone at once, the run may have ended first and shows its own.
+        lastTranscribed_ = cancelling ? transcribedBefore_ : fs::path();
         // Its copy and pieces went before the page said so.
         if (auto left = noWorkFilesLeft("once the page said \"Ready\" after Cancel"); !left) return left;
         // No work of it runs on: the process settles to an idle window's
@@ -471,7 +554,54 @@ private:
                 return ::testing::AssertionFailure() << name << " written after Cancel, once the page said \"Ready\"";
             }
         }
+        if (auto stopped = nothingAfterTheStop(activity_->take()); !stopped) return stopped;
         return noWorkFilesLeft("after Cancel");
+    }
+
+    // The page, idle, shows a transcript as long as `file` ("m:ss"): a run of
+    // it, which the walk may not know of (an import it took for refused, as
+    // the page was busy, that came just after the work had ended).
+    bool showsTranscriptOf(const ImportFile& file) {
+        if (!file.audio || !idleOnTranscribe()) return false;
+        const auto seconds = static_cast<long>(talvero::audioFileDuration(file.path));
+        if (seconds <= 0) return false;
+        const std::string tens = seconds % 60 < 10 ? "0" : "";
+        return labelShown(std::to_string(seconds / 60) + ":" + tens + std::to_string(seconds % 60));
+    }
+
+    // A run of `file` began: its transcript replaces the page's once it ends.
+    void started(const fs::path& file) {
+        transcribedBefore_ = lastTranscribed_;
+        lastTranscribed_ = file;
+    }
+
+    static bool isPiece(const fs::path& path) {
+        return path.filename().string().starts_with(talvero::chunkFilePrefix);
+    }
+
+    // However little of the file was left, the stop holds its work to the
+    // piece under way as it came: at most one piece written or read after
+    // it (a conversion going on writes the rest, a transcription reads them),
+    // and no other temporary file made. A poll of the folders would miss a
+    // piece made and removed between two looks.
+    ::testing::AssertionResult nothingAfterTheStop(const std::vector<apptest::FileEvent>& events) {
+        std::set<std::string> pieces;
+        for (const auto& event : events) {
+            const std::string name = event.path.filename().string();
+            if (isPiece(event.path)) {
+                pieces.insert(name);
+            } else if (event.kind == apptest::FileEvent::Kind::created && name.starts_with("talvero-")) {
+                return ::testing::AssertionFailure() << event.path.string() << " made after Cancel had been answered";
+            }
+        }
+        if (pieces.size() > 1) {
+            std::string names;
+            for (const auto& name : pieces) names += "\n  " + name;
+            return ::testing::AssertionFailure() << pieces.size() << " pieces written or read after Cancel had been "
+                                                 << "answered \"" << kCancellingText << "\":" << names << "\n"
+                                                 << app_.log();
+        }
+        return ::testing::AssertionSuccess();
     }
 
     // The long file, by the dialog or dropped.
@@ -481,10 +611,7 @@ private:
 
     // Dragged from another program and dropped on the page, as from a file manager.
     ::testing::AssertionResult importByDrop(const ImportFile& file) {
-        if (page_ != "Transcribe") {
-            if (auto there = openSection("Transcribe"); !there) return there;
-        }
-        if (auto closed = closeBanners(); !closed) return closed;
+        if (auto there = onTranscribeWithoutBanners(); !there) return there;
         const auto before = view_.shown(pid_);
         // Over the page, right of the sidebar, whatever the window's size.
         const apptest::Rect frame = windows_.geometry(window_);
@@ -502,9 +629,8 @@ private:
         }
         // Answered as by the dialog: the run shows, or a banner says why not.
         const bool same = file.path == lastTranscribed_ && answer.acceptedDrop;
-        if (auto answered = waitUntil([&] { return view_.shown(pid_) != before || same; }, kStepDeadline,
-                                      "an answer to the drop of " + file.path.filename().string(),
-                                      [&] { return view_.describe(pid_); });
+        if (auto answered = pageAnswered(before, same, "the drop of " + file.path.filename().string(),
+                                         answer.acceptedDrop ? &file : nullptr);
             !answered) {
             return answered;
         }
@@ -518,7 +644,7 @@ private:
                 return said;
             }
         }
-        if (file.audio && answer.acceptedDrop) lastTranscribed_ = file.path;
+        if (file.audio && answer.acceptedDrop) started(file.path);
         return ::testing::AssertionSuccess();
     }
 
@@ -540,14 +666,7 @@ private:
             !answered) {
             return answered;
         }
-        if (app_.logCount("dictation: not started: ") > refused) {
-            ++refusals_;
-            const std::string line = app_.lastLogLine("dictation: not started: ");
-            if (line.find("transcribed") == std::string::npos && line.find("cancel") == std::string::npos) {
-                return ::testing::AssertionFailure() << "the note's button refused without the work's reason: " << line;
-            }
-            return ::testing::AssertionSuccess();
-        }
+        if (app_.logCount("dictation: not started: ") > refused) return refusedForTheWork("the note's button");
         if (auto spoken = app_.speak(kNoteWords); !spoken) return spoken;
         if (auto pressed = pressShown("Stop and transcribe"); !pressed) return pressed;
         if (auto ended = waitUntil([&] { return app_.finishedDictations() > finished; }, kStepDeadline,
@@ -715,7 +834,9 @@ private:
     unsigned long window_ = 0;
     std::string page_;
     fs::path lastTranscribed_;
+    fs::path transcribedBefore_;  // what the page showed before the last run began
     std::set<std::string> baseline_;
+    std::unique_ptr<apptest::FileActivity> activity_;
     bool noteSaid_ = false;
     std::set<std::string> noteTimes_;
     int cancels_ = 0;
@@ -732,19 +853,15 @@ TEST(BusyWalkOnX11, EveryActionIsAnsweredCancelEndsItsWorkAndEachPageShowsItsOwn
     for (unsigned long long seed = firstSeed; seed < firstSeed + count; ++seed) {
         SCOPED_TRACE("TV_BUSY_X11_WALK_SEED=" + std::to_string(seed) + " TV_BUSY_X11_WALK_COUNT=1 TV_BUSY_X11_WALK_STEPS=" +
                      std::to_string(steps));
-        apptest::X11Desktop desktop({.screen = std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight),
-                                     .windowManager = true});
-        ASSERT_TRUE(desktop.ready()) << desktop.problem();
-        apptest::AccessibleView view(desktop);
-        ASSERT_TRUE(view.ready()) << view.problem();
-        apptest::Microphone microphone;
-        ASSERT_TRUE(microphone.ready());
-        const apptest::UserHome home({});
-        const UserFiles files(home.home() / "Audio");
-        apptest::RunningApplication app(desktop, home, microphone,
-                                        {.arguments = {"--section", "transcribe"}, .environment = view.environment()});
-        ASSERT_TRUE(app.waitUntilReady());
-        Walker walker(seed, desktop, view, app, home, files);
+        apptest::X11Session session(
+            {.desktop = {.screen = std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight),
+                         .windowManager = true},
+             .screenReader = true});
+        ASSERT_TRUE(session.ready());
+        const UserFiles files(session.home().home() / "Audio");
+        ASSERT_TRUE(session.start({.arguments = {"--section", "transcribe"}}));
+        apptest::RunningApplication& app = session.app();
+        Walker walker(seed, session.desktop(), session.view(), app, session.home(), files);
         ASSERT_TRUE(walker.start());
         ASSERT_TRUE(apptest::walkSteps(walker, steps, kStepNames, "busy walk", seed,
                                        [&](const std::string& when) { return walker.checks(when); }, taken));

@@ -4,13 +4,10 @@
 // start), Notes shows none of the file's transcript, and nothing on screen is
 // an engine's own words.
 #include "AccessibleView.h"
-#include "Microphone.h"
 #include "RunningApplication.h"
-#include "TrayMenu.h"
-#include "UserHome.h"
 #include "UserKey.h"
 #include "Waiting.h"
-#include "X11Desktop.h"
+#include "X11Session.h"
 
 #include <gtest/gtest.h>
 
@@ -38,17 +35,11 @@ std::string internalTextShown(apptest::AccessibleView& view, pid_t pid) {
 }
 
 TEST(BusyWorkOnX11, TheKeyDuringAFileIsAnsweredAndNotesShowsNoneOfTheFile) {
-    apptest::X11Desktop desktop({.windowManager = true});
-    ASSERT_TRUE(desktop.ready()) << desktop.problem();
-    apptest::Microphone microphone;
-    ASSERT_TRUE(microphone.ready());
-    apptest::AccessibleView view(desktop);
-    ASSERT_TRUE(view.ready()) << view.problem();
-    const auto tray = apptest::startTray(desktop);
-    const apptest::UserHome home({});
-    apptest::RunningApplication app(desktop, home, microphone,
-                                    {.arguments = {"--section", "transcribe"}, .environment = view.environment()});
-    ASSERT_TRUE(app.waitUntilReady());
+    apptest::X11Session session({.desktop = {.windowManager = true}, .tray = true, .screenReader = true});
+    ASSERT_TRUE(session.ready());
+    ASSERT_TRUE(session.start({.arguments = {"--section", "transcribe"}}));
+    apptest::AccessibleView& view = session.view();
+    apptest::RunningApplication& app = session.app();
     const pid_t pid = app.pid();
     ASSERT_TRUE(view.waitForText(pid, "Try sample")) << view.describe(pid);
 

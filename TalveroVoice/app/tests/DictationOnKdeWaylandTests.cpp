@@ -14,6 +14,7 @@
 // the keyboard is left as the user holds it.
 #include "KdeWaylandSession.h"
 #include "ShortcutEventsHandled.h"
+#include "TypedOrCopied.h"
 #include "Waiting.h"
 
 #include "talvero/desktop/WaylandSeat.h"
@@ -41,26 +42,7 @@ using apptest::KdeWaylandSession;
 using apptest::Platform;
 using namespace std::chrono_literals;
 
-// How the repeat guard's copy is logged: typing stopped (or never began) on a key the window may have repeated.
-constexpr const char* kCopiedForARepeat = "copied to the clipboard: a key may have repeated in the focused window";
-
-// The field after `before` holds a start of `said`, that start's last key
-// repeated any number of times, then `after`. Characters, not bytes: a
-// repeated key may type a character of several bytes.
-bool holdsAStartOfIt(const std::string& field, const std::string& before, const std::string& said,
-                     const std::string& after) {
-    if (!field.starts_with(before) || !field.ends_with(after) || field.size() < before.size() + after.size()) {
-        return false;
-    }
-    const std::u32string between =
-        QString::fromStdString(field.substr(before.size(), field.size() - before.size() - after.size()))
-            .toStdU32String();
-    const std::u32string text = QString::fromStdString(said).toStdU32String();
-    std::size_t arrived = 0;
-    while (arrived < between.size() && arrived < text.size() && between[arrived] == text[arrived]) ++arrived;
-    const std::u32string repeated = between.substr(arrived);
-    return repeated.empty() || (arrived > 0 && repeated.find_first_not_of(text[arrived - 1]) == std::u32string::npos);
-}
+using apptest::holdsAStartOfIt;
 
 // How the user's fingers end a dictation: in toggle mode the keys are
 // pressed again and held this long; in hold mode the key is let go and its
@@ -103,8 +85,9 @@ TEST_P(DictationOnKdeWayland, TheDictatedTextIsTypedIntoTheUsersWindowEveryTime)
             const std::string text = texts[said++ % std::size(texts)];
             SCOPED_TRACE(std::string(stop.name) + ", run " + std::to_string(run + 1) + ": " + text);
             ASSERT_TRUE(session.dictate(text, stop.held));
-            const std::string delivery = session.lastDelivery();
-            if (delivery.find("; typed into the focused window") != std::string::npos) {
+            bool copied = false;
+            ASSERT_TRUE(apptest::typedOrCopiedForARepeat(session.lastDelivery(), text + " ", clipboard, copied));
+            if (!copied) {
                 expected += text + " ";
                 ASSERT_TRUE(session.field().waitForText(expected));
                 continue;
@@ -113,12 +96,6 @@ TEST_P(DictationOnKdeWayland, TheDictatedTextIsTypedIntoTheUsersWindowEveryTime)
             // window to repeat it: typing stops there and the whole text is
             // copied, saying why. What arrived of it is told apart from keys
             // still on their way by the user's next key.
-            ASSERT_NE(delivery.find(kCopiedForARepeat), std::string::npos) << delivery;
-            std::printf("  %s: %s\n", text.c_str(), delivery.substr(delivery.find("; ") + 2).c_str());
-            ASSERT_TRUE(apptest::waitUntil(
-                [&] { return clipboard.readText() == std::optional<std::string>(text + " "); },
-                apptest::kStepDeadline, "the text on the clipboard",
-                [&] { return clipboard.readText().value_or("(nothing)"); }));
             session.tapKey(KEY_MINUS);
             ASSERT_TRUE(apptest::waitUntil(
                 [&] { return holdsAStartOfIt(session.field().text(), expected, text + " ", "-"); },
@@ -322,17 +299,8 @@ TEST_P(KeyboardStateOnKdeWayland, TheTextArrivesExactlyAndTheKeyboardIsLeftAsThe
     ASSERT_TRUE(clipboard.hasClipboard());
     // The dictation of `text` just logged: typed exactly, or copied whole for
     // a key that may have repeated (then true in `copied`).
-    const auto delivered = [&](const std::string& text, bool& copied) -> ::testing::AssertionResult {
-        const std::string delivery = session.lastDelivery();
-        copied = delivery.find("; typed into the focused window") == std::string::npos;
-        if (!copied) return ::testing::AssertionSuccess();
-        if (delivery.find(kCopiedForARepeat) == std::string::npos) {
-            return ::testing::AssertionFailure() << "neither typed nor copied for a repeat: " << delivery;
-        }
-        std::printf("%s: %s\n", text.c_str(), delivery.substr(delivery.find("; ") + 2).c_str());
-        return apptest::waitUntil([&] { return clipboard.readText() == std::optional<std::string>(text + " "); },
-                                  apptest::kStepDeadline, "the text on the clipboard",
-                                  [&] { return clipboard.readText().value_or("(nothing)"); });
+    const auto delivered = [&](const std::string& text, bool& copied) {
+        return apptest::typedOrCopiedForARepeat(session.lastDelivery(), text + " ", clipboard, copied);
     };
     // What arrived after `before` for a copied `text`, then `after` (the user's next keys).
     const auto startArrived = [&](const std::string& before, const std::string& text, const std::string& after) {

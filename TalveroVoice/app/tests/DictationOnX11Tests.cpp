@@ -4,11 +4,9 @@
 // speaks, and exactly the dictated text arrives in another application's
 // text field: letters of several languages, digits, punctuation and
 // characters no key of the layout types.
-#include "Microphone.h"
 #include "RunningApplication.h"
 #include "TargetWindow.h"
-#include "UserHome.h"
-#include "X11Desktop.h"
+#include "X11Session.h"
 
 #include <gtest/gtest.h>
 
@@ -33,14 +31,12 @@ class DictationOnX11 : public ::testing::TestWithParam<Case> {};
 
 TEST_P(DictationOnX11, TheDictatedTextArrivesExactlyInTheOtherWindow) {
     const Case& c = GetParam();
-    apptest::X11Desktop desktop({.windowManager = c.windowManager});
-    ASSERT_TRUE(desktop.ready()) << desktop.problem();
-    apptest::Microphone microphone;
-    ASSERT_TRUE(microphone.ready());
-    const apptest::UserHome home({.dictationKey = c.key, .mode = c.mode});
-    apptest::RunningApplication app(desktop, home, microphone);
-    ASSERT_TRUE(app.waitUntilReady());
-    apptest::TargetWindow field(desktop);
+    apptest::X11Session session(
+        {.desktop = {.windowManager = c.windowManager}, .home = {.dictationKey = c.key, .mode = c.mode}});
+    ASSERT_TRUE(session.ready());
+    ASSERT_TRUE(session.start());
+    apptest::RunningApplication& app = session.app();
+    apptest::TargetWindow field(session.desktop());
     ASSERT_TRUE(field.waitUntilFocused());
 
     ASSERT_TRUE(app.dictate(c.key, c.mode, c.text));
@@ -65,14 +61,12 @@ class DictationsInARowOnX11 : public ::testing::TestWithParam<Case> {};
 
 TEST_P(DictationsInARowOnX11, EachDictationStartsAtTheNextPressAndTypes) {
     const Case& c = GetParam();
-    apptest::X11Desktop desktop({.windowManager = c.windowManager});
-    ASSERT_TRUE(desktop.ready()) << desktop.problem();
-    apptest::Microphone microphone;
-    ASSERT_TRUE(microphone.ready());
-    const apptest::UserHome home({.dictationKey = c.key, .mode = c.mode});
-    apptest::RunningApplication app(desktop, home, microphone);
-    ASSERT_TRUE(app.waitUntilReady());
-    apptest::TargetWindow field(desktop);
+    apptest::X11Session session(
+        {.desktop = {.windowManager = c.windowManager}, .home = {.dictationKey = c.key, .mode = c.mode}});
+    ASSERT_TRUE(session.ready());
+    ASSERT_TRUE(session.start());
+    apptest::RunningApplication& app = session.app();
+    apptest::TargetWindow field(session.desktop());
     ASSERT_TRUE(field.waitUntilFocused());
 
     std::string expected;

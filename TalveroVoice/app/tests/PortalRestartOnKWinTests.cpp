@@ -11,7 +11,9 @@
 // on as it died, which reaches the application after it saw the backend
 // leave; and the press after that starts
 // and ends a new dictation that lands right behind, no key left down,
-// without restarting the application. The user's hands are a keyboard of
+// without restarting the application (or, where a key of it took so long on
+// a loaded machine that the field may have repeated it, is copied whole and
+// said to be, a start of it typed at most). The user's hands are a keyboard of
 // KWin's own, as a hardware keyboard's keys reach it past any portal.
 //
 // TV_PORTAL_KILLS sets how many deaths each mode meets (default 3), and
@@ -19,6 +21,7 @@
 #include "KdeWaylandSession.h"
 #include "KeyTimeline.h"
 #include "ShortcutEventsHandled.h"
+#include "TypedOrCopied.h"
 #include "Waiting.h"
 
 #include "talvero/desktop/WaylandSeat.h"
@@ -57,6 +60,17 @@ const char* momentName(Moment moment) {
     return "";
 }
 
+// `between` is what arrived of `text`: exactly it when typed; when copied, a
+// start of it at most, and a key the dead backend left down may repeat (the
+// field's own repeat) until the new session lets it go.
+bool arrivedOf(const std::string& between, const std::string& text, bool typed) {
+    if (typed) return between == text;
+    std::size_t arrived = 0;
+    while (arrived < between.size() && arrived < text.size() && between[arrived] == text[arrived]) ++arrived;
+    const std::string repeated = between.substr(arrived);
+    return repeated.empty() || repeated.find_first_not_of(repeated.front()) == std::string::npos;
+}
+
 // What arrived in the field after `before`: the dictation's text, then the
 // next one's "ok ". Typed: exactly the text. Copied: a part of it at most, and
 // a key the dead backend left down may repeat (the field's own repeat) until
@@ -67,17 +81,28 @@ const char* momentName(Moment moment) {
         return ::testing::AssertionFailure() << "the field holds \"" << field << "\"";
     }
     const std::string between = field.substr(before.size(), field.size() - before.size() - 3);
+    if (arrivedOf(between, text, typed)) return ::testing::AssertionSuccess();
     if (typed) {
-        if (between == text) return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "said typed, but \"" << between << "\" arrived for \"" << text << "\"";
     }
-    std::size_t arrived = 0;
-    while (arrived < between.size() && arrived < text.size() && between[arrived] == text[arrived]) ++arrived;
-    const std::string repeated = between.substr(arrived);
-    if (repeated.empty() || repeated.find_first_not_of(repeated.front()) == std::string::npos) {
-        return ::testing::AssertionSuccess();
-    }
     return ::testing::AssertionFailure() << "copied, but more than its start arrived: \"" << between << "\"";
+}
+
+// The same when the next one's "ok " was copied too (a key of it slow on a
+// loaded machine): after `before`, what arrived of the text, then a start of
+// "ok " at most, then the user's "-".
+::testing::AssertionResult arrivedThenAStartOfTheNext(const std::string& field, const std::string& before,
+                                                      const std::string& text, bool typed) {
+    if (field.starts_with(before) && field.ends_with("-") && field.size() > before.size()) {
+        const std::string between = field.substr(before.size(), field.size() - before.size() - 1);
+        for (std::size_t split = 0; split <= between.size(); ++split) {
+            if (arrivedOf(between.substr(0, split), text, typed) &&
+                apptest::holdsAStartOfIt(between.substr(split), "", "ok ", "")) {
+                return ::testing::AssertionSuccess();
+            }
+        }
+    }
+    return ::testing::AssertionFailure() << "the field holds \"" << field << "\" after \"" << before << "\"";
 }
 
 class PortalRestartOnKWin : public ::testing::TestWithParam<DictationMode> {};
@@ -227,17 +252,38 @@ TEST_P(PortalRestartOnKWin, TheDictationEndsAndTheNextPressOfTheKeyWorks) {
         EXPECT_EQ(app.logCount("desktop portal: the shortcuts could not be asked for again"), 0) << app.log();
         ASSERT_TRUE(app.waitForLog("desktop portal: typing session started", granted + 1));
         // The next press of the key works: a dictation starts, ends and is
-        // typed right behind what arrived.
+        // typed right behind what arrived; or, on a loaded machine where a
+        // key of it took so long that the field may have repeated it, copied
+        // whole and said to be, what arrived of it told apart from keys still
+        // on their way by the user's next key.
         ASSERT_TRUE(session.dictate("ok", 30ms));
-        EXPECT_NE(session.lastDelivery().find("; typed into the focused window"), std::string::npos)
-            << session.lastDelivery();
+        bool okCopied = false;
+        ASSERT_TRUE(apptest::typedOrCopiedForARepeat(session.lastDelivery(), "ok ", clipboard, okCopied));
+        if (okCopied) {
+            session.tapKey(KEY_MINUS);
+            EXPECT_TRUE(apptest::waitUntil(
+                [&] { return arrivedThenAStartOfTheNext(session.field().text(), before, text + " ", typed); },
+                apptest::kStepDeadline, "what arrived, then a start of the copied \"ok \", then the user's \"-\"",
+                [&] { return session.field().text(); }));
+            continue;
+        }
         ASSERT_TRUE(apptest::waitUntil([&] { return session.field().text().ends_with("ok "); }, apptest::kStepDeadline,
                                        "the next dictation in the field", [&] { return session.field().text(); }));
         const std::string after = session.field().text();
         EXPECT_TRUE(arrivedAsSaid(after, before, text + " ", typed));
         if (!typed) {
-            // Nothing repeats any more: the dictation after lands right behind it.
+            // Nothing repeats any more: the dictation after lands right behind it (or is copied as above).
             ASSERT_TRUE(session.dictate("ok", 30ms));
+            bool againCopied = false;
+            ASSERT_TRUE(apptest::typedOrCopiedForARepeat(session.lastDelivery(), "ok ", clipboard, againCopied));
+            if (againCopied) {
+                session.tapKey(KEY_MINUS);
+                EXPECT_TRUE(apptest::waitUntil(
+                    [&] { return apptest::holdsAStartOfIt(session.field().text(), after, "ok ", "-"); },
+                    apptest::kStepDeadline, "a start of the copied \"ok \", then the user's \"-\"",
+                    [&] { return session.field().text(); }));
+                continue;
+            }
             ASSERT_TRUE(apptest::waitUntil([&] { return session.field().text().size() >= after.size() + 3; },
                                            apptest::kStepDeadline, "the dictation after in the field",
                                            [&] { return session.field().text(); }));

@@ -9,11 +9,10 @@
 // starts or goes while a recording shows, the pointer drawn anywhere as
 // the recording starts. TV_PANEL_AREA_SEED, TV_PANEL_AREA_CASES.
 #include "ChildProcess.h"
-#include "Microphone.h"
 #include "RunningApplication.h"
-#include "UserHome.h"
+#include "SeededWalk.h"
 #include "Waiting.h"
-#include "X11Desktop.h"
+#include "X11Session.h"
 #include "X11Windows.h"
 
 #include <gtest/gtest.h>
@@ -29,29 +28,36 @@
 namespace {
 
 using apptest::kStepDeadline;
+using apptest::walkVariable;
 using apptest::waitUntil;
-
-unsigned long long variable(const char* name, unsigned long long fallback) {
-    const char* value = std::getenv(name);
-    return value && *value ? std::strtoull(value, nullptr, 10) : fallback;
-}
 
 constexpr unsigned long kEveryDesktop = 0xFFFFFFFF;
 constexpr unsigned long kDesktops = 2;  // openbox's own setting, at least
 
+// The recording's panel: a floating panel of `pid` shown that was not among `before`.
+::testing::AssertionResult recordingPanel(const apptest::X11Windows& windows, pid_t pid,
+                                          const std::vector<unsigned long>& before, unsigned long& panel) {
+    return waitUntil(
+        [&] {
+            for (const unsigned long shown : windows.floatingPanels(pid)) {
+                if (std::find(before.begin(), before.end(), shown) == before.end()) panel = shown;
+            }
+            return panel != 0 && windows.viewable(panel);
+        },
+        kStepDeadline, "the recording panel");
+}
+
 TEST(RecordingPanelOnX11, ThePanelIsShownOnTheDesktopTheUserGoesTo) {
-    const auto seed = variable("TV_PANEL_DESKTOP_SEED", std::random_device{}());
-    const auto cases = variable("TV_PANEL_DESKTOP_CASES", 2);
+    const auto seed = walkVariable("TV_PANEL_DESKTOP_SEED", std::random_device{}());
+    const auto cases = walkVariable("TV_PANEL_DESKTOP_CASES", 2);
     SCOPED_TRACE("TV_PANEL_DESKTOP_SEED=" + std::to_string(seed) + " TV_PANEL_DESKTOP_CASES=" +
                  std::to_string(cases));
-    apptest::X11Desktop desktop({.screen = "1280x720", .windowManager = true});
-    ASSERT_TRUE(desktop.ready()) << desktop.problem();
-    const apptest::X11Windows windows(desktop.display());
-    apptest::Microphone microphone;
-    ASSERT_TRUE(microphone.ready());
-    const apptest::UserHome home({.mode = apptest::DictationMode::toggle});
-    apptest::RunningApplication app(desktop, home, microphone);
-    ASSERT_TRUE(app.waitUntilReady());
+    apptest::X11Session session({.desktop = {.screen = "1280x720", .windowManager = true},
+                                 .home = {.mode = apptest::DictationMode::toggle}});
+    ASSERT_TRUE(session.ready());
+    const apptest::X11Windows windows(session.desktop().display());
+    ASSERT_TRUE(session.start());
+    apptest::RunningApplication& app = session.app();
     std::mt19937_64 draw(seed);
     const auto goTo = [&](unsigned long number) {
         windows.switchDesktop(number);
@@ -74,14 +80,7 @@ TEST(RecordingPanelOnX11, ThePanelIsShownOnTheDesktopTheUserGoesTo) {
         app.tap(apptest::UserKey::rightCtrl());
         ASSERT_TRUE(app.waitForRecording(static_cast<int>(i) + 1));
         unsigned long panel = 0;
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                for (const unsigned long shown : windows.floatingPanels(app.pid())) {
-                    if (std::find(before.begin(), before.end(), shown) == before.end()) panel = shown;
-                }
-                return panel != 0 && windows.viewable(panel);
-            },
-            kStepDeadline, "the recording panel"));
+        ASSERT_TRUE(recordingPanel(windows, app.pid(), before, panel));
         for (const unsigned long to : moves) {
             ASSERT_TRUE(goTo(to));
             EXPECT_TRUE(waitUntil(
@@ -102,32 +101,18 @@ TEST(RecordingPanelOnX11, ThePanelIsShownOnTheDesktopTheUserGoesTo) {
     }
 }
 
-// A desktop panel along `edge` of the screen, `height` pixels, reserving its strip.
-std::unique_ptr<apptest::ChildProcess> startPanel(const apptest::X11Desktop& desktop, const std::string& edge,
-                                                  int height) {
-    apptest::Environment environment = apptest::neutralEnvironment();
-    for (const auto& [key, value] : desktop.environment()) environment[key] = value;
-    return std::make_unique<apptest::ChildProcess>(
-        "/usr/bin/trayer", "trayer",
-        std::vector<std::string>{"--edge", edge, "--height", std::to_string(height), "--SetDockType", "true",
-                                 "--SetPartialStrut", "true", "--widthtype", "percent", "--width", "100"},
-        environment, apptest::ChildProcess::Streams{});
-}
-
 TEST(RecordingPanelOnX11, ThePanelStaysWhollyOnTheScreenAsItsFreeAreaChanges) {
-    const auto seed = variable("TV_PANEL_AREA_SEED", std::random_device{}());
-    const auto cases = variable("TV_PANEL_AREA_CASES", 3);
+    const auto seed = walkVariable("TV_PANEL_AREA_SEED", std::random_device{}());
+    const auto cases = walkVariable("TV_PANEL_AREA_CASES", 3);
     SCOPED_TRACE("TV_PANEL_AREA_SEED=" + std::to_string(seed) + " TV_PANEL_AREA_CASES=" + std::to_string(cases));
     constexpr int kWidth = 1280;
     constexpr int kHeight = 720;
-    apptest::X11Desktop desktop({.screen = "1280x720", .windowManager = true});
-    ASSERT_TRUE(desktop.ready()) << desktop.problem();
-    const apptest::X11Windows windows(desktop.display());
-    apptest::Microphone microphone;
-    ASSERT_TRUE(microphone.ready());
-    const apptest::UserHome home({.mode = apptest::DictationMode::toggle});
-    apptest::RunningApplication app(desktop, home, microphone);
-    ASSERT_TRUE(app.waitUntilReady());
+    apptest::X11Session session({.desktop = {.screen = "1280x720", .windowManager = true},
+                                 .home = {.mode = apptest::DictationMode::toggle}});
+    ASSERT_TRUE(session.ready());
+    const apptest::X11Windows windows(session.desktop().display());
+    ASSERT_TRUE(session.start());
+    apptest::RunningApplication& app = session.app();
     std::mt19937_64 draw(seed);
     std::unique_ptr<apptest::ChildProcess> panelOnScreen;
     const apptest::Rect whole{0, 0, kWidth, kHeight};
@@ -141,6 +126,11 @@ TEST(RecordingPanelOnX11, ThePanelStaysWhollyOnTheScreenAsItsFreeAreaChanges) {
         const int near = static_cast<int>(draw() % static_cast<unsigned>(height));
         const int y = starts && draw() % 4 != 0 ? (bottom ? kHeight - 1 - near : near)
                                                 : static_cast<int>(draw() % kHeight);
+        // A desktop panel along that edge, reserving its strip.
+        const auto startPanel = [&] {
+            return apptest::startTray(session.desktop(),
+                                      {.edge = bottom ? "bottom" : "top", .height = height, .fullWidth = true});
+        };
         SCOPED_TRACE("dictation " + std::to_string(i + 1) + ": a panel of " + std::to_string(height) + " px along the " +
                      (bottom ? "bottom" : "top") + (starts ? " starts" : " goes") + ", the pointer at " +
                      std::to_string(x) + "," + std::to_string(y));
@@ -148,7 +138,7 @@ TEST(RecordingPanelOnX11, ThePanelStaysWhollyOnTheScreenAsItsFreeAreaChanges) {
         ASSERT_TRUE(waitUntil([&] { return windows.workArea().contains(whole) && whole.contains(windows.workArea()); },
                               kStepDeadline, "the whole screen free"));
         if (!starts) {
-            panelOnScreen = startPanel(desktop, bottom ? "bottom" : "top", height);
+            panelOnScreen = startPanel();
             ASSERT_TRUE(waitUntil([&] { return windows.workArea().height == kHeight - height; }, kStepDeadline,
                                   "the panel's strip reserved"));
         }
@@ -157,16 +147,9 @@ TEST(RecordingPanelOnX11, ThePanelStaysWhollyOnTheScreenAsItsFreeAreaChanges) {
         app.tap(apptest::UserKey::rightCtrl());
         ASSERT_TRUE(app.waitForRecording(static_cast<int>(i) + 1));
         unsigned long panel = 0;
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                for (const unsigned long shown : windows.floatingPanels(app.pid())) {
-                    if (std::find(before.begin(), before.end(), shown) == before.end()) panel = shown;
-                }
-                return panel != 0 && windows.viewable(panel);
-            },
-            kStepDeadline, "the recording panel"));
+        ASSERT_TRUE(recordingPanel(windows, app.pid(), before, panel));
         if (starts) {
-            panelOnScreen = startPanel(desktop, bottom ? "bottom" : "top", height);
+            panelOnScreen = startPanel();
             ASSERT_TRUE(waitUntil([&] { return windows.workArea().height == kHeight - height; }, kStepDeadline,
                                   "the panel's strip reserved"));
         } else {

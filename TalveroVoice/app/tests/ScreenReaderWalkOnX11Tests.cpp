@@ -19,7 +19,8 @@
 #include "UserHome.h"
 #include "Waiting.h"
 #include "X11Desktop.h"
-#include "X11Windows.h"
+#include "X11Session.h"
+#include "X11WindowWaits.h"
 
 #include <gtest/gtest.h>
 
@@ -54,11 +55,7 @@ public:
         : draw_(seed), desktop_(desktop), view_(view), app_(app), windows_(desktop.display()), pid_(app.pid()) {}
 
     ::testing::AssertionResult start() {
-        if (auto shown = waitUntil([&] { return (window_ = windows_.mainWindow(pid_)) != 0; }, kStepDeadline,
-                                   "the main window");
-            !shown) {
-            return shown;
-        }
+        if (auto shown = apptest::waitForMainWindow(windows_, pid_, window_); !shown) return shown;
         return view_.waitForText(pid_, "Try sample");
     }
 
@@ -205,19 +202,15 @@ TEST(ScreenReaderWalkOnX11, ReadingTheWindowAsPagesChangeNeverEndsTheApplication
     for (unsigned long long seed = firstSeed; seed < firstSeed + count; ++seed) {
         SCOPED_TRACE("TV_READER_X11_WALK_SEED=" + std::to_string(seed) +
                      " TV_READER_X11_WALK_COUNT=1 TV_READER_X11_WALK_STEPS=" + std::to_string(steps));
-        apptest::X11Desktop desktop({.screen = std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight),
-                                     .windowManager = true});
-        ASSERT_TRUE(desktop.ready()) << desktop.problem();
-        apptest::AccessibleView view(desktop);
-        ASSERT_TRUE(view.ready()) << view.problem();
-        apptest::Microphone microphone;
-        ASSERT_TRUE(microphone.ready());
-        const apptest::UserHome home({});
-        apptest::RunningApplication app(desktop, home, microphone,
-                                        {.arguments = {"--section", "transcribe"}, .environment = view.environment()});
-        ASSERT_TRUE(app.waitUntilReady());
-        ASSERT_TRUE(view.listenToEvents());
-        Reader reader(seed, desktop, view, app);
+        apptest::X11Session session(
+            {.desktop = {.screen = std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight),
+                         .windowManager = true},
+             .screenReader = true});
+        ASSERT_TRUE(session.ready());
+        ASSERT_TRUE(session.start({.arguments = {"--section", "transcribe"}}));
+        apptest::RunningApplication& app = session.app();
+        ASSERT_TRUE(session.view().listenToEvents());
+        Reader reader(seed, session.desktop(), session.view(), app);
         ASSERT_TRUE(reader.start());
         ASSERT_TRUE(apptest::walkSteps(reader, steps, kStepNames, "screen reader walk", seed,
                                        [&](const std::string& when) { return reader.running(when); }, taken));

@@ -4,13 +4,10 @@
 // for a drawn page, the same as shown or another, or no "--section" (the
 // page stays). TV_SECOND_SECTION_SEED sets the seed, TV_SECOND_SECTION_CASES
 // the starts (one application start for all).
-#include "AccessibleView.h"
-#include "Microphone.h"
-#include "RunningApplication.h"
-#include "UserHome.h"
+#include "SeededWalk.h"
 #include "Waiting.h"
-#include "X11Desktop.h"
-#include "X11Windows.h"
+#include "X11Session.h"
+#include "X11WindowWaits.h"
 
 #include <gtest/gtest.h>
 
@@ -23,13 +20,9 @@
 namespace {
 
 using apptest::kStepDeadline;
+using apptest::walkVariable;
 using apptest::waitUntil;
 using apptest::WindowState;
-
-unsigned long long variable(const char* name, unsigned long long fallback) {
-    const char* value = std::getenv(name);
-    return value && *value ? std::strtoull(value, nullptr, 10) : fallback;
-}
 
 struct Page {
     const char* argument;
@@ -48,17 +41,11 @@ constexpr int kNoSection = -1;
 
 class User {
 public:
-    User(apptest::X11Desktop& desktop, apptest::AccessibleView& view, apptest::RunningApplication& app,
-         const apptest::UserHome& home, apptest::Microphone& microphone)
-        : desktop_(desktop), view_(view), app_(app), home_(home), microphone_(microphone),
-          windows_(desktop.display()) {}
+    explicit User(apptest::X11Session& session)
+        : session_(session), view_(session.view()), app_(session.app()), windows_(session.desktop().display()) {}
 
     ::testing::AssertionResult start() {
-        if (auto shown = waitUntil([&] { return (window_ = windows_.mainWindow(app_.pid())) != 0; }, kStepDeadline,
-                                   "the main window");
-            !shown) {
-            return shown;
-        }
+        if (auto shown = apptest::waitForMainWindow(windows_, app_.pid(), window_); !shown) return shown;
         return pageShows(0);
     }
 
@@ -84,12 +71,11 @@ public:
                 break;
             case Before::count: break;
         }
-        apptest::LaunchOptions options{.environment = view_.environment()};
+        apptest::LaunchOptions options;
         if (page != kNoSection) options.arguments = {"--section", kPages[page].argument};
-        apptest::RunningApplication second(desktop_, home_, microphone_, options);
-        if (auto ended = second.waitForExit(); !ended) return ended << second.log();
+        if (auto ended = session_.startAgain(options); !ended) return ended;
         if (page != kNoSection) shown_ = page;
-        if (auto up = reachable(); !up) return up;
+        if (auto up = apptest::waitUntilReachable(windows_, window_, "where the user is"); !up) return up;
         return pageShows(shown_);
     }
 
@@ -107,42 +93,23 @@ private:
             [&] { return view_.describe(app_.pid()); });
     }
 
-    ::testing::AssertionResult reachable() {
-        return waitUntil(
-            [&] {
-                const auto on = windows_.desktopOf(window_);
-                return on && (on == windows_.currentDesktop() || *on == 0xFFFFFFFF) &&
-                       windows_.state(window_) == WindowState::normal && windows_.viewable(window_) &&
-                       windows_.activeWindow() == window_;
-            },
-            kStepDeadline, "the window up where the user is");
-    }
-
-    apptest::X11Desktop& desktop_;
+    apptest::X11Session& session_;
     apptest::AccessibleView& view_;
     apptest::RunningApplication& app_;
-    const apptest::UserHome& home_;
-    apptest::Microphone& microphone_;
     apptest::X11Windows windows_;
     unsigned long window_ = 0;
     int shown_ = 0;  // the page the window shows: Home at first
 };
 
 TEST(SecondStartSectionOnX11, ASecondStartShowsTheSectionItAsksFor) {
-    const auto seed = variable("TV_SECOND_SECTION_SEED", std::random_device{}());
-    const auto cases = variable("TV_SECOND_SECTION_CASES", 6);
+    const auto seed = walkVariable("TV_SECOND_SECTION_SEED", std::random_device{}());
+    const auto cases = walkVariable("TV_SECOND_SECTION_CASES", 6);
     SCOPED_TRACE("TV_SECOND_SECTION_SEED=" + std::to_string(seed) + " TV_SECOND_SECTION_CASES=" +
                  std::to_string(cases));
-    apptest::X11Desktop desktop({.screen = "1366x768", .windowManager = true});
-    ASSERT_TRUE(desktop.ready()) << desktop.problem();
-    apptest::AccessibleView view(desktop);
-    ASSERT_TRUE(view.ready()) << view.problem();
-    apptest::Microphone microphone;
-    ASSERT_TRUE(microphone.ready());
-    const apptest::UserHome home;
-    apptest::RunningApplication app(desktop, home, microphone, {.environment = view.environment()});
-    ASSERT_TRUE(app.waitUntilReady());
-    User user(desktop, view, app, home, microphone);
+    apptest::X11Session session({.screenReader = true});
+    ASSERT_TRUE(session.ready());
+    ASSERT_TRUE(session.start());
+    User user(session);
     ASSERT_TRUE(user.start());
     std::mt19937_64 draw(seed);
     for (unsigned long long i = 0; i < cases; ++i) {

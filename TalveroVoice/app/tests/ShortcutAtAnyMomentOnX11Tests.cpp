@@ -7,11 +7,9 @@
 // or under openbox) and three dictations' moments, with 0 to 250 ms between
 // the focus change and the press (TV_KEY_MOMENT_SEED sets the seed,
 // TV_KEY_MOMENT_CASES the number of cases).
-#include "Microphone.h"
 #include "RunningApplication.h"
 #include "TargetWindow.h"
-#include "UserHome.h"
-#include "X11Desktop.h"
+#include "X11Session.h"
 #include "X11Windows.h"
 
 #include <X11/Xlib.h>
@@ -108,13 +106,12 @@ TEST(ShortcutAtAnyMomentOnX11, EveryPressStartsADictationWhereverTheFocusGoes) {
         std::string story = "case " + std::to_string(c) + ": " + key.combo.display +
                             (mode == DictationMode::hold ? " held" : " tapped") +
                             (windowManager ? " under openbox" : " on a bare server");
-        apptest::X11Desktop desktop({.windowManager = windowManager});
-        ASSERT_TRUE(desktop.ready()) << desktop.problem();
-        apptest::Microphone microphone;
-        ASSERT_TRUE(microphone.ready());
-        const apptest::UserHome home({.dictationKey = key, .mode = mode});
-        apptest::RunningApplication app(desktop, home, microphone);
-        ASSERT_TRUE(app.waitUntilReady());
+        apptest::X11Session session(
+            {.desktop = {.windowManager = windowManager}, .home = {.dictationKey = key, .mode = mode}});
+        ASSERT_TRUE(session.ready());
+        ASSERT_TRUE(session.start());
+        apptest::X11Desktop& desktop = session.desktop();
+        apptest::RunningApplication& app = session.app();
         const apptest::X11Windows windows(desktop.display());
         std::optional<apptest::TargetWindow> field;
         const auto openField = [&] {

@@ -3,10 +3,8 @@
 // heard and a dictation records and finishes. Generated: a seeded pick of the
 // key, its mode and the desktop (bare or under openbox) per case
 // (TV_START_KEY_SEED sets the seed, TV_START_KEY_CASES the number of cases).
-#include "Microphone.h"
 #include "RunningApplication.h"
-#include "UserHome.h"
-#include "X11Desktop.h"
+#include "X11Session.h"
 
 #include <gtest/gtest.h>
 
@@ -40,13 +38,11 @@ TEST(ShortcutAtStartOnX11, TheKeyPressedAsSoonAsTheWindowShowsStartsADictation) 
         const bool windowManager = random() % 2 != 0;
         SCOPED_TRACE("case " + std::to_string(c) + ": " + key.combo.display +
                      (mode == DictationMode::hold ? " held" : " tapped") + (windowManager ? " under openbox" : " on a bare server"));
-        apptest::X11Desktop desktop({.windowManager = windowManager});
-        ASSERT_TRUE(desktop.ready()) << desktop.problem();
-        apptest::Microphone microphone;
-        ASSERT_TRUE(microphone.ready());
-        const apptest::UserHome home({.dictationKey = key, .mode = mode});
-        apptest::RunningApplication app(desktop, home, microphone);
-        ASSERT_TRUE(app.waitUntilReady());
+        apptest::X11Session session(
+            {.desktop = {.windowManager = windowManager}, .home = {.dictationKey = key, .mode = mode}});
+        ASSERT_TRUE(session.ready());
+        ASSERT_TRUE(session.start());
+        apptest::RunningApplication& app = session.app();
         ASSERT_TRUE(app.dictate(key, mode, "Hello World"));
         EXPECT_EQ(app.logCount("dictation: recording started"), 1) << app.log();
     }

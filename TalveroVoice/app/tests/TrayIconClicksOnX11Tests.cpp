@@ -7,13 +7,12 @@
 // closed, and no entry was chosen: no dictation starts, the window stays as
 // it was. TV_TRAY_CLICKS_SEED sets the seed, TV_TRAY_CLICKS_CASES the cases
 // (one application start for all).
-#include "Microphone.h"
+#include "LogOrder.h"
 #include "RunningApplication.h"
-#include "TrayMenu.h"
-#include "UserHome.h"
+#include "SeededWalk.h"
 #include "Waiting.h"
-#include "X11Desktop.h"
-#include "X11Windows.h"
+#include "X11Session.h"
+#include "X11WindowWaits.h"
 
 #include <gtest/gtest.h>
 
@@ -27,16 +26,13 @@
 namespace {
 
 using apptest::kStepDeadline;
+using apptest::walkVariable;
+using apptest::lastAt;
 using apptest::waitUntil;
 
 constexpr const char* kShown = "tray: the menu is shown";
 constexpr const char* kClosed = "tray: the menu closed";
 constexpr const char* kStarted = "dictation: recording started";
-
-unsigned long long variable(const char* name, unsigned long long fallback) {
-    const char* value = std::getenv(name);
-    return value && *value ? std::strtoull(value, nullptr, 10) : fallback;
-}
 
 enum class LetGo { inPlace, nearby, onTheMenu, count };
 constexpr const char* kLetGoNames[] = {"where it was pressed", "a few pixels away", "on the menu"};
@@ -76,27 +72,13 @@ Press drawPress(std::mt19937_64& draw, const apptest::Rect& icon, bool mayLeaveT
     return p;
 }
 
-// Where `text` last stands in the log past `from`; -1 when it does not.
-long long lastAt(const std::string& log, std::size_t from, const char* text) {
-    const std::size_t at = log.rfind(text);
-    return at == std::string::npos || at < from ? -1 : static_cast<long long>(at);
-}
-
 class User {
 public:
     User(apptest::RunningApplication& app, const apptest::X11Windows& windows) : app_(app), windows_(windows) {}
 
     ::testing::AssertionResult start() {
-        if (auto shown = waitUntil([&] { return (window_ = windows_.mainWindow(app_.pid())) != 0; }, kStepDeadline,
-                                   "the main window");
-            !shown) {
-            return shown;
-        }
-        if (auto icon = waitUntil([&] { return (icon_ = windows_.trayIcon(app_.pid())) != 0; }, kStepDeadline,
-                                  "the tray icon");
-            !icon) {
-            return icon;
-        }
+        if (auto shown = apptest::waitForMainWindow(windows_, app_.pid(), window_); !shown) return shown;
+        if (auto icon = apptest::waitForTrayIcon(windows_, app_.pid(), icon_); !icon) return icon;
         // Where the menu shows, from a plain click; another closes it.
         windows_.click(icon_, 1);
         unsigned long menu = 0;
@@ -184,19 +166,14 @@ private:
 };
 
 TEST(TrayIconClicksOnX11, ClicksOnTheIconOpenAndCloseTheMenuAndChooseNothing) {
-    const auto seed = variable("TV_TRAY_CLICKS_SEED", std::random_device{}());
-    const auto cases = variable("TV_TRAY_CLICKS_CASES", 8);
+    const auto seed = walkVariable("TV_TRAY_CLICKS_SEED", std::random_device{}());
+    const auto cases = walkVariable("TV_TRAY_CLICKS_CASES", 8);
     SCOPED_TRACE("TV_TRAY_CLICKS_SEED=" + std::to_string(seed) + " TV_TRAY_CLICKS_CASES=" + std::to_string(cases));
-    apptest::X11Desktop desktop({.screen = "1366x768", .windowManager = true});
-    ASSERT_TRUE(desktop.ready()) << desktop.problem();
-    const auto tray = apptest::startTray(desktop);
-    apptest::Microphone microphone;
-    ASSERT_TRUE(microphone.ready());
-    const apptest::UserHome home;
-    apptest::RunningApplication app(desktop, home, microphone);
-    ASSERT_TRUE(app.waitUntilReady());
-    const apptest::X11Windows windows(desktop.display());
-    User user(app, windows);
+    apptest::X11Session session({.tray = true});
+    ASSERT_TRUE(session.ready());
+    ASSERT_TRUE(session.start());
+    const apptest::X11Windows windows(session.desktop().display());
+    User user(session.app(), windows);
     ASSERT_TRUE(user.start());
     std::mt19937_64 draw(seed);
     for (unsigned long long i = 0; i < cases; ++i) {

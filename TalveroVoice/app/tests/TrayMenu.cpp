@@ -2,7 +2,7 @@
 
 #include "Waiting.h"
 #include "X11Desktop.h"
-#include "X11Windows.h"
+#include "X11WindowWaits.h"
 
 #include <cstdlib>
 #include <string>
@@ -21,20 +21,9 @@ constexpr int kLastItemFromBottom = 12;
 
 }  // namespace
 
-std::unique_ptr<ChildProcess> startTray(const X11Desktop& desktop) {
-    Environment environment = neutralEnvironment();
-    for (const auto& [key, value] : desktop.environment()) environment[key] = value;
-    return std::make_unique<ChildProcess>(
-        "/usr/bin/trayer", "trayer",
-        std::vector<std::string>{"--edge", "top", "--height", "24", "--SetDockType", "true", "--SetPartialStrut",
-                                 "true", "--widthtype", "request"},
-        environment, ChildProcess::Streams{});
-}
-
 ::testing::AssertionResult chooseInTrayMenu(X11Desktop& desktop, const X11Windows& windows, pid_t pid, int steps) {
     unsigned long icon = 0;
-    auto shown = waitUntil([&] { return (icon = windows.trayIcon(pid)) != 0; }, kStepDeadline, "the tray icon");
-    if (!shown) return shown;
+    if (auto shown = waitForTrayIcon(windows, pid, icon); !shown) return shown;
     windows.click(icon, 1);
     unsigned long popup = 0;
     auto menu = waitUntil(

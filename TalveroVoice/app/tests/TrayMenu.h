@@ -1,12 +1,11 @@
 #pragma once
-// A panel's tray on an X11 desktop and the user's way through the
-// application's menu there: a click on the icon, then the item. Shared by
-// the tests that quit the application as a user does. Main thread only.
-#include "ChildProcess.h"
+// The user's way through the application's menu in a panel's tray on an
+// X11 desktop (X11Tray.h starts one): a click on the icon, then the item.
+// Shared by the tests that quit the application as a user does. Main
+// thread only.
+#include "X11Tray.h"
 
 #include <gtest/gtest.h>
-
-#include <memory>
 
 #include <sys/types.h>
 
@@ -14,9 +13,6 @@ namespace apptest {
 
 class X11Desktop;
 class X11Windows;
-
-// A panel's tray (trayer, XEmbed) along the top of the screen, reserving its strip.
-std::unique_ptr<ChildProcess> startTray(const X11Desktop& desktop);
 
 inline constexpr int kQuitItem = -1;  // the last item: "Quit Talvero Vurer"
 inline constexpr int kOpenItem = -2;  // the one before it

@@ -12,13 +12,12 @@
 // the user then clicks the icon again and that menu stays.
 // TV_TRAY_FOCUS_SEED sets the seed, TV_TRAY_FOCUS_CASES the cases (one
 // application start for all).
-#include "Microphone.h"
+#include "LogOrder.h"
 #include "RunningApplication.h"
-#include "TrayMenu.h"
-#include "UserHome.h"
+#include "SeededWalk.h"
 #include "Waiting.h"
-#include "X11Desktop.h"
-#include "X11Windows.h"
+#include "X11Session.h"
+#include "X11WindowWaits.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +34,8 @@
 namespace {
 
 using apptest::kStepDeadline;
+using apptest::walkVariable;
+using apptest::lastAt;
 using apptest::waitUntil;
 using apptest::WindowState;
 
@@ -48,11 +49,6 @@ constexpr const char* kShown = "tray: the menu is shown";
 constexpr const char* kTookKeyboard = "tray: the menu has the keyboard";
 constexpr const char* kLostAfter = "tray: the application lost the focus after the menu opened";
 constexpr const char* kLostBefore = "tray: the application lost the focus just before the menu opened";
-
-unsigned long long variable(const char* name, unsigned long long fallback) {
-    const char* value = std::getenv(name);
-    return value && *value ? std::strtoull(value, nullptr, 10) : fallback;
-}
 
 enum class Loss { minimise, otherDesktop, anotherProgram, count };
 constexpr const char* kLossNames[] = {"the window minimised", "the user on another desktop",
@@ -82,29 +78,14 @@ Case drawCase(std::mt19937_64& draw) {
     return c;
 }
 
-// Where `text` last stands in `log` past `from`; -1 when it does not.
-long long lastAt(const std::string& log, std::size_t from, const char* text) {
-    const std::size_t at = log.rfind(text);
-    return at == std::string::npos || at < from ? -1 : static_cast<long long>(at);
-}
-
 class User {
 public:
-    User(apptest::X11Desktop& desktop, apptest::RunningApplication& app, const apptest::UserHome& home,
-         apptest::Microphone& microphone)
-        : desktop_(desktop), app_(app), home_(home), microphone_(microphone), windows_(desktop.display()) {}
+    explicit User(apptest::X11Session& session)
+        : session_(session), app_(session.app()), windows_(session.desktop().display()) {}
 
     ::testing::AssertionResult start() {
-        if (auto shown = waitUntil([&] { return (window_ = windows_.mainWindow(app_.pid())) != 0; }, kStepDeadline,
-                                   "the main window");
-            !shown) {
-            return shown;
-        }
-        if (auto icon = waitUntil([&] { return (icon_ = windows_.trayIcon(app_.pid())) != 0; }, kStepDeadline,
-                                  "the tray icon");
-            !icon) {
-            return icon;
-        }
+        if (auto shown = apptest::waitForMainWindow(windows_, app_.pid(), window_); !shown) return shown;
+        if (auto icon = apptest::waitForTrayIcon(windows_, app_.pid(), icon_); !icon) return icon;
         return windowBack();
     }
 
@@ -250,61 +231,37 @@ private:
             !closed) {
             return closed;
         }
-        if (close == Close::openItem) return reachable("after Open");
+        if (close == Close::openItem) return apptest::waitUntilReachable(windows_, window_, "after Open");
         return ::testing::AssertionSuccess();
     }
 
     // The window back where the user is, for the next case: Open did it, else a second start.
     ::testing::AssertionResult windowBack() {
-        if (reachableNow()) return ::testing::AssertionSuccess();
-        apptest::RunningApplication second(desktop_, home_, microphone_);
-        if (auto ended = second.waitForExit(); !ended) return ended << second.log();
-        return reachable("after a second start");
-    }
-
-    bool reachableNow() const {
-        const auto on = windows_.desktopOf(window_);
-        return on && (on == windows_.currentDesktop() || *on == 0xFFFFFFFF) &&
-               windows_.state(window_) == WindowState::normal && windows_.viewable(window_) &&
-               windows_.activeWindow() == window_;
-    }
-
-    ::testing::AssertionResult reachable(const std::string& when) {
-        return waitUntil([&] { return reachableNow(); }, kStepDeadline, "the window reachable " + when, [&] {
-            return "desktop " + std::to_string(windows_.desktopOf(window_).value_or(99)) + " of the user's " +
-                   std::to_string(windows_.currentDesktop().value_or(99)) + ", state " +
-                   std::to_string(static_cast<int>(windows_.state(window_))) + ", active " +
-                   std::to_string(windows_.activeWindow());
-        });
+        if (apptest::reachable(windows_, window_)) return ::testing::AssertionSuccess();
+        if (auto ended = session_.startAgain(); !ended) return ended;
+        return apptest::waitUntilReachable(windows_, window_, "after a second start");
     }
 
     void tap(int key) {
-        desktop_.key(key, true);
-        desktop_.key(key, false);
+        session_.desktop().key(key, true);
+        session_.desktop().key(key, false);
     }
 
-    apptest::X11Desktop& desktop_;
+    apptest::X11Session& session_;
     apptest::RunningApplication& app_;
-    const apptest::UserHome& home_;
-    apptest::Microphone& microphone_;
     apptest::X11Windows windows_;
     unsigned long window_ = 0;
     unsigned long icon_ = 0;
 };
 
 TEST(TrayMenuFocusOnX11, AMenuOpenedAsTheFocusGoesStaysOpenUntilTheUserClosesIt) {
-    const auto seed = variable("TV_TRAY_FOCUS_SEED", std::random_device{}());
-    const auto cases = variable("TV_TRAY_FOCUS_CASES", 6);
+    const auto seed = walkVariable("TV_TRAY_FOCUS_SEED", std::random_device{}());
+    const auto cases = walkVariable("TV_TRAY_FOCUS_CASES", 6);
     SCOPED_TRACE("TV_TRAY_FOCUS_SEED=" + std::to_string(seed) + " TV_TRAY_FOCUS_CASES=" + std::to_string(cases));
-    apptest::X11Desktop desktop({.screen = "1366x768", .windowManager = true});
-    ASSERT_TRUE(desktop.ready()) << desktop.problem();
-    const auto tray = apptest::startTray(desktop);
-    apptest::Microphone microphone;
-    ASSERT_TRUE(microphone.ready());
-    const apptest::UserHome home;
-    apptest::RunningApplication app(desktop, home, microphone);
-    ASSERT_TRUE(app.waitUntilReady());
-    User user(desktop, app, home, microphone);
+    apptest::X11Session session({.tray = true});
+    ASSERT_TRUE(session.ready());
+    ASSERT_TRUE(session.start());
+    User user(session);
     ASSERT_TRUE(user.start());
     std::mt19937_64 draw(seed);
     for (unsigned long long i = 0; i < cases; ++i) {

@@ -3,25 +3,21 @@
 // SQLite alone) is in their data folder; the window comes up, the store is
 // brought up to date behind it, and afterwards every record they had is
 // there with its word counts, beside what they dictate now.
-#include "AccessibleView.h"
 #include "FirstSchemaStore.h"
 #include "StoreFileQuery.h"
-#include "Microphone.h"
-#include "RunningApplication.h"
-#include "UserHome.h"
 #include "Waiting.h"
-#include "X11Desktop.h"
+#include "X11Session.h"
 
 #include "talvero/ModelContainer.h"
 #include "talvero/ModelContext.h"
 
 #include <gtest/gtest.h>
-#include "StoreFileQuery.h"
 
 #include <algorithm>
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -43,6 +39,13 @@ std::vector<TranscriptRecord::Values> previousHistory(int count) {
                            std::nullopt});
     }
     return records;
+}
+
+// Where the store is in the user's data folder (its folder made).
+std::filesystem::path previousStore(const apptest::UserHome& home) {
+    const auto store = home.dataFolder() / "Talvero Vurer" / "Vurer.store";
+    std::filesystem::create_directories(store.parent_path());
+    return store;
 }
 
 std::int64_t fileVersion(const std::filesystem::path& file) {
@@ -67,18 +70,14 @@ class UpgradeOnX11 : public ::testing::TestWithParam<UpgradeCase> {};
 
 TEST_P(UpgradeOnX11, TheStoreOfThePreviousVersionOpensAndHoldsEveryRecordWithItsCounts) {
     const UpgradeCase& c = GetParam();
-    apptest::X11Desktop desktop;
-    ASSERT_TRUE(desktop.ready()) << desktop.problem();
-    apptest::Microphone microphone;
-    ASSERT_TRUE(microphone.ready());
-    const apptest::UserHome home;
-    const auto store = home.dataFolder() / "Talvero Vurer" / "Vurer.store";
-    std::filesystem::create_directories(store.parent_path());
+    apptest::X11Session session({.desktop = {}});
+    ASSERT_TRUE(session.ready());
+    const auto store = previousStore(session.home());
     const auto previous = previousHistory(c.records);
     tvtest::writeFirstSchemaStore(store, previous);
 
-    apptest::RunningApplication app(desktop, home, microphone);
-    ASSERT_TRUE(app.waitUntilReady());
+    ASSERT_TRUE(session.start());
+    apptest::RunningApplication& app = session.app();
     // Brought up to date once the window is up, without a word from the user.
     ASSERT_TRUE(apptest::waitUntil([&] { return fileVersion(store) == 1'002'000; }, std::chrono::minutes(2),
                                    "the store brought up to date"));
@@ -119,19 +118,14 @@ INSTANTIATE_TEST_SUITE_P(
 // their raw text) and no other, without waiting for History's index of
 // every record; never "Searching…" for good, never "No match".
 TEST(UpgradeOnX11Search, ASearchTypedAtHistorysFirstVisitIsAnsweredWhileTheStoreIsBroughtUpToDate) {
-    apptest::X11Desktop desktop;
-    ASSERT_TRUE(desktop.ready()) << desktop.problem();
-    apptest::AccessibleView view(desktop);
-    ASSERT_TRUE(view.ready()) << view.problem();
-    apptest::Microphone microphone;
-    ASSERT_TRUE(microphone.ready());
-    const apptest::UserHome home;
-    const auto store = home.dataFolder() / "Talvero Vurer" / "Vurer.store";
-    std::filesystem::create_directories(store.parent_path());
+    apptest::X11Session session({.desktop = {}, .screenReader = true});
+    ASSERT_TRUE(session.ready());
+    const auto store = previousStore(session.home());
     tvtest::writeFirstSchemaStore(store, previousHistory(30000));
 
-    apptest::RunningApplication app(desktop, home, microphone, {.environment = view.environment()});
-    ASSERT_TRUE(app.waitUntilReady());
+    ASSERT_TRUE(session.start());
+    apptest::RunningApplication& app = session.app();
+    apptest::AccessibleView& view = session.view();
     const pid_t pid = app.pid();
     ASSERT_TRUE(view.waitForText(pid, "History"));
     ASSERT_TRUE(view.press(pid, "History"));

@@ -19,7 +19,8 @@
 #include "X11Desktop.h"
 #include "TrayHost.h"
 #include "TrayMenu.h"
-#include "X11Windows.h"
+#include "X11Session.h"
+#include "X11WindowWaits.h"
 
 #include "FakeTrayWatcher.h"
 
@@ -85,19 +86,17 @@ class QuitOnX11 : public ::testing::TestWithParam<QuitCase> {};
 
 TEST_P(QuitOnX11, QuitFromTheTrayEndsTheApplicationAndTheWindowFitsTheScreen) {
     const QuitCase& c = GetParam();
-    apptest::X11Desktop desktop({.screen = std::string(c.screen), .windowManager = true});
-    ASSERT_TRUE(desktop.ready()) << desktop.problem();
+    apptest::X11Session session({.desktop = {.screen = std::string(c.screen), .windowManager = true},
+                                 .tray = true,
+                                 .home = {.guideFinished = !c.guideOpen}});
+    ASSERT_TRUE(session.ready());
+    apptest::X11Desktop& desktop = session.desktop();
     const apptest::X11Windows windows(desktop.display());
-    const auto tray = startTray(desktop);
-    apptest::Microphone microphone;
-    ASSERT_TRUE(microphone.ready());
-    const apptest::UserHome home({.guideFinished = !c.guideOpen});
     {
-        apptest::RunningApplication app(desktop, home, microphone);
-        ASSERT_TRUE(app.waitUntilReady());
+        ASSERT_TRUE(session.start());
+        apptest::RunningApplication& app = session.app();
         unsigned long window = 0;
-        ASSERT_TRUE(waitUntil([&] { return (window = windows.mainWindow(app.pid())) != 0; }, kStepDeadline,
-                              "the main window"));
+        ASSERT_TRUE(apptest::waitForMainWindow(windows, app.pid(), window));
         if (c.guideOpen) {
             ASSERT_TRUE(waitUntil([&] { return windows.dialogWindow(app.pid()) != 0; }, kStepDeadline, "the guide"));
         }
@@ -120,8 +119,8 @@ TEST_P(QuitOnX11, QuitFromTheTrayEndsTheApplicationAndTheWindowFitsTheScreen) {
     }
     if (!c.guideOpen) return;
     // The guide was not finished: it greets the user again.
-    apptest::RunningApplication again(desktop, home, microphone);
-    ASSERT_TRUE(again.waitUntilReady());
+    ASSERT_TRUE(session.start());
+    apptest::RunningApplication& again = session.app();
     EXPECT_TRUE(waitUntil([&] { return windows.dialogWindow(again.pid()) != 0; }, kStepDeadline, "the guide again"));
 }
 
@@ -159,18 +158,17 @@ bool centredOn(const apptest::Rect& guide, const apptest::Rect& window) {
 // desktop screens; moved, the window takes the guide along.
 TEST_P(GuideOnX11, TheGuideOpensCentredOverTheWindowAndBothStayOnTheScreen) {
     const GuideCase& c = GetParam();
-    apptest::X11Desktop desktop({.screen = std::string(c.screen), .windowManager = c.windowManager});
-    ASSERT_TRUE(desktop.ready()) << desktop.problem();
+    apptest::X11Session session({.desktop = {.screen = std::string(c.screen), .windowManager = c.windowManager},
+                                 .tray = c.tray,
+                                 .home = {.guideFinished = false}});
+    ASSERT_TRUE(session.ready());
+    apptest::X11Desktop& desktop = session.desktop();
     const apptest::X11Windows windows(desktop.display());
-    const auto tray = c.tray ? startTray(desktop) : nullptr;
-    apptest::Microphone microphone;
-    ASSERT_TRUE(microphone.ready());
-    const apptest::UserHome home({.guideFinished = false});
-    apptest::RunningApplication app(desktop, home, microphone);
-    ASSERT_TRUE(app.waitUntilReady());
+    ASSERT_TRUE(session.start());
+    apptest::RunningApplication& app = session.app();
     unsigned long window = 0;
     unsigned long guide = 0;
-    ASSERT_TRUE(waitUntil([&] { return (window = windows.mainWindow(app.pid())) != 0; }, kStepDeadline, "the window"));
+    ASSERT_TRUE(apptest::waitForMainWindow(windows, app.pid(), window));
     ASSERT_TRUE(waitUntil([&] { return (guide = windows.dialogWindow(app.pid())) != 0 && windows.viewable(guide); },
                           kStepDeadline, "the guide"));
     const auto frames = [&] { return "window " + windows.frame(window).text() + ", guide " + windows.frame(guide).text(); };
@@ -213,17 +211,14 @@ class RestoreOnX11 : public ::testing::TestWithParam<RestoreCase> {};
 
 TEST_P(RestoreOnX11, AMinimisedWindowComesBackNormalAndActive) {
     const RestoreCase& c = GetParam();
-    apptest::X11Desktop desktop({.screen = "1366x768", .windowManager = true});
-    ASSERT_TRUE(desktop.ready()) << desktop.problem();
+    apptest::X11Session session({.tray = true, .home = {.guideFinished = !c.guideOpen}});
+    ASSERT_TRUE(session.ready());
+    apptest::X11Desktop& desktop = session.desktop();
     const apptest::X11Windows windows(desktop.display());
-    const auto tray = startTray(desktop);
-    apptest::Microphone microphone;
-    ASSERT_TRUE(microphone.ready());
-    const apptest::UserHome home({.guideFinished = !c.guideOpen});
-    apptest::RunningApplication app(desktop, home, microphone);
-    ASSERT_TRUE(app.waitUntilReady());
+    ASSERT_TRUE(session.start());
+    apptest::RunningApplication& app = session.app();
     unsigned long window = 0;
-    ASSERT_TRUE(waitUntil([&] { return (window = windows.mainWindow(app.pid())) != 0; }, kStepDeadline, "the window"));
+    ASSERT_TRUE(apptest::waitForMainWindow(windows, app.pid(), window));
     unsigned long guide = 0;
     if (c.guideOpen) {
         ASSERT_TRUE(waitUntil([&] { return (guide = windows.dialogWindow(app.pid())) != 0; }, kStepDeadline, "guide"));
@@ -234,7 +229,7 @@ TEST_P(RestoreOnX11, AMinimisedWindowComesBackNormalAndActive) {
                           kStepDeadline, "the window minimised"));
 
     if (c.secondStart) {
-        apptest::RunningApplication second(desktop, home, microphone);
+        apptest::RunningApplication second(desktop, session.home(), session.microphone());
         ASSERT_TRUE(second.waitForExit()) << second.log();
         EXPECT_EQ(second.status(), std::optional<int>(0)) << second.log();
     } else {
@@ -260,14 +255,12 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- A tray that comes late -----------------------------------------------
 
 TEST(TrayOnX11, AnXembedTrayThatStartsLateGetsTheIconAndGetsItAgainAfterARestart) {
-    apptest::X11Desktop desktop({.screen = "1366x768", .windowManager = true});
-    ASSERT_TRUE(desktop.ready()) << desktop.problem();
+    apptest::X11Session session;
+    ASSERT_TRUE(session.ready());
+    apptest::X11Desktop& desktop = session.desktop();
     const apptest::X11Windows windows(desktop.display());
-    apptest::Microphone microphone;
-    ASSERT_TRUE(microphone.ready());
-    const apptest::UserHome home;
-    apptest::RunningApplication app(desktop, home, microphone);
-    ASSERT_TRUE(app.waitUntilReady());
+    ASSERT_TRUE(session.start());
+    apptest::RunningApplication& app = session.app();
     EXPECT_EQ(windows.trayIcon(app.pid()), 0u);
 
     auto tray = startTray(desktop);  // the panel starts after the application
@@ -285,17 +278,14 @@ TEST(TrayOnX11, AnXembedTrayThatStartsLateGetsTheIconAndGetsItAgainAfterARestart
 // desktop switch: a menu opened from the icon meanwhile takes the keys once
 // it lets go, and its items are chosen by keyboard.
 TEST(TrayOnX11, AMenuOpenedWhileAnotherProgramHoldsTheKeyboardTakesTheKeysOnceFreed) {
-    apptest::X11Desktop desktop({.screen = "1366x768", .windowManager = true});
-    ASSERT_TRUE(desktop.ready()) << desktop.problem();
+    apptest::X11Session session({.tray = true});
+    ASSERT_TRUE(session.ready());
+    apptest::X11Desktop& desktop = session.desktop();
     const apptest::X11Windows windows(desktop.display());
-    apptest::Microphone microphone;
-    ASSERT_TRUE(microphone.ready());
-    const apptest::UserHome home;
-    auto tray = startTray(desktop);
-    apptest::RunningApplication app(desktop, home, microphone);
-    ASSERT_TRUE(app.waitUntilReady());
+    ASSERT_TRUE(session.start());
+    apptest::RunningApplication& app = session.app();
     unsigned long icon = 0;
-    ASSERT_TRUE(waitUntil([&] { return (icon = windows.trayIcon(app.pid())) != 0; }, kStepDeadline, "the icon"));
+    ASSERT_TRUE(apptest::waitForTrayIcon(windows, app.pid(), icon));
 
     auto held = windows.holdKeyboard();
     ASSERT_TRUE(held);
@@ -313,13 +303,11 @@ TEST(TrayOnX11, AMenuOpenedWhileAnotherProgramHoldsTheKeyboardTakesTheKeysOnceFr
 }
 
 TEST(TrayOnX11, AStatusNotifierHostThatStartsLateGetsTheItem) {
-    apptest::X11Desktop desktop({.screen = "1280x720", .windowManager = true});
-    ASSERT_TRUE(desktop.ready()) << desktop.problem();
-    apptest::Microphone microphone;
-    ASSERT_TRUE(microphone.ready());
-    const apptest::UserHome home;
-    apptest::RunningApplication app(desktop, home, microphone);
-    ASSERT_TRUE(app.waitUntilReady());
+    apptest::X11Session session({.desktop = {.screen = "1280x720", .windowManager = true}});
+    ASSERT_TRUE(session.ready());
+    apptest::X11Desktop& desktop = session.desktop();
+    ASSERT_TRUE(session.start());
+    apptest::RunningApplication& app = session.app();
     {
         // A panel whose watcher comes first and whose host registers a moment later.
         tvtest::FakeTrayWatcher watcher(busAddress(desktop), /*hostRegistered=*/false);
@@ -341,15 +329,13 @@ TEST(TrayOnX11, AStatusNotifierHostThatStartsLateGetsTheItem) {
 // same: the icon shows there, and after a host of the other kind came and
 // went, in the tray that comes next.
 TEST(TrayOnX11, ATrayRestartedWhileTheApplicationWasStoppedIsFollowedAfter) {
-    apptest::X11Desktop desktop({.screen = "1280x720", .windowManager = true});
-    ASSERT_TRUE(desktop.ready()) << desktop.problem();
+    apptest::X11Session session({.desktop = {.screen = "1280x720", .windowManager = true}});
+    ASSERT_TRUE(session.ready());
+    apptest::X11Desktop& desktop = session.desktop();
     const apptest::X11Windows windows(desktop.display());
-    apptest::Microphone microphone;
-    ASSERT_TRUE(microphone.ready());
-    const apptest::UserHome home;
-    auto trayer = startTray(desktop);
-    apptest::RunningApplication app(desktop, home, microphone);
-    ASSERT_TRUE(app.waitUntilReady());
+    auto trayer = startTray(desktop);  // restarted below
+    ASSERT_TRUE(session.start());
+    apptest::RunningApplication& app = session.app();
     ASSERT_TRUE(waitUntil([&] { return windows.trayIcon(app.pid()) != 0; }, kStepDeadline, "the icon"));
     const unsigned long first = windows.traySelectionOwner();
 

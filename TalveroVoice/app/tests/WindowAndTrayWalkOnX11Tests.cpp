@@ -24,9 +24,10 @@
 #include "RunningApplication.h"
 #include "TrayMenu.h"
 #include "UserHome.h"
+#include "SeededWalk.h"
 #include "Waiting.h"
 #include "X11Desktop.h"
-#include "X11Windows.h"
+#include "X11WindowWaits.h"
 
 #include "FakeHub.h"
 #include "FakeTrayWatcher.h"
@@ -50,6 +51,7 @@
 namespace {
 
 using apptest::kStepDeadline;
+using apptest::walkVariable;
 using apptest::waitUntil;
 using apptest::WindowState;
 using Clock = std::chrono::steady_clock;
@@ -63,11 +65,6 @@ constexpr int kKeyEnter = 28;
 constexpr int kLastItemFromBottom = 12;
 // Generous: the measured times are printed; a loaded machine under the sanitizers is slow.
 constexpr auto kQuitBound = std::chrono::seconds(20);
-
-unsigned long long variable(const char* name, unsigned long long fallback) {
-    const char* value = std::getenv(name);
-    return value && *value ? std::strtoull(value, nullptr, 10) : fallback;
-}
 
 enum class TrayKind { xembed, statusNotifier };
 enum class Step { toggleMenu, openFromMenu, minimise, otherDesktop, secondStart, restartTray, changeTrayKind, count };
@@ -147,11 +144,7 @@ public:
         app_ = std::make_unique<apptest::RunningApplication>(desktop_, home_, microphone_,
                                                              apptest::LaunchOptions{arguments, environment_, {}});
         if (auto ready = app_->waitUntilReady(); !ready) return ready;
-        if (auto shown = waitUntil([&] { return (window_ = windows_.mainWindow(app_->pid())) != 0; }, kStepDeadline,
-                                   "the main window");
-            !shown) {
-            return shown;
-        }
+        if (auto shown = apptest::waitForMainWindow(windows_, app_->pid(), window_); !shown) return shown;
         if (plan_.guide) {
             if (auto up = waitUntil([&] { return (guide_ = windows_.dialogWindow(app_->pid())) != 0; },
                                     kStepDeadline, "the guide");
@@ -529,9 +522,9 @@ void publishModel(dltest::FakeHub& hub) {
 }
 
 TEST(WindowAndTrayWalkOnX11, EveryStepLeavesTheWindowWhereTheUserAskedAndQuitEndsIt) {
-    const auto firstSeed = variable("TV_TRAY_WALK_SEED", std::random_device{}());
-    const auto count = variable("TV_TRAY_WALK_COUNT", 1);
-    const int steps = static_cast<int>(variable("TV_TRAY_WALK_STEPS", 4));
+    const auto firstSeed = walkVariable("TV_TRAY_WALK_SEED", std::random_device{}());
+    const auto count = walkVariable("TV_TRAY_WALK_COUNT", 1);
+    const int steps = static_cast<int>(walkVariable("TV_TRAY_WALK_STEPS", 4));
     int taken = 0;
     for (unsigned long long seed = firstSeed; seed < firstSeed + count; ++seed) {
         const Plan plan = drawPlan(seed, steps);

@@ -36,7 +36,7 @@ AudioRecorder::AudioRecorder(std::shared_ptr<platform::audio::AudioCaptureSource
       clock_(std::move(clock)),
       temporaryFolder_(std::move(temporaryFolder)) {}
 
-AudioRecorder::~AudioRecorder() { cancel(); }
+AudioRecorder::~AudioRecorder() { (void)cancel(); }
 
 void AudioRecorder::setOnLevel(std::function<void(float)> onLevel) {
     std::lock_guard lock(mutex_);
@@ -219,11 +219,12 @@ std::optional<RecordingResult> AudioRecorder::stop() {
     return RecordingResult{*url, duration, samples, peak};
 }
 
-void AudioRecorder::cancel() {
-    if (auto result = stop()) {
-        std::error_code ignored;
-        fs::remove(result->url, ignored);
-    }
+std::optional<AudioRecorder::RefusedRemoval> AudioRecorder::cancel() {
+    auto result = stop();
+    if (!result) return std::nullopt;
+    std::error_code refused;
+    if (fs::remove(result->url, refused) || !refused) return std::nullopt;  // gone, or never there
+    return RefusedRemoval{result->url, refused};
 }
 
 bool AudioRecorder::isRecording() const {

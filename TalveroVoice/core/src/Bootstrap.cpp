@@ -46,6 +46,18 @@ void AppEnvironment::bootstrap() {
         applog::info("dictation: deleted " + std::to_string(removals.deleted) +
                      " kept recording(s) asked to be deleted before the last quit");
     }
+    // Told as the transcripts' are, unless theirs (which names the
+    // recordings too) comes once the store is checked.
+    const bool storeTells = services_.container && services_.container->interruptedDeletionAskedAt();
+    if (removals.deleted > 0 && !storeTells) {
+        recordingsGoneNotice_ = removals.deleted == 1
+                                    ? "The recording you deleted before Talvero Vurer last quit is now gone from this "
+                                      "computer."
+                                    : "The " + std::to_string(removals.deleted) +
+                                          " recordings you deleted before Talvero Vurer last quit are now gone from "
+                                          "this computer.";
+        postUserNotification("Delete everything", recordingsGoneNotice_);
+    }
     tellRecordingRemovals(removals);
     prunePendingAudio(retryFolder(), now());
     removeStoredKeptRecordings();

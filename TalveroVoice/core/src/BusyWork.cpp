@@ -42,6 +42,10 @@ std::optional<std::string> AppEnvironment::busyReason() const {
     return std::nullopt;
 }
 
+void AppEnvironment::logRefusedStart(const std::string& reason) const {
+    applog::info("dictation: not started: " + reason);
+}
+
 void AppEnvironment::refuseBusyStart() {
     // A start already under way is the answer (a held key's repeats land here too).
     if (state.get().kind == RecordingState::Kind::requestingPermission) return;

@@ -219,7 +219,7 @@ MainTask AppEnvironment::startRecording(TranscriptSource recordingFor, bool viaH
     }
     if (sessionGeneration != generation) {
         // Cancelled (or replaced) while the stream started: what it opened closes here.
-        if (!startFailure) services_.recorder->cancel();
+        if (!startFailure) cancelRecorder();
         applog::info("dictation: a cancelled start's stream is closed");
         if (state.get().kind == RecordingState::Kind::requestingPermission) state.set(RecordingState::idle());
         resumeLiveAfterDictation();
@@ -301,7 +301,7 @@ MainTask AppEnvironment::stopRecording(bool interrupted) {
     } else if (!isTranscribable(result->duration, result->sampleCount)) {
         applog::info("dictation: recording stopped after " + dictationlog::seconds(result->duration) +
                      ", too short to transcribe");
-        detail::removeFileQuietly(result->url);
+        discardRecording(result->url);
         state.set(RecordingState::idle());
         dictationPreview.set("");
         lastActionMessage.set(std::string("Recording too short."));
@@ -343,7 +343,7 @@ void AppEnvironment::cancelDictation() {
     hideCapsule();
     if (services_.statusHUD) services_.statusHUD->hide();
     // A stream still starting on its worker is closed by its start once it returns.
-    if (services_.recorder && !recorderStarting_) services_.recorder->cancel();
+    if (!recorderStarting_) cancelRecorder();
 
     if (!recording) {
         if (activeTranscriptionURL) {

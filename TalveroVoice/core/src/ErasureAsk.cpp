@@ -1,5 +1,8 @@
 #include "ErasureAsk.h"
 
+#include "ChangeRefusal.h"
+#include "StoreWriteProbe.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -18,6 +21,22 @@ using Code = StoreError::Code;
 
 [[noreturn]] void failed(const std::string& what) {
     throw StoreError(Code::writeFailed, what + " (" + std::strerror(errno) + ")");
+}
+
+// The ask could not be put beside the store: why, in the user's words with
+// the way out (StoreError::reason); the system's words for the log only.
+[[noreturn]] void notAsked(const std::filesystem::path& store) {
+    const int error = errno;
+    const std::string logged = std::string("the deletion could not be asked (") + std::strerror(error) + ")";
+    const std::filesystem::path folder = store.parent_path();
+    StoreWriteRefusal why;
+    if (auto refused = refusalOfChange(folder, true, error)) {
+        why = {refused->cause, refused->wayOut};
+    } else {
+        why = probeStoreWrite(store, logged);
+    }
+    throw StoreError(Code::writeFailed, logged,
+                     "the transcript store could not be written because " + why.cause + "; " + why.wayOut);
 }
 
 void syncFolder(const std::filesystem::path& folder) {
@@ -43,7 +62,7 @@ void writeErasureAsk(const std::filesystem::path& store, std::int64_t rowsUpTo) 
     const std::filesystem::path file = erasureAskFile(store);
     const std::filesystem::path fresh = freshAskFile(store);
     const int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) failed("the deletion could not be asked");
+    if (fd < 0) notAsked(store);
     const std::string text = std::to_string(rowsUpTo) + "\n";
     const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
     ::close(fd);
@@ -51,7 +70,7 @@ void writeErasureAsk(const std::filesystem::path& store, std::int64_t rowsUpTo) 
         const int saved = errno;
         ::unlink(fresh.c_str());
         errno = saved;
-        failed("the deletion could not be asked");
+        notAsked(store);
     }
     syncFolder(store.parent_path());
 }

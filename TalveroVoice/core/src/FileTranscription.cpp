@@ -57,8 +57,9 @@ MainTask AppEnvironment::transcribeFile(std::filesystem::path url, std::optional
     }
     sessionGeneration = Uuid::random();
     const Uuid generation = sessionGeneration;
-    state.set(RecordingState::transcribing());
+    // The work is known as a file's before the state tells its observers.
     const std::stop_token stop = beginRunWork(generation, TranscriptSource::file);
+    state.set(RecordingState::transcribing());
     if (services_.hotkeys) services_.hotkeys->registerEscape();
     showStatus("Transcribing…", "waveform", 120);
     const ModelDescriptor model = selectedModel();
@@ -138,8 +139,9 @@ bool AppEnvironment::saveNote(const std::string& text, const std::string& title,
         settings().defaultModelID.get(), std::string(rawValue(TranscriptSource::note)), title, false,
         std::move(notes)}));
     if (ownRecording && saved) {
-        detail::removeFileQuietly(*unsavedNote);
+        const std::filesystem::path note = *unsavedNote;
         unsavedNote.reset();
+        discardRecording(note);
     }
     return saved;
 }

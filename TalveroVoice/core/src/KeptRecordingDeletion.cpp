@@ -122,7 +122,8 @@ AppEnvironment::RecordingRemovals AppEnvironment::carryOutRecordingDeletion(bool
     return removals;
 }
 
-std::optional<std::string> AppEnvironment::tellRecordingRemovals(const RecordingRemovals& removals) {
+std::optional<std::string> AppEnvironment::tellRecordingRemovals(const RecordingRemovals& removals,
+                                                                 DeletionAnswer answer) {
     if (removals.refused.empty()) {
         recordingDeletionProblem_.clear();
         showDeletionNotice();
@@ -156,17 +157,21 @@ std::optional<std::string> AppEnvironment::tellRecordingRemovals(const Recording
     }
     recordingDeletionProblem_ = text;
     showDeletionNotice();
-    postUserNotification("Recordings not deleted", text);
+    // One answer per action: the window the user acted in shows it.
+    if (answer == DeletionAnswer::notification) postUserNotification("Recordings not deleted", text);
     return text;
 }
 
 void AppEnvironment::showDeletionNotice() {
     std::string notice = storeDeletionNotice_;
-    if (!recordingDeletionProblem_.empty()) notice += (notice.empty() ? "" : " ") + recordingDeletionProblem_;
+    for (const std::string* part : {&recordingsGoneNotice_, &recordingDeletionProblem_}) {
+        if (!part->empty()) notice += (notice.empty() ? "" : " ") + *part;
+    }
     deletionNotice.set(std::move(notice));
 }
 
-std::optional<std::string> AppEnvironment::deleteKeptRecordings(std::optional<std::filesystem::file_time_type> asked) {
+std::optional<std::string> AppEnvironment::deleteKeptRecordings(std::optional<std::filesystem::file_time_type> asked,
+                                                                DeletionAnswer answer) {
     askRecordingDeletion(asked ? *asked : std::filesystem::file_time_type::clock::now(), std::nullopt);
     const RecordingRemovals removals = carryOutRecordingDeletion(false);
     if (removals.deleted > 0) {
@@ -176,11 +181,23 @@ std::optional<std::string> AppEnvironment::deleteKeptRecordings(std::optional<st
     if (state.get().kind == RecordingState::Kind::failed && (removals.deleted > 0 || !removals.refused.empty())) {
         state.set(RecordingState::idle());
     }
+    forgetShownTranscript();
     refreshKeptRecordings();
-    return tellRecordingRemovals(removals);
+    return tellRecordingRemovals(removals, answer);
 }
 
-void AppEnvironment::deleteRetryRecording() {
+void AppEnvironment::forgetShownTranscript() {
+    // The last transcript was made before the ask: saved (and so deleted with
+    // every transcript), or a note's whose recording just went. Nothing of it
+    // stays on a page to be saved again; one under way arrives after the ask.
+    if (lastRaw.get().empty() && lastCleaned.get().empty() && !lastOutput) return;
+    lastRaw.set("");
+    lastCleaned.set("");
+    lastOutput.reset();
+    lastOutputChanged.emit();
+}
+
+void AppEnvironment::deleteRetryRecording(DeletionAnswer answer) {
     if (!state.get().canStart() || !retryAudioURL.get()) return;
     const std::filesystem::path file = *retryAudioURL.get();
     askRecordingDeletion(std::nullopt, file);
@@ -189,18 +206,27 @@ void AppEnvironment::deleteRetryRecording() {
     if (!removals.refusedFile(file)) applog::info("dictation: deleted a kept recording");
     if (state.get().kind == RecordingState::Kind::failed) state.set(RecordingState::idle());
     refreshKeptRecordings();
-    tellRecordingRemovals(removals);
+    tellRecordingRemovals(removals, answer);
 }
 
 void AppEnvironment::discardRecording(const std::filesystem::path& recording) {
     std::error_code refused;
     if (std::filesystem::remove(recording, refused) || !refused) return;  // gone, or never there
+    noteRefusedDiscard(recording, refused.value());
+}
+
+void AppEnvironment::noteRefusedDiscard(const std::filesystem::path& recording, int error) {
     // Asked by name as a deleted one is, so that no start offers it back
     // (its words may be stored nowhere), and told with the way out.
     askRecordingDeletion(std::nullopt, recording);
     RecordingRemovals removals;
-    removals.refused.emplace_back(recording, refused.value());
+    removals.refused.emplace_back(recording, error);
     tellRecordingRemovals(removals);
+}
+
+void AppEnvironment::cancelRecorder() {
+    if (!services_.recorder) return;
+    if (auto refused = services_.recorder->cancel()) noteRefusedDiscard(refused->file, refused->error.value());
 }
 
 void AppEnvironment::discardUnsavedNote() {
@@ -216,6 +242,7 @@ void AppEnvironment::discardUnsavedNote() {
 
 void AppEnvironment::dismissDeletionNotice() {
     storeDeletionNotice_.clear();
+    recordingsGoneNotice_.clear();
     recordingDeletionProblem_.clear();
     deletionNotice.set(std::string());
     if (services_.container) services_.container->markInterruptedDeletionTold();

@@ -47,6 +47,13 @@ detail::ChangeRefusal whyNotKept(const std::filesystem::path& folder) {
 
 }  // namespace
 
+std::string AppEnvironment::withoutKeptInPlaceNotice(std::string notice) const {
+    if (keptInPlaceNotice_.empty() || !notice.ends_with(keptInPlaceNotice_)) return notice;
+    notice.resize(notice.size() - keptInPlaceNotice_.size());
+    if (!notice.empty() && notice.back() == ' ') notice.pop_back();
+    return notice;
+}
+
 void AppEnvironment::noteKeptInPlace(const std::filesystem::path& kept) {
     if (kept.parent_path() == retryFolder()) {
         keptInPlace_.erase(kept);
@@ -63,8 +70,11 @@ void AppEnvironment::noteKeptInPlace(const std::filesystem::path& kept) {
         "for later because " + why.cause + ". To keep it, " + why.wayOut +
         "; Talvero Vurer keeps it when it starts next. Or press Retry on " + keptRecordingPage(note) +
         " to transcribe it now.";
+    // Beside what the banner already says (a store that cannot be written
+    // for the same cause): whatever the folder's cause, this is told too.
+    const std::string shown = withoutKeptInPlaceNotice(storeNotice.get());
     keptInPlaceNotice_ = text;
-    if (storeNotice.get().empty()) storeNotice.set(text);
+    storeNotice.set(shown.empty() ? text : shown + " " + text);
     postUserNotification("Recording kept until you log out", text);
 }
 

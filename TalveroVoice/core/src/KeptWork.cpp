@@ -82,7 +82,7 @@ bool AppEnvironment::keepWorkForQuit() {
                 applog::info("dictation: quitting while recording; the recording of " +
                              dictationlog::seconds(result->duration) + " is kept for a retry");
             } else {
-                detail::removeFileQuietly(result->url);
+                discardRecording(result->url);
             }
         }
         state.set(RecordingState::idle());

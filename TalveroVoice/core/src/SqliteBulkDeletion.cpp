@@ -92,15 +92,18 @@ void SqliteModelContext::askForNextStart(const std::filesystem::path& store, con
     // and the next start that can write carries it out.
     std::string why = refusal_ ? *refusal_ : whyNotNow(store, reason);
     Code kept = refusal_ ? Code::readOnly : Code::writeFailed;
+    std::string told;
     try {
         writeErasureAsk(store, INT64_MAX);
         applog::error("store: every transcript is to be deleted at the next start: " + why);
     } catch (const StoreError& error) {
-        applog::error(std::string("store: the deletion of every transcript could not be asked: ") + error.what());
-        why += "; not even the ask to delete them could be written";
+        applog::error(std::string("store: the deletion of every transcript could not be asked: ") + error.what() +
+                      " (" + why + ")");
+        // Not even the ask to delete them: told as any refusal of the store is.
+        told = error.reason().empty() ? why : error.reason();
         kept = Code::notAsked;
     }
-    toMain([done = std::move(done), kept, why] { done(StoreError(kept, why)); });
+    toMain([done = std::move(done), kept, why, told] { done(StoreError(kept, why, told)); });
 }
 
 void SqliteModelContext::stopErasing() { eraser().stop(); }
@@ -138,7 +141,9 @@ void SqliteModelContext::deleteAllTranscripts(MainPoster toMain,
         }
     } catch (const StoreError& error) {
         applog::error(std::string("store: the deletion of every transcript could not be asked: ") + error.what());
-        toMain([done = std::move(done), failure = StoreError(Code::notAsked, error.what())] { done(failure); });
+        toMain([done = std::move(done), failure = StoreError(Code::notAsked, error.what(), error.reason())] {
+            done(failure);
+        });
         return;
     }
     applog::info("store: the deletion of every transcript is asked");

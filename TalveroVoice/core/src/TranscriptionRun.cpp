@@ -158,7 +158,7 @@ void AppEnvironment::refreshKeptRecordings() {
         ++it;
     }
     if (keptInPlace_.empty() && !keptInPlaceNotice_.empty()) {
-        if (storeNotice.get() == keptInPlaceNotice_) storeNotice.set(std::string());
+        storeNotice.set(withoutKeptInPlaceNotice(storeNotice.get()));
         keptInPlaceNotice_.clear();
     }
     std::sort(found.begin(), found.end(), std::greater<>());
@@ -346,7 +346,7 @@ MainTask AppEnvironment::retryTranscription() {
                                                                                 : TranscriptSource::dictation);
     if (detail::holdsNothingToTranscribe(url)) {
         // No words to lose, and nothing the microphone could have done better now.
-        detail::removeFileQuietly(url);
+        discardRecording(url);
         applog::info("dictation: a kept recording had nothing in it to transcribe and is removed");
         refreshKeptRecordings();
         state.set(RecordingState::failed(std::string(kEmptyKeptRecordingMessage), recordingContext.get()));

@@ -179,20 +179,32 @@ TEST_F(BootstrapTest, TheMicrophoneFollowsTheSoundServersNewsInEveryOrder) {
     for (unsigned long seed = orders.first; seed < orders.first + orders.count && !HasFailure(); ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed) + " (TV_MICROPHONE_NEWS_SEED)");
         std::mt19937 random(static_cast<std::mt19937::result_type>(seed));
-        // The server as it is now; a read takes its answer when it asks, then may be held.
-        std::atomic<CaptureAccess> now{CaptureAccess::noServer};
-        std::mutex mutex;
-        std::condition_variable released;
-        bool holding = false;
-        std::atomic<int> reads = 0;
-        std::atomic<int> answered = 0;
+        // The server as it is now; a read takes its answer when it asks, then
+        // may be held. Shared with the reads: one a timer starts late may
+        // still run on a worker after this order ends, and must find its own
+        // order's gate open, not the next order's (or none).
+        struct Gate {
+            std::atomic<CaptureAccess> now{CaptureAccess::noServer};
+            std::mutex mutex;
+            std::condition_variable released;
+            bool holding = false;
+            std::atomic<int> reads = 0;
+            std::atomic<int> answered = 0;
+        };
+        const auto gate = std::make_shared<Gate>();
+        auto& now = gate->now;
+        auto& mutex = gate->mutex;
+        auto& released = gate->released;
+        auto& holding = gate->holding;
+        auto& reads = gate->reads;
+        auto& answered = gate->answered;
         auto permissions = std::make_shared<talvero::PermissionsCenter>(talvero::PermissionsCenter::Services{
-            [&] {
-                const CaptureAccess answer = now.load();
-                ++reads;
-                std::unique_lock lock(mutex);
-                released.wait(lock, [&] { return !holding; });
-                ++answered;
+            [gate] {
+                const CaptureAccess answer = gate->now.load();
+                ++gate->reads;
+                std::unique_lock lock(gate->mutex);
+                gate->released.wait(lock, [&] { return !gate->holding; });
+                ++gate->answered;
                 return talvero::PermissionsCenter::CaptureAnswer(answer);
             },
             {}, {}, {}, {}});
@@ -240,10 +252,12 @@ TEST_F(BootstrapTest, TheMicrophoneFollowsTheSoundServersNewsInEveryOrder) {
         }
         env_.reset();
         coretest::pump();
-        // A read a timer started late is still on a worker: it ends, and meets
-        // this thread on the lock, before the lock and its condition go.
-        EXPECT_TRUE(coretest::pumpUntil([&] { return answered.load() == reads.load(); }));
-        std::lock_guard lock(mutex);
+        // Open for good: a read a timer started late passes straight through.
+        {
+            std::lock_guard lock(mutex);
+            holding = false;
+        }
+        released.notify_all();
     }
 }
 

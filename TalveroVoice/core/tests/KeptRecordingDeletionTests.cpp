@@ -16,6 +16,7 @@
 #include "FileSizeCap.h"
 #include "ImmutableFlag.h"
 #include "ModesApply.h"
+#include "RefusedRemovals.h"
 #include "SeededOrders.h"
 #include "StoreTestSupport.h"
 #include "TerminalCapture.h"
@@ -49,34 +50,9 @@ using Clock = std::chrono::system_clock;
 
 using tvtest::setImmutable;
 
-enum class Refusal { none, readOnlyFolder, immutableFiles };
+using tvtest::Refusal;
+using Refused = tvtest::RefusedRemovals;
 const char* const kRefusalNames[] = {"nothing refused", "the retry folder read-only", "recordings immutable"};
-
-// The refusal in place while it lives: modes apply to this thread as to any user.
-class Refused {
-public:
-    Refused(Refusal refusal, const fs::path& folder, std::vector<fs::path> files)
-        : refusal_(refusal), folder_(folder), files_(std::move(files)) {
-        if (refusal_ == Refusal::readOnlyFolder) ::chmod(folder_.c_str(), 0500);
-        if (refusal_ == Refusal::immutableFiles) {
-            for (const auto& file : files_) setImmutable(file, true);
-        }
-    }
-    ~Refused() {
-        if (refusal_ == Refusal::readOnlyFolder) ::chmod(folder_.c_str(), 0700);
-        if (refusal_ == Refusal::immutableFiles) {
-            for (const auto& file : files_) setImmutable(file, false);
-        }
-    }
-    Refused(const Refused&) = delete;
-    Refused& operator=(const Refused&) = delete;
-
-private:
-    Refusal refusal_;
-    fs::path folder_;
-    std::vector<fs::path> files_;
-    tvtest::ModesApply modes_;
-};
 
 struct Home {
     fs::path pending;
@@ -105,6 +81,29 @@ protected:
         auto env = AppEnvironment::make(std::move(made));
         env->bootstrap();
         return env;
+    }
+
+    // A user's data and runtime folders under `folder` of the scratch folder (the runtime one made).
+    Home homeIn(const std::string& folder) const {
+        const Home home{scratch_ / folder / "data" / "Talvero Vurer" / "Pending", scratch_ / folder / "run"};
+        fs::create_directories(home.run);
+        return home;
+    }
+
+    // The application started over `home`, recording into its runtime folder, and the user speaking.
+    void startWithTheUserSpeaking(const Home& home) {
+        recorder_ = std::make_shared<talvero::AudioRecorder>(source_, clock_, home.run);
+        env_ = start(home);
+        speak(kHelloWorld);
+    }
+
+    // The file a recording under way writes in `home`'s runtime folder.
+    static std::optional<fs::path> recordingUnderWay(const Home& home) {
+        std::optional<fs::path> recording;
+        for (const auto& entry : fs::directory_iterator(home.run)) {
+            if (talvero::isRecordingInProgress(entry.path())) recording = entry.path();
+        }
+        return recording;
     }
 
     // A recording kept for a retry, last written at `at`.
@@ -146,8 +145,7 @@ TEST_F(KeptRecordingDeletionTest, ARefusedRemovalIsNeverTakenForDoneIsToldAndGoe
     for (unsigned long seed = orders.first; seed < orders.first + orders.count; ++seed) {
         std::mt19937_64 draw(seed);
         const std::string folder = "seed-" + std::to_string(seed);
-        const Home home{scratch_ / folder / "data" / "Talvero Vurer" / "Pending", scratch_ / folder / "run"};
-        fs::create_directories(home.run);
+        const Home home = homeIn(folder);
         const auto now = Clock::now();
         std::vector<fs::path> kept;
         const int count = 1 + static_cast<int>(draw() % 4);
@@ -253,15 +251,24 @@ TEST_F(KeptRecordingDeletionTest, ARefusedRemovalIsNeverTakenForDoneIsToldAndGoe
             }
             env.reset();
         }
-        // The first start that can remove them does, and tells nothing more.
+        // The first start that can remove them does, and tells it in the
+        // window as the transcripts' deletion is: that they are gone now.
         env = start(home);
         for (const auto& file : asked) EXPECT_FALSE(fs::exists(file)) << file;
         const auto logged = lines();
         if (!refused.empty()) {
             EXPECT_TRUE(anyStartsWith(logged, "dictation: deleted " + std::to_string(refused.size()) + " kept"))
                 << ::testing::PrintToString(logged);
+            const std::string gone = refused.size() == 1
+                                         ? "The recording you deleted before Talvero Vurer last quit is now gone "
+                                           "from this computer."
+                                         : "The " + std::to_string(refused.size()) +
+                                               " recordings you deleted before Talvero Vurer last quit are now gone "
+                                               "from this computer.";
+            EXPECT_EQ(env->deletionNotice.get(), gone);
+        } else {
+            EXPECT_EQ(env->deletionNotice.get(), "");
         }
-        EXPECT_EQ(env->deletionNotice.get(), "");
         // Done: the start after it deletes nothing more.
         env.reset();
         env = start(home);
@@ -392,6 +399,7 @@ TEST_F(KeptRecordingDeletionTest, AnInterruptedDeleteEverythingTakesWhatWasRecor
         lines();
         everyKept(env, "the start after it", true);
         for (const auto& file : before) EXPECT_FALSE(fs::exists(file)) << file;
+
         EXPECT_EQ(container->mainContext().transcriptCount(), 0);
         moved += static_cast<int>(leftAfter.size());
         env.reset();
@@ -400,22 +408,27 @@ TEST_F(KeptRecordingDeletionTest, AnInterruptedDeleteEverythingTakesWhatWasRecor
     if (orders.count >= 8) EXPECT_GT(moved, 0) << "no recording made after the ask was left by the kill";
 }
 
-// A dictation whose recording this computer refuses to remove once its words
-// are done with (stored, or typed with history off): it goes as a deleted one
-// does, history on or off: asked by name beside the retry folder, told with
-// the way out, never offered back as a recording a crash left, and removed
-// at the first start that can.
+// How a dictation's recording is done with: its words stored (or typed with
+// history off), Escape while it records (the recorder's own cancel), or a
+// stop too soon to transcribe.
+enum class Ending { transcribed, cancelled, tooShort };
+const char* const kEndingNames[] = {"transcribed", "cancelled while recording", "stopped too soon"};
+
+// A dictation whose recording this computer refuses to remove once it is done
+// with, however it ended: it goes as a deleted one does, history on or off:
+// asked by name beside the retry folder, told with the way out, never offered
+// back as a recording a crash left, and removed at the first start that can.
 TEST_F(KeptRecordingDeletionTest, ADoneRecordingWhoseRemovalIsRefusedIsAskedToldAndNeverOfferedBack) {
     const tvtest::SeededOrders orders("TV_DONE_RECORDING", 6);
     for (unsigned long seed = orders.first; seed < orders.first + orders.count; ++seed) {
         std::mt19937_64 draw(seed);
         const std::string folder = "done-" + std::to_string(seed);
         terminal_.drain();  // the lines so far: the terminal holds only so many
-        const Home home{scratch_ / folder / "data" / "Talvero Vurer" / "Pending", scratch_ / folder / "run"};
-        fs::create_directories(home.run);
+        const Home home = homeIn(folder);
         const bool history = draw() % 2 == 0;
         auto refusal = draw() % 2 == 0 ? Refusal::readOnlyFolder : Refusal::immutableFiles;
         const int refusedStarts = static_cast<int>(draw() % 3);
+        const auto ending = static_cast<Ending>(draw() % 3);
         const fs::path probe = home.run / "probe";
         std::ofstream(probe) << "probe";
         if (refusal == Refusal::immutableFiles && !(setImmutable(probe, true) && setImmutable(probe, false))) {
@@ -423,25 +436,42 @@ TEST_F(KeptRecordingDeletionTest, ADoneRecordingWhoseRemovalIsRefusedIsAskedTold
         }
         fs::remove(probe);
         SCOPED_TRACE("TV_DONE_RECORDING_SEED=" + std::to_string(seed) + " TV_DONE_RECORDING_ORDERS=1: history " +
-                     (history ? "on, " : "off, ") + kRefusalNames[static_cast<int>(refusal)] + ", " +
-                     std::to_string(refusedStarts) + " start(s) refused too");
+                     (history ? "on, " : "off, ") + kEndingNames[static_cast<int>(ending)] + ", " +
+                     kRefusalNames[static_cast<int>(refusal)] + ", " + std::to_string(refusedStarts) +
+                     " start(s) refused too");
         settings_->historyEnabled.set(history);
-        recorder_ = std::make_shared<talvero::AudioRecorder>(source_, clock_, home.run);
-        env_ = start(home);
-        speak(kHelloWorld);
+        startWithTheUserSpeaking(home);
         startByShortcut();
         ASSERT_EQ(kind(), talvero::RecordingState::Kind::recording);
-        std::optional<fs::path> recording;
-        for (const auto& entry : fs::directory_iterator(home.run)) {
-            if (talvero::isRecordingInProgress(entry.path())) recording = entry.path();
-        }
+        const std::optional<fs::path> recording = recordingUnderWay(home);
         ASSERT_TRUE(recording);
         std::optional<Refused> refused;
         if (refusal == Refusal::readOnlyFolder) refused.emplace(refusal, home.run, std::vector<fs::path>{});
-        const auto run = recordAndStop(1.0);
-        if (refusal == Refusal::immutableFiles) refused.emplace(refusal, home.run, std::vector<fs::path>{*recording});
-        finish(run);
-        ASSERT_EQ(env_->lastCleaned.get(), "hello world.") << env_->state.get().message;
+        // An immutable file is locked once the recorder has written its last
+        // (a stop too soon or a cancel removes it at once: locked before).
+        const auto lockIt = [&] {
+            if (refusal == Refusal::immutableFiles) refused.emplace(refusal, home.run, std::vector<fs::path>{*recording});
+        };
+        if (ending == Ending::cancelled) {
+            source_->feedAll();
+            clock_->advance(std::chrono::seconds(1));
+            lockIt();
+            env_->handleShortcutPress(talvero::ShortcutAction::cancel);
+            ASSERT_EQ(kind(), talvero::RecordingState::Kind::idle);
+        } else {
+            if (ending == Ending::tooShort) {
+                source_->feedAll();
+                lockIt();
+            }
+            const auto run = recordAndStop(ending == Ending::tooShort ? 0.2 : 1.0);
+            if (ending == Ending::transcribed) lockIt();
+            finish(run);
+            if (ending == Ending::transcribed) {
+                ASSERT_EQ(env_->lastCleaned.get(), "hello world.") << env_->state.get().message;
+            } else {
+                ASSERT_EQ(env_->lastActionMessage.get(), std::optional<std::string>("Recording too short."));
+            }
+        }
         ASSERT_TRUE(fs::exists(*recording)) << "the refusal did not hold";
 
         const std::string wayOut = refusal == Refusal::readOnlyFolder ? "chmod u+w \"" + home.run.string() + "\""
@@ -466,7 +496,9 @@ TEST_F(KeptRecordingDeletionTest, ADoneRecordingWhoseRemovalIsRefusedIsAskedTold
         const auto next = start(home);
         EXPECT_FALSE(fs::exists(*recording)) << "not removed by the first start that can";
         EXPECT_TRUE(next->keptRecordings.get().empty());
-        EXPECT_EQ(next->deletionNotice.get(), "");
+        // Told as still there before: told gone now.
+        EXPECT_EQ(next->deletionNotice.get(),
+                  "The recording you deleted before Talvero Vurer last quit is now gone from this computer.");
         EXPECT_FALSE(fs::exists(home.pending.parent_path() / "Vurer.recording-deletion"));
         if (HasFailure()) return;
     }
@@ -491,13 +523,13 @@ TEST_F(KeptRecordingDeletionTest, ARecordingTheRetryFolderRefusesWaitsWhereItWas
         const Home home{data / "Pending", *elsewhere};
         const bool note = draw() % 2 == 0;
         const int refusedStarts = static_cast<int>(draw() % 3);
+        // A full disk, or a data folder read-only, whose store the banner already says cannot be written.
+        const bool readOnly = draw() % 2 == 0;
         SCOPED_TRACE("TV_KEPT_IN_PLACE_SEED=" + std::to_string(seed) + " TV_KEPT_IN_PLACE_ORDERS=1: " +
                      (note ? "a note transcribed" : "a dictation failed") + ", " + std::to_string(refusedStarts) +
-                     " start(s) still refused");
+                     " start(s) still refused" + (readOnly ? ", the retry folder read-only" : ", the disk full"));
         settings_->defaultModelID.set(note ? "parakeet-v3" : "parakeet-v2");  // v2 is not installed: the run fails
-        recorder_ = std::make_shared<talvero::AudioRecorder>(source_, clock_, home.run);
-        env_ = start(home);
-        speak(kHelloWorld);
+        startWithTheUserSpeaking(home);
         if (note) {
             pending_.push_back(env_->startRecording(talvero::TranscriptSource::note, false, false));
             ASSERT_TRUE(coretest::pumpUntil([&] { return kind() != talvero::RecordingState::Kind::requestingPermission; }));
@@ -505,22 +537,35 @@ TEST_F(KeptRecordingDeletionTest, ARecordingTheRetryFolderRefusesWaitsWhereItWas
             startByShortcut();
         }
         ASSERT_EQ(kind(), talvero::RecordingState::Kind::recording);
-        std::optional<fs::path> recording;
-        for (const auto& entry : fs::directory_iterator(home.run)) {
-            if (talvero::isRecordingInProgress(entry.path())) recording = entry.path();
-        }
+        const std::optional<fs::path> recording = recordingUnderWay(home);
         ASSERT_TRUE(recording);
         const auto told = [&](const std::shared_ptr<AppEnvironment>& env, const std::string& when) {
             SCOPED_TRACE(when);
             const std::string& notice = env->storeNotice.get();
             EXPECT_NE(notice.find("emptied when you log out"), std::string::npos) << notice;
-            EXPECT_NE(notice.find("the disk that holds it is full"), std::string::npos) << notice;
-            EXPECT_NE(notice.find("free some space"), std::string::npos) << notice;
+            EXPECT_NE(notice.find(readOnly ? "is read-only for you" : "the disk that holds it is full"),
+                      std::string::npos) << notice;
+            EXPECT_NE(notice.find(readOnly ? "chmod u+w" : "free some space"), std::string::npos) << notice;
             EXPECT_NE(notice.find(note ? "on Notes" : "on Home"), std::string::npos) << notice;
         };
+        const std::string storeRefused = "History can be read but not changed: the transcript store cannot be "
+                                         "written because the folder is read-only for you.";
+        if (readOnly) env_->storeNotice.set(storeRefused);
         source_->feedAll();  // what was said reaches the file before the disk fills
         {
-            tvtest::FileSizeCap full(0);
+            std::optional<tvtest::FileSizeCap> full;
+            std::optional<tvtest::ModesApply> modes;
+            fs::create_directories(home.pending);
+            if (readOnly) {
+                modes.emplace();
+                ::chmod(home.pending.c_str(), 0500);
+            } else {
+                full.emplace(0);
+            }
+            struct Writable {
+                fs::path folder;
+                ~Writable() { ::chmod(folder.c_str(), 0700); }
+            } restore{home.pending};
             finish(recordAndStop(1.0));
             ASSERT_TRUE(fs::exists(*recording)) << "lost on a full disk";
             if (note) {
@@ -531,11 +576,12 @@ TEST_F(KeptRecordingDeletionTest, ARecordingTheRetryFolderRefusesWaitsWhereItWas
                 EXPECT_EQ(env_->retryAudioURL.get(), std::optional(*recording));
             }
             told(env_, "the run that made it");
+            if (readOnly) EXPECT_EQ(env_->storeNotice.get().rfind(storeRefused, 0), 0u) << "the store's part went";
             for (int i = 0; i < refusedStarts; ++i) {
                 env_ = start(home);
                 EXPECT_TRUE(fs::exists(*recording));
                 EXPECT_TRUE(listed(env_->keptRecordings.get(), *recording)) << "not offered";
-                told(env_, "a start on the full disk");
+                told(env_, "a start still refused");
             }
         }
         env_ = start(home);

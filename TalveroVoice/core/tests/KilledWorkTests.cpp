@@ -297,6 +297,7 @@ protected:
         switch (draw_() % 4) {
             case 0: break;  // left unsaved
             case 1:
+                phase("discarding");  // a kill from now on may find it gone
                 env_->discardUnsavedNote();  // "New note"
                 env_->lastRaw.set("");
                 phase("done");
@@ -465,7 +466,7 @@ struct Said {
     };
     struct Recording {
         std::string purpose;
-        std::string phase;  // started, recording, transcribing, kept, unsaved, saving, done; doomed
+        std::string phase;  // started, recording, transcribing, kept, unsaved, saving, discarding, done; doomed
         bool history = true;
         std::string before;  // doomed: the phase before the deletion under way
     };
@@ -633,7 +634,7 @@ protected:
             const bool isStored = stored(id) != nullptr;
             if (recording.phase == "recording" || recording.phase == "kept" || recording.phase == "unsaved") {
                 EXPECT_TRUE(isOffered) << "unsaved work lost";
-            } else if (recording.phase == "doomed" || recording.phase == "started") {
+            } else if (recording.phase == "doomed" || recording.phase == "started" || recording.phase == "discarding") {
                 EXPECT_FALSE(isOffered && isStored);
             } else if (recording.phase == "transcribing" || recording.phase == "saving") {
                 // Either still waiting, or stored (or not meant to be: history off).

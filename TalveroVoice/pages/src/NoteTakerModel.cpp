@@ -62,6 +62,18 @@ NoteTakerModel::NoteTakerModel(std::shared_ptr<AppEnvironment> env, ModelContext
     track(env_->lastRecordID);
     track(env_->lastTranscriptIsNote);
     reload();
+    // "Delete everything": a reopened note that went is no longer shown to
+    // be saved again.
+    keep(context_.observeTranscriptChanges([this](const ModelContext::TranscriptChanges& changes) {
+        if (!changes.cleared || !selectedNoteID_) return;
+        try {
+            if (context_.transcript(*selectedNoteID_)) return;
+        } catch (const StoreError&) {
+            // Unread: not shown as there to be saved again.
+        }
+        selectedNoteID_.reset();
+        reopened_.reset();
+    }));
     keep(context_.observeSaves([this] {
         reload();
         Q_EMIT changed();
@@ -87,7 +99,28 @@ bool NoteTakerModel::isRecordingNote() const {
 }
 
 bool NoteTakerModel::isTranscribingNote() const {
+    // The context is the last recording's: a file's run leaves it as it was.
+    if (env_->runningWork && env_->runningWork->source != TranscriptSource::note) return false;
     return pages::isTranscribingNote(env_->state.get(), env_->recordingContext.get());
+}
+
+std::optional<std::string> NoteTakerModel::otherWork() const {
+    const RecordingState& state = env_->state.get();
+    if (isRecordingNote() || isTranscribingNote()) return std::nullopt;
+    switch (state.kind) {
+    case Kind::idle:
+    case Kind::failed:
+    case Kind::requestingPermission: return std::nullopt;  // a start under way is the answer
+    case Kind::recording: return "A dictation is being recorded. Stop it before you record a note.";
+    case Kind::transcribing:
+        if (state.cancelling) return "A transcription is being cancelled. Record a note in a moment.";
+        if ((env_->runningWork && env_->runningWork->source == TranscriptSource::file) ||
+            env_->recordingContext.get() == TranscriptSource::file) {
+            return "A file is being transcribed on Transcribe. Wait for it or cancel it there.";
+        }
+        return "A dictation is being transcribed. Wait for it, or press Escape to cancel it.";
+    }
+    return std::nullopt;
 }
 
 std::string NoteTakerModel::statusWord() const {
@@ -140,8 +173,10 @@ bool NoteTakerModel::saveEnabled() const { return !shownRaw().empty(); }
 std::optional<std::string> NoteTakerModel::errorMessage() const {
     const RecordingState& state = env_->state.get();
     // Only a note's failure: a dictation's or a file's stays on its own page.
-    if (state.kind != Kind::failed || state.source != TranscriptSource::note) return std::nullopt;
-    return state.message;
+    if (state.kind == Kind::failed && state.source == TranscriptSource::note) return state.message;
+    // A refused press is answered while the work that refused it runs.
+    if (refusal_ && otherWork() == refusal_) return refusal_;
+    return std::nullopt;
 }
 
 std::string NoteTakerModel::rowDate(const TranscriptRecord& record) const {
@@ -187,7 +222,13 @@ void NoteTakerModel::toggleRecording() {
         env_->stopRecording(false);
     } else if (isTranscribingNote()) {
         env_->cancelDictation();
+    } else if (auto reason = otherWork()) {
+        // Another page's work is never stopped from here, and the note shown stays.
+        env_->logRefusedStart(*reason);
+        refusal_ = std::move(reason);
+        Q_EMIT changed();
     } else {
+        refusal_.reset();
         clearTranscript();
         env_->startRecording(TranscriptSource::note, false, false);
     }
@@ -227,7 +268,13 @@ void NoteTakerModel::selectNote(const ModelContext::RecordPtr& record) {
     Q_EMIT changed();
 }
 
-void NoteTakerModel::dismissError() { dismissFailure(env_->state); }
+void NoteTakerModel::dismissError() {
+    if (refusal_) {
+        refusal_.reset();
+        Q_EMIT changed();
+    }
+    dismissFailure(env_->state);
+}
 
 void NoteTakerModel::reload() {
     try {

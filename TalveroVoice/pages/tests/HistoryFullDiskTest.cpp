@@ -59,23 +59,7 @@ TEST(HistoryFullDisk, WhatCouldNotBeStoredIsUndoneAndTold) {
         std::mt19937_64 draw(seed);
         tvtest::ScratchDir dir;
         const auto file = dir.path() / "Vurer.store";
-        {
-            auto container = talvero::ModelContainer::open(file);
-            const int rows = 3 + static_cast<int>(draw() % 6);
-            for (int i = 0; i < rows; ++i) {
-                talvero::TranscriptRecord::Values values;
-                values.id = talvero::Uuid::random();
-                values.rawText = "um said " + std::to_string(i);
-                values.text = "said " + std::to_string(i);
-                values.createdAt = berlinTime(3, 9) - std::chrono::minutes(i);
-                values.duration = 1;
-                values.language = "en";
-                values.modelID = "parakeet-ultra";
-                values.sourceRaw = "dictation";
-                container->mainContext().insert(std::make_shared<talvero::TranscriptRecord>(std::move(values)));
-            }
-            container->mainContext().save();
-        }
+        tvtest::writeSaidDictations(file, 3 + static_cast<int>(draw() % 6), berlinTime(3, 9));
         Shown shown;
         {
             auto container = talvero::ModelContainer::open(file);

@@ -97,22 +97,7 @@ TEST(HistoryRefusal, EachRefusalOfTheStoreIsToldWithItsOwnCauseAndWayOut) {
         SCOPED_TRACE(c.name);
         tvtest::ScratchDir dir;
         const auto file = dir.path() / "Talvero Vurer" / "Vurer.store";
-        {
-            auto container = talvero::ModelContainer::open(file);
-            for (int i = 0; i < 4; ++i) {
-                talvero::TranscriptRecord::Values values;
-                values.id = talvero::Uuid::random();
-                values.rawText = "um said " + std::to_string(i);
-                values.text = "said " + std::to_string(i);
-                values.createdAt = berlinTime(3, 9) - std::chrono::minutes(i);
-                values.duration = 1;
-                values.language = "en";
-                values.modelID = "parakeet-ultra";
-                values.sourceRaw = "dictation";
-                container->mainContext().insert(std::make_shared<talvero::TranscriptRecord>(std::move(values)));
-            }
-            container->mainContext().save();
-        }
+        tvtest::writeSaidDictations(file, 4, berlinTime(3, 9));
         // Another process of this user with the store open keeps its log on disk.
         std::shared_ptr<talvero::ModelContainer> other;
         if (c.fault == Fault::lockedLog || c.fault == Fault::foreignLog) {

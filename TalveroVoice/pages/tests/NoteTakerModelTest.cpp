@@ -1,16 +1,20 @@
 #include "talvero/AppEnvironment.h"
 #include "talvero/AudioRecorder.h"
 #include "talvero/ModelContainer.h"
+#include "talvero/StoreError.h"
 #include "talvero/TimerScheduler.h"
 #include "talvero/pages/NoteTakerModel.h"
 
 #include "FirstSchemaStore.h"
 #include "ModesApply.h"
+#include "SeededOrders.h"
 #include "ShellFixture.h"
+#include "TerminalCapture.h"
 #include "TranscriptFixtures.h"
 #include "WaitForIndex.h"
 
 #include "platform/audio/BufferCaptureSource.h"
+#include "platform/log/SystemLog.h"
 
 #include <sqlite3.h>
 
@@ -481,8 +485,8 @@ TEST_F(NoteTakerModelTest, RecordButtonClearsOnlyWhenNothingRecords) {
     const Row rows[] = {
         // Another context records: nothing cleared, nothing started.
         {RecordingState::recording(), TranscriptSource::dictation, false, RecordingState::recording()},
-        // Another context transcribes: the note's transcript cleared at once, nothing started.
-        {RecordingState::transcribing(), TranscriptSource::file, true, RecordingState::transcribing()},
+        // Another context transcribes: refused, the note's transcript kept, nothing started.
+        {RecordingState::transcribing(), TranscriptSource::file, false, RecordingState::transcribing()},
         // Waiting for the microphone answer for a note: cleared, nothing started.
         {RecordingState::requestingPermission(), TranscriptSource::note, true, RecordingState::requestingPermission()},
         // A note transcribing: cancelled, the transcript kept.
@@ -528,6 +532,131 @@ TEST_F(NoteTakerModelTest, RecordButtonStartsANoteAndStopsIt) {
     EXPECT_EQ(env_->lastActionMessage.get(), "Recording too short.");
     EXPECT_EQ(model_->statusWord(), "READY");
     EXPECT_FALSE(model_->saveEnabled());
+}
+
+// "Delete everything" takes what the note taker shows of work made before it
+// off the page: a transcript not saved, one saved and still shown, a note
+// reopened from the store, with or without a title typed. No words, no time,
+// nothing to save; pressing Save note writes nothing. TV_NOTE_ERASE_SEED and
+// TV_NOTE_ERASE_ORDERS pick the cases.
+TEST_F(NoteTakerModelTest, DeleteEverythingLeavesNothingOfItsWordsToSave) {
+    const tvtest::SeededOrders orders("TV_NOTE_ERASE", 6);
+    for (unsigned long seed = orders.first; seed < orders.first + orders.count; ++seed) {
+        SCOPED_TRACE("TV_NOTE_ERASE_SEED=" + std::to_string(seed));
+        std::mt19937_64 draw(seed);
+        enum class Shown { unsaved, savedAndShown, reopened };
+        const auto shown = static_cast<Shown>(draw() % 3);
+        const bool titled = draw() % 2 == 0;
+        SCOPED_TRACE("shown " + std::to_string(static_cast<int>(shown)) + (titled ? " titled" : ""));
+        addNote(std::string("older"), 5 + static_cast<int>(draw() % 50));
+        setTranscript("um the launch is ready", "The launch is ready.", 4.2);
+        if (titled) model_->setTitle("Launch");
+        if (shown == Shown::savedAndShown) ASSERT_TRUE(model_->saveCurrentNote());
+        if (shown == Shown::reopened) model_->selectNote(model_->recentNotes().front());
+        ASSERT_TRUE(model_->saveEnabled());
+
+        // As Settings asks it: every transcript, then the kept recordings.
+        bool ended = false;
+        container_->mainContext().deleteAllTranscripts(
+            [this](std::function<void()> work) { queue_.post(std::move(work)); },
+            [&](std::optional<talvero::StoreError> failure) {
+                EXPECT_FALSE(failure) << failure->what();
+                ended = true;
+            });
+        env_->deleteKeptRecordings(std::nullopt, talvero::AppEnvironment::DeletionAnswer::inWindow);
+        ASSERT_TRUE(queue_.drainUntil([&] { return ended; }));
+        queue_.drain();
+
+        EXPECT_EQ(model_->transcript(), "");
+        EXPECT_EQ(model_->timeText(), "00:00");
+        EXPECT_FALSE(model_->saveEnabled());
+        EXPECT_EQ(model_->selectedNoteID(), std::nullopt);
+        model_->saveCurrentNote();
+        queue_.drain();
+        EXPECT_EQ(model_->noteCount(), 0);
+        EXPECT_EQ(container_->mainContext().transcriptCount(), 0);
+        model_->startNewNote();
+    }
+}
+
+TEST_F(NoteTakerModelTest, AnotherPagesWorkIsNeverStoppedFromTheRecordButton) {
+    enum class Work { file, dictationRecording, dictationTranscribing };
+    const struct {
+        Work work;
+        const char* says;
+    } works[] = {
+        {Work::file, "A file is being transcribed on Transcribe. Wait for it or cancel it there."},
+        {Work::dictationRecording, "A dictation is being recorded. Stop it before you record a note."},
+        {Work::dictationTranscribing, "A dictation is being transcribed. Wait for it, or press Escape to cancel it."},
+    };
+    const std::filesystem::path file = scratch_.path() / "long talk.m4a";
+    std::ofstream(file) << "not audio, so the run ends once the queue is drained";
+    tvtest::TerminalCapture terminal;
+    const tvtest::StandardErrorOn onTerminal{terminal.terminal()};
+    std::string shownLines;
+    const auto refusals = [&](const std::string& line) {
+        // The decoder's own words from the file's worker may share a line with ours.
+        int count = 0;
+        shownLines = terminal.drain();
+        for (auto at = shownLines.find(line); at != std::string::npos; at = shownLines.find(line, at + line.size())) {
+            ++count;
+        }
+        return count;
+    };
+    const tvtest::SeededOrders orders("TV_NOTES_BUSY", 12);
+    for (unsigned long seed = orders.first; seed < orders.first + orders.count; ++seed) {
+        std::mt19937 random(static_cast<std::mt19937::result_type>(seed));
+        const auto& work = works[random() % std::size(works)];
+        const bool unsavedNote = random() % 2 == 0;  // else ready, nothing shown
+        const int presses = 1 + static_cast<int>(random() % 3);
+        const std::string where = "TV_NOTES_BUSY_SEED=" + std::to_string(seed) + " work " +
+                                  std::to_string(static_cast<int>(work.work)) + (unsavedNote ? " unsaved note" : " ready");
+        platform::log::forgetRepeatedRecords();  // each order counts its own lines
+        terminal.drain();
+        env_->state.set(RecordingState::idle());
+        env_->recordingContext.set(TranscriptSource::dictation);
+        setTranscript("", "", 0, false);
+        if (unsavedNote) {
+            env_->recordingContext.set(TranscriptSource::note);
+            setTranscript("raw note", "Clean note.", 4);
+        }
+        RecordingState during = RecordingState::transcribing();
+        switch (work.work) {
+        case Work::file: env_->transcribeFile(file, std::string("long talk.m4a"), false); break;
+        case Work::dictationRecording:
+            env_->recordingContext.set(TranscriptSource::dictation);
+            during = RecordingState::recording();
+            env_->state.set(during);
+            break;
+        case Work::dictationTranscribing:
+            env_->recordingContext.set(TranscriptSource::dictation);
+            env_->state.set(during);
+            break;
+        }
+        ASSERT_EQ(env_->state.get(), during) << where;
+        EXPECT_EQ(model_->otherWork(), work.says) << where;
+        EXPECT_EQ(model_->statusWord(), "READY") << where;
+        EXPECT_EQ(model_->timeText(), unsavedNote ? "00:04" : "00:00") << where;
+        for (int press = 0; press < presses; ++press) model_->toggleRecording();
+        // The work goes on, the note stays, and the page says why.
+        EXPECT_EQ(env_->state.get(), during) << where;
+        if (work.work == Work::file) {
+            ASSERT_TRUE(env_->runningWork) << where;
+            EXPECT_EQ(env_->runningWork->source, TranscriptSource::file) << where;
+            EXPECT_FALSE(env_->runningWork->cancelled) << where;
+        }
+        EXPECT_EQ(model_->transcript(), unsavedNote ? "Clean note." : "") << where;
+        EXPECT_EQ(model_->saveEnabled(), unsavedNote) << where;
+        EXPECT_FALSE(model_->isTranscribingNote()) << where;
+        EXPECT_EQ(model_->errorMessage(), work.says) << where;
+        EXPECT_EQ(refusals(std::string("dictation: not started: ") + work.says), presses) << where << "\n" << shownLines;
+
+        // Once the work is over the answer goes and the button records again.
+        ASSERT_TRUE(queue_.drainUntil([&] { return !env_->runningWork; })) << where;
+        env_->state.set(RecordingState::idle());
+        EXPECT_EQ(model_->otherWork(), std::nullopt) << where;
+        EXPECT_EQ(model_->errorMessage(), std::nullopt) << where;
+    }
 }
 
 }  // namespace note_taker_model_tests

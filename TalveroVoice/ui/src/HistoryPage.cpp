@@ -171,7 +171,7 @@ void HistoryPage::build() {
     listCard->contentLayout()->addWidget(searching);
 
     auto* rows = new HistoryRowModel([this](const pages::HistoryEntry& entry) { return model_->record(entry); }, this);
-    p.list = new QListView;
+    p.list = new HistoryListView;
     p.list->setModel(rows);
     p.list->setItemDelegate(new HistoryRowDelegate(services_.dates, rows, p.list));
     p.list->setFrameShape(QFrame::NoFrame);

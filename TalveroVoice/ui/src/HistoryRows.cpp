@@ -7,6 +7,7 @@
 #include "talvero/uikit/Symbols.h"
 
 #include <QPainter>
+#include <QResizeEvent>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -131,6 +132,11 @@ void HistoryRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     // The rule under every row, indented 44.
     painter->fillRect(QRectF(row.left() + 44, row.bottom() - 0.5, row.width() - 44, 1), Palette::hairline());
     painter->restore();
+}
+
+void HistoryListView::resizeEvent(QResizeEvent* event) {
+    QListView::resizeEvent(event);
+    if (event->size().width() != event->oldSize().width()) scheduleDelayedItemsLayout();
 }
 
 }  // namespace talvero::ui

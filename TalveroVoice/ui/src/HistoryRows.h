@@ -8,6 +8,7 @@
 #include "talvero/pages/HistorySearch.h"
 
 #include <QAbstractListModel>
+#include <QListView>
 #include <QStyledItemDelegate>
 
 #include <functional>
@@ -48,6 +49,19 @@ private:
     pages::DateFormatter meta_;
     std::string locale_;  // for the word counts
     const HistoryRowModel* model_;
+};
+
+// The list the rows are laid out in. Its rows are as wide as it is when laid
+// out; QListView lays them out again when it grows or shrinks only along its
+// flow (here its height), so a narrower window would leave them wider than
+// the list, their ends cut off. This lays them out again at each new width.
+class HistoryListView : public QListView {
+    Q_OBJECT
+public:
+    using QListView::QListView;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 };
 
 }  // namespace talvero::ui

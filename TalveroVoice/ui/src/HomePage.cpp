@@ -508,7 +508,10 @@ void HomePage::refresh() {
         if (banner->reinstall) p.errorBanner->addAction("Reinstall", [store = env.services().modelStore, row = *model] { store->install(row); });
         if (banner->remove) {
             p.errorBanner->addAction("Delete", [this] {
-                if (services_.env->targetKept(false)) services_.env->deleteRetryRecording();
+                // Told in Home's banner, where the user acted.
+                if (services_.env->targetKept(false)) {
+                    services_.env->deleteRetryRecording(AppEnvironment::DeletionAnswer::inWindow);
+                }
             });
         }
         p.errorBanner->closeButton()->setVisible(banner->dismiss);

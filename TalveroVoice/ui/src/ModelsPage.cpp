@@ -171,6 +171,9 @@ QWidget* ModelsPage::makeRow(const ModelDescriptor& descriptor, bool last) {
     titleRow->addStretch();
     texts->addLayout(titleRow);
     row.detail = new TextLabel("", uikit::kitFont(Typeface::body, 10), ColorRole::inkSoft);
+    // On a screen 800 wide the row holds its controls only if this takes
+    // more lines.
+    row.detail->setWordWrap(true);
     texts->addWidget(row.detail);
     row.problem = new TextLabel("", uikit::kitFont(Typeface::body, 10), ColorRole::dangerText);
     row.problem->setWordWrap(true);

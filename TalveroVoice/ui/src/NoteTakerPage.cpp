@@ -281,6 +281,10 @@ QWidget* NoteTakerPage::buildSideColumn() {
     recorderColumn->addWidget(parts_.transcribing, 0, Qt::AlignHCenter);
     parts_.singleMicrophone = new TextLabel("Single microphone", uikit::kitFont(Typeface::body, 10), ColorRole::inkMuted);
     recorderColumn->addWidget(parts_.singleMicrophone, 0, Qt::AlignHCenter);
+    parts_.otherWork = new TextLabel("", uikit::kitFont(Typeface::body, 10.5), ColorRole::inkSoft);
+    parts_.otherWork->setWordWrap(true);
+    parts_.otherWork->setAlignment(Qt::AlignHCenter);
+    recorderColumn->addWidget(parts_.otherWork);
     column->addWidget(recorder);
 
     auto* recent = new uikit::SurfaceCard(16, 20, false);
@@ -330,7 +334,10 @@ void NoteTakerPage::refresh() {
     const Footer footer = m.recorderFooter();
     parts_.stop->setVisible(footer == Footer::stopAndTranscribe);
     parts_.transcribing->setVisible(footer == Footer::transcribing);
-    parts_.singleMicrophone->setVisible(footer == Footer::singleMicrophone);
+    const std::optional<std::string> otherWork = m.otherWork();
+    parts_.singleMicrophone->setVisible(footer == Footer::singleMicrophone && !otherWork);
+    parts_.otherWork->setText(noteText(otherWork.value_or("")));
+    parts_.otherWork->setVisible(otherWork.has_value());
 
     parts_.count->setText(noteText(m.countText()));
     parts_.noNotes->setVisible(m.noteCount() == 0);

@@ -205,12 +205,35 @@ QWidget* SettingsPage::makeCard(std::string_view title) {
     return card;
 }
 
+namespace {
+
+QString deletionRefusalText(const StoreError& error) {
+    // All or nothing: none went, and the next start tries again, unless not
+    // even the ask could be kept for it: then the cause and its way out, in
+    // the words every other refusal of the store uses.
+    if (error.code() != StoreError::Code::notAsked) {
+        return "The transcripts were not deleted (" + QString::fromStdString(error.what()) +
+               "). Talvero Vurer deletes them when it starts next.";
+    }
+    if (error.reason().empty()) {
+        return "The transcripts were not deleted: this computer could not write the ask to delete them; choose "
+               "Delete everything again once it can.";
+    }
+    return "The transcripts were not deleted: " + QString::fromStdString(error.reason()) +
+           ", then choose Delete everything again.";
+}
+
+}  // namespace
+
 void SettingsPage::confirmDeleteHistory() {
     if (model_->deletingTranscripts()) return;  // the one running covers it
     if (services_.confirm && services_.confirm(this, "Delete all transcripts?",
                                                "All local transcripts will be removed. This cannot be undone.",
                                                "Delete everything")) {
-        // Recordings this computer refuses to remove are said at once, with the way out.
+        // Recordings this computer refuses to remove are said at once, with
+        // the way out, in the alert here; a notification only without one.
+        const auto answer = services_.alert ? AppEnvironment::DeletionAnswer::inWindow
+                                            : AppEnvironment::DeletionAnswer::notification;
         const auto tellRecordings = [this](const std::optional<std::string>& refused) {
             if (refused && services_.alert) {
                 services_.alert(this, "Recordings not deleted", QString::fromStdString(*refused));
@@ -218,25 +241,18 @@ void SettingsPage::confirmDeleteHistory() {
         };
         if (!services_.model.context && services_.env) {
             services_.env->clearHistory();
-            tellRecordings(services_.env->deleteKeptRecordings());
+            tellRecordings(services_.env->deleteKeptRecordings(std::nullopt, answer));
             return;
         }
         // Runs away from the event loop; the pages reload when it has ended.
         model_->deleteAllTranscripts([self = QPointer<SettingsPage>(this)](std::optional<StoreError> error) {
             if (error && self && self->services_.alert) {
-                // All or nothing: none went, and the next start tries again,
-                // unless not even the ask could be kept for it.
-                const bool kept = error->code() != StoreError::Code::notAsked;
-                const QString after = kept ? " Talvero Vurer deletes them when it starts next."
-                                           : " Choose Delete everything again once this computer can write it.";
-                self->services_.alert(self, "Transcripts not deleted",
-                                      "The transcripts were not deleted (" + QString::fromStdString(error->what()) +
-                                          ")." + after);
+                self->services_.alert(self, "Transcripts not deleted", deletionRefusalText(*error));
             }
         });
         // After the ask is on disk: a kill between leaves the next start to
         // delete what was kept before it.
-        if (services_.env) tellRecordings(services_.env->deleteKeptRecordings());
+        if (services_.env) tellRecordings(services_.env->deleteKeptRecordings(std::nullopt, answer));
     }
 }
 

@@ -19,6 +19,7 @@
 #include "ombrisonic/foundation/Folders.h"
 #include "talvero/AudioFiles.h"
 #include "talvero/ui/ErrorBanner.h"
+#include "talvero/ui/RecordButton.h"
 #include "talvero/ui/TranscriptPanel.h"
 #include "talvero/uikit/KitButton.h"
 #include "talvero/uikit/TextLabel.h"
@@ -156,7 +157,7 @@ protected:
 TEST_F(BusyWorkWalkTest, EveryActionIsAnsweredAndCancelEndsItsWork) {
     const tvtest::SeededOrders orders("TV_BUSY_WALK", 2);
     const unsigned long steps = stepsPerWalk();
-    unsigned long done = 0, cancels = 0, refusals = 0;
+    unsigned long done = 0, cancels = 0, refusals = 0, notePresses = 0;
     for (unsigned long seed = orders.first; seed < orders.first + orders.count; ++seed) {
         std::mt19937_64 draw(seed);
         for (unsigned long step = 0; step < steps; ++step, ++done) {
@@ -223,6 +224,25 @@ TEST_F(BusyWorkWalkTest, EveryActionIsAnsweredAndCancelEndsItsWork) {
                     EXPECT_FALSE(notes.model().saveEnabled());
                     EXPECT_EQ(notes.model().timeText(), "00:00");
                 }
+                // Its record button while a file is transcribed: refused with the reason, the file goes on.
+                const auto& runs = world.env->runningWork;
+                if (state().kind == Kind::transcribing && !state().cancelling && runs &&
+                    runs->source == talvero::TranscriptSource::file) {
+                    const QString says("A file is being transcribed on Transcribe. Wait for it or cancel it there.");
+                    const std::string shown = notes.model().transcript();
+                    EXPECT_FALSE(notes.parts().otherWork->isHidden());
+                    EXPECT_EQ(notes.parts().otherWork->text(), says);
+                    EXPECT_NE(notes.parts().statusWord->text(), "TRANSCRIBING");
+                    notes.parts().recordButton->click();
+                    ++notePresses;
+                    EXPECT_EQ(state().kind, Kind::transcribing);
+                    EXPECT_FALSE(state().cancelling);
+                    ASSERT_TRUE(runs.has_value());
+                    EXPECT_FALSE(runs->cancelled);
+                    EXPECT_EQ(notes.model().transcript(), shown);
+                    ASSERT_NE(notes.parts().errorBanner, nullptr) << "the press said nothing";
+                    EXPECT_EQ(notes.parts().errorBanner->message(), says);
+                }
                 break;
             }
             case 5:  // a note made on Notes, when nothing else runs: as a note's recording ends
@@ -261,8 +281,9 @@ TEST_F(BusyWorkWalkTest, EveryActionIsAnsweredAndCancelEndsItsWork) {
         // Let the walk's last work end before the next seed.
         ASSERT_TRUE(tvtest::PageWorld::waitFor([&] { return state().canStart() && model().lastImport().isDone(); }));
     }
-    std::printf("busy-work walk: %lu steps (%lu cancels, %lu refused dictations) from seed %lu over %lu walks\n", done,
-                cancels, refusals, orders.first, orders.count);
+    std::printf("busy-work walk: %lu steps (%lu cancels, %lu refused dictations, %lu refused note presses) from seed "
+                "%lu over %lu walks\n",
+                done, cancels, refusals, notePresses, orders.first, orders.count);
 }
 
 // The same file is answered the same whichever way it comes in.

@@ -2,12 +2,14 @@
 // Whether a view shows what it holds whole: no widget is drawn past its
 // parent's edges (except into a scroll area, which reaches the rest), and no
 // widget is given less room than it asks for (its minimum size, or the
-// height its width needs), which cuts the text it draws. A one-line label
+// height its width needs), which cuts the text it draws; no row of an item
+// view reaches past the view's side. A one-line label
 // made to give way (size policy Ignored, an ellipsis where cut) may be
 // narrower than its text.
 
 #include "talvero/uikit/SurfaceCard.h"
 
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QScrollBar>
 #include <QBoxLayout>
@@ -79,6 +81,25 @@ inline std::vector<std::string> fitProblems(QWidget& root) {
             if (height > widget->height()) {
                 report(*widget, std::to_string(widget->height()) + " high for " + std::to_string(height) +
                                     " needed at width " + std::to_string(widget->width()));
+            }
+        }
+    }
+    // An item view's rows, which are not widgets: none reaches past its
+    // view's right edge where the view does not scroll sideways.
+    QList<QAbstractItemView*> views = root.findChildren<QAbstractItemView*>();
+    for (QAbstractItemView* view : views) {
+        if (!view->isVisibleTo(&root) || !view->model() ||
+            view->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff) {
+            continue;
+        }
+        const int rows = view->model()->rowCount(view->rootIndex());
+        for (int row = 0; row < rows; ++row) {
+            const QRect box = view->visualRect(view->model()->index(row, 0, view->rootIndex()));
+            if (box.isValid() && box.right() >= view->viewport()->width()) {
+                report(*view, "row " + std::to_string(row) + " x " + std::to_string(box.left()) + ".." +
+                                  std::to_string(box.right()) + " in its view " +
+                                  std::to_string(view->viewport()->width()) + " wide");
+                break;
             }
         }
     }

@@ -4,7 +4,11 @@
 #include "InstalledExports.h"
 #include "PageWorld.h"
 #include "ombrisonic/asr/AsrModels.h"
+#include "FitCheck.h"
+#include "talvero/AppEnvironment.h"
 #include "talvero/ByteCountText.h"
+#include "talvero/ModelStore.h"
+#include "talvero/uikit/FeatureScaffold.h"
 #include "talvero/uikit/KitButton.h"
 #include "talvero/uikit/StatusPill.h"
 #include "talvero/uikit/SurfaceCard.h"
@@ -13,6 +17,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -285,6 +290,54 @@ TEST_F(ModelsPageTest, AFailedInstallSaysWhyNextToRetryAndWhatItLeftShowsResume)
     ASSERT_TRUE(waitForInstall("parakeet-v3"));
     EXPECT_TRUE(v3.resume->isHidden());
     EXPECT_FALSE(v3.menuButton->isHidden());
+}
+
+// Beside the sidebar in a window on an 800x600 screen, every control a row
+// can show, with the longest texts the store gives it, fits without sideways
+// scrolling.
+TEST_F(ModelsPageTest, EveryRowStateFitsBesideTheSidebarOnAnEightHundredWideScreen) {
+    using Phase = ombrisonic::DownloadPhase;
+    const std::string longest = "decoder_joint-model.int8";  // a file's name, as the package reports it
+    std::vector<QString> labels;
+    for (const Phase& phase : {Phase{Phase::Listing{}}, Phase{Phase::Downloading{}}, Phase{Phase::Verifying{}},
+                               Phase{Phase::Compiling{longest}}}) {
+        labels.push_back(QString::fromStdString(
+            talvero::AppEnvironment::progressText(talvero::ModelStore::phaseText(phase), 0.999)));
+    }
+    labels.push_back(QString::fromStdString(
+        talvero::AppEnvironment::progressText(talvero::ModelStore::kWaitingText, 0.0)));
+    labels.push_back(QString::fromStdString(talvero::AppEnvironment::progressText("Paused", 0.999)));
+
+    page->resize(784 - 232, 560);
+    page->show();
+    auto* scaffold = page->findChild<talvero::uikit::FeatureScaffold*>();
+    ASSERT_NE(scaffold, nullptr);
+    const auto fits = [&](const std::string& what) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        SCOPED_TRACE(what);
+        EXPECT_LE(scaffold->widget()->width(), scaffold->viewport()->width());
+        EXPECT_EQ(scaffold->horizontalScrollBar()->maximum(), 0);
+        EXPECT_EQ(uitest::fitProblems(*page), std::vector<std::string>{});
+    };
+    fits("Install");
+    const auto& v3 = row("parakeet-v3");
+    v3.install->hide();
+    v3.progressColumn->show();
+    for (const QString& label : labels) {
+        v3.progressLabel->setText(label);
+        fits(label.toStdString());
+    }
+    v3.progressColumn->hide();
+    for (auto* button : {v3.retry, v3.reinstall, v3.resume}) {
+        button->show();
+        if (button == v3.resume) v3.progressColumn->show();
+        if (button == v3.reinstall) v3.menuButton->show();
+        fits(button->text().toStdString());
+        button->hide();
+        v3.menuButton->hide();
+    }
 }
 
 }  // namespace models_page_tests

@@ -312,6 +312,13 @@ TEST_F(PagesTest, ALongFileNameNeverWidensHistoryOrInsights) {
         EXPECT_GT(page.parts().duration->mapTo(&page, QPoint()).x(), name->mapTo(&page, QPoint()).x() + 100);
         EXPECT_EQ(uitest::fitProblems(page), std::vector<std::string>{});
 
+        // Narrower while shown, as a window made smaller: the rows follow the list.
+        page.resize(size.width() - 120, size.height());
+        settlePages();
+        EXPECT_EQ(uitest::fitProblems(page), std::vector<std::string>{});
+        page.resize(size);
+        settlePages();
+
         page.model().setDraft("Budget first, then hiring and the offsite.");
         page.model().saveDraft();
         settlePages();

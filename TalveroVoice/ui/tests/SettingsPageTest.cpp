@@ -14,6 +14,9 @@
 #include "talvero/uikit/SegmentedControl.h"
 
 #include "../../core/tests/StoreTestSupport.h"
+#include "FileSizeCap.h"
+#include "ImmutableFlag.h"
+#include "ModesApply.h"
 #include "TestSupport.h"
 #include "TranscriptFixtures.h"
 
@@ -22,7 +25,11 @@
 #include <QKeyEvent>
 #include <QTest>
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -149,21 +156,62 @@ TEST(SettingsPageTest, DeleteEverythingThatFailsShowsWhyAndKeepsTheTranscripts) 
     EXPECT_TRUE(fixture.alerts.front().endsWith("). Talvero Vurer deletes them when it starts next."));
 }
 
-TEST(SettingsPageTest, DeleteEverythingThatCouldNotEvenBeAskedPromisesNoLaterDeletion) {
-    SettingsPageFixture fixture;
-    fixture.store.add({"kept", "", tvtest::unixTime(1000)});
-    fixture.store.context().save();
-    // A folder where the ask's file goes: it cannot be put in place.
-    const std::filesystem::path ask = fixture.store.container().storeFile().string() + "-erasure";
-    std::filesystem::create_directories(ask / "taken");
-    SettingsPage page(fixture.services);
-    page.confirmDeleteHistory();
-    waitForDeletion(page);
-    EXPECT_EQ(fixture.store.context().transcriptsNewestFirst().size(), 1u);
-    ASSERT_EQ(fixture.alerts.size(), 1);
-    EXPECT_TRUE(fixture.alerts.front().contains("could not be asked")) << fixture.alerts.front().toStdString();
-    EXPECT_FALSE(fixture.alerts.front().contains("when it starts next")) << fixture.alerts.front().toStdString();
-    EXPECT_TRUE(fixture.alerts.front().endsWith("Choose Delete everything again once this computer can write it."));
+// "Delete everything" that could not even be asked promises no later
+// deletion and says why as every other refusal of the store does: the cause
+// and its way out in one sentence, never the system's words.
+TEST(SettingsPageTest, DeleteEverythingThatCouldNotEvenBeAskedSaysTheCauseAndTheWayOut) {
+    enum class Cause { fullDisk, readOnlyFolder, lockedFolder, askInTheWay };
+    const struct {
+        Cause cause;
+        const char* causeWords;
+        const char* wayOut;
+    } rows[] = {
+        {Cause::fullDisk, "the disk that holds it is full", "free some space on it"},
+        {Cause::readOnlyFolder, "is read-only for you", "make it writable for you (chmod u+w \""},
+        {Cause::lockedFolder, "is locked against every change (marked immutable)", "(sudo chattr -i \""},
+        {Cause::askInTheWay, "it could not be written", "check the disk that holds it"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE("cause " + std::to_string(static_cast<int>(row.cause)));
+        SettingsPageFixture fixture;
+        fixture.store.add({"kept", "", tvtest::unixTime(1000)});
+        fixture.store.context().save();
+        const std::filesystem::path file = fixture.store.container().storeFile();
+        const std::filesystem::path folder = file.parent_path();
+        if (row.cause == Cause::lockedFolder && !(tvtest::setImmutable(folder, true) && tvtest::setImmutable(folder, false))) {
+            continue;  // this computer does not let the test lock a folder
+        }
+        // A folder where the ask's file goes: it cannot be put in place.
+        if (row.cause == Cause::askInTheWay) std::filesystem::create_directories(std::filesystem::path(file.string() + "-erasure") / "taken");
+        SettingsPage page(fixture.services);
+        {
+            std::optional<tvtest::FileSizeCap> full;
+            if (row.cause == Cause::fullDisk) full.emplace(0);
+            std::optional<tvtest::ModesApply> modes;
+            if (row.cause == Cause::readOnlyFolder) {
+                modes.emplace();
+                ::chmod(folder.c_str(), 0500);
+            }
+            if (row.cause == Cause::lockedFolder) tvtest::setImmutable(folder, true);
+            page.confirmDeleteHistory();
+            waitForDeletion(page);
+            ::chmod(folder.c_str(), 0700);
+            tvtest::setImmutable(folder, false);
+        }
+        EXPECT_EQ(fixture.store.context().transcriptsNewestFirst().size(), 1u);
+        ASSERT_EQ(fixture.alerts.size(), 1);
+        const std::string alert = fixture.alerts.front().toStdString();
+        EXPECT_EQ(alert.rfind("Transcripts not deleted / The transcripts were not deleted: the transcript store "
+                              "could not be written because ", 0), 0u) << alert;
+        EXPECT_NE(alert.find(row.causeWords), std::string::npos) << alert;
+        EXPECT_NE(alert.find(row.wayOut), std::string::npos) << alert;
+        EXPECT_TRUE(fixture.alerts.front().endsWith(", then choose Delete everything again.")) << alert;
+        for (const char* system : {"No space", "too large", "Permission denied", "not permitted", "Is a directory",
+                                   "could not be asked", "when it starts next", "))"}) {
+            EXPECT_EQ(alert.find(system), std::string::npos) << system << ": " << alert;
+        }
+        EXPECT_EQ(std::count(alert.begin(), alert.end(), '.'), 1) << alert;  // one sentence
+    }
 }
 
 // Older versions stored each display with the other keyboard's glyphs.

@@ -31,6 +31,9 @@ public:
     // tried to write do not count, however far behind it is.
     virtual std::size_t unsentBytes() const = 0;
     virtual void cancel() = 0;
+    // Bytes read from the peer that have not reached the receive handler yet
+    // (they wait in the main thread's queue): what it said is not known yet.
+    virtual bool hasBytesOnTheirWay() const { return false; }
     // The peer's address without port ("127.0.0.1"); empty when unknown.
     virtual std::string remoteAddress() const = 0;
 };

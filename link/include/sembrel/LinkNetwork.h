@@ -48,9 +48,11 @@ public:
     // Listens on `address` ("" for every interface) and `port` (0: any free
     // one). Nothing when the socket cannot be opened. `onFailed` runs once if
     // accepting fails later. When accepting finds no descriptor (or memory)
-    // for a newcomer, `onNoRoom` runs: true when it has closed connections
-    // to make room, and accepting goes on once they are closed; false, and
-    // the newcomers wait in the kernel's queue until resume().
+    // for a newcomer, what has come for every read under way is handed over
+    // first, then `onNoRoom` runs: true when it has closed connections to
+    // make room, and accepting goes on once they are closed; false, and the
+    // newcomers wait in the kernel's queue until resume() or, failing that,
+    // 20 ms, when accepting is tried again.
     std::unique_ptr<LinkListener> listen(const std::string& address, std::uint16_t port,
                                          ConnectionHandler onConnection, std::function<void()> onFailed,
                                          std::function<bool()> onNoRoom);

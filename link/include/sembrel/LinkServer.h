@@ -55,13 +55,15 @@ struct LinkServerOptions {
     // eighth of a limit below 4,096) stay for the rest of the program, and
     // 64 for newcomers being taken in. Should the program take more later,
     // so that accepting finds none, the places shrink to what is open then
-    // (less those 64 and an eighth) and connections give way as below.
+    // (less those 64 and an eighth) and connections give way as below; they
+    // grow back as far as descriptors free up once accepting finds them again.
     std::size_t maxConnections = 4096;
     // When all are taken, a newcomer takes the place of one that has not
     // authenticated (authenticated ones are never replaced; with no other,
     // the newcomer is turned away). Which one gives way depends on what each
     // has done, never on its address (save the one kept place below), so no
-    // neighbour's connections count against a phone:
+    // neighbour's connections count against a phone, and never one whose
+    // bytes were read and not yet handled (what it said is not known yet):
     // - first one that has said nothing although a few batches of others
     //   have been admitted after it (time enough for a phone's hello to be
     //   read), the oldest first: silent ones make room for each other, and
@@ -219,9 +221,13 @@ private:
     // that have not authenticated give way as for a newcomer. False when none
     // can (the listener waits until one closes).
     bool makeRoomForDescriptors();
+    // A batch came after the places shrank: as many come back as the
+    // descriptors free now leave room for, counted as at start.
+    void growPlaces();
     // The unauthenticated connection that gives way first (see
-    // maxConnections); null when the newcomer is turned away.
-    ClientState* firstToGiveWay() const;
+    // maxConnections), to a newcomer or for lack of descriptors; null when
+    // none may (the newcomer is turned away).
+    ClientState* firstToGiveWay(bool forNewcomer) const;
     void pushOut(ClientState& client);
     // Ends crowded() once quiet with a place free; else looks again later.
     void checkCrowd();
@@ -301,9 +307,13 @@ private:
     std::map<std::string, std::map<std::uint64_t, ClientState*>> candidates_;
     int authenticated_ = 0;
     std::size_t capacity_ = 0;    // maxConnections as far as open files allow; set by start()
+    std::size_t placesAtStart_ = 0;
+    bool placesShrank_ = false;   // fewer than at start for lack of descriptors
     bool listenerHeld_ = false;   // the listener waits for a connection to close
     std::uint64_t admitted_ = 0;  // connections admitted so far; each one's number in ClientState
-    std::uint64_t handOvers_ = 0;  // batches the listener has handed over; each one's number in ClientState
+    // Rounds in which the listener tried every read under way: batches it
+    // handed over and times it found no descriptor; each one's number in ClientState.
+    std::uint64_t handOvers_ = 0;
     TimePoint lastCrowdedAt_{};   // when a connection that could pair was last pushed out
     TimePoint lastPushOutAt_{};   // when any connection was
     // When the watchdog next runs checkCrowd(), shared with its thread.

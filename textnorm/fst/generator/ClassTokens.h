@@ -44,9 +44,14 @@ Pairs filterRows(const Pairs& rows, bool (*keep)(const std::string& input));
 
 // The classes of one language's classifier, or none when it has only the shared ones.
 std::vector<Fst> englishClasses(const LanguageRules& rules);
+// English readings written as a plain word's ("A4" is "A four").
+std::vector<Fst> englishWordReadings(const LanguageRules& rules);
 
 struct LanguageClasses {
     std::vector<Fst> anywhere;
+    // Readings a plain word's token writes instead of the word, each with its
+    // cost at its end: they share the word's first bytes ("A" of "A4").
+    std::vector<Fst> asWords;
     // Classes read only where whitespace follows (never at the end of the text).
     std::vector<Fst> beforeSpace;
 };

@@ -28,12 +28,22 @@ constexpr std::string_view kMarks = "()[].,!?;:'\"";
 // byte map still puts each token's input after the previous token's closing
 // brace, because every token ends with a space written before the next one reads.
 
-// A plain word: tokens { name: "<bytes as read>" }
-Fst wordToken(const std::vector<unsigned char>& wordBytes, const std::vector<unsigned char>& digitBytes) {
+// A plain word: tokens { name: "<bytes as read>" }, or what one of `readings`
+// writes for them.
+Fst wordToken(const std::vector<unsigned char>& wordBytes, const std::vector<unsigned char>& digitBytes,
+              const std::vector<Fst>& readings = {}) {
     // The cost sits on the first byte: a token costs the same whatever its length.
-    Fst firstWordByte = byteClass(wordBytes, true, kWordCost);
+    // With readings it sits at the end, so the word and the readings share
+    // the arcs of their first bytes and a text walks them once.
+    Fst firstWordByte = byteClass(wordBytes, true, readings.empty() ? kWordCost : 0.0f);
     Fst moreWordBytes = star(byteClass(wordBytes, true));
     Fst body = concat({&firstWordByte, &moreWordBytes});
+    if (!readings.empty()) {
+        Fst cost = insert({}, kWordCost);
+        std::vector<Fst> all{concat({&body, &cost})};
+        all.insert(all.end(), readings.begin(), readings.end());
+        body = compact(uniteAll(all));
+    }
     if (!digitBytes.empty()) {
         Fst firstDigit = byteClass(digitBytes, true, kDigitWordCost);
         Fst moreDigits = star(byteClass(digitBytes, true));
@@ -90,13 +100,13 @@ Fst buildClassifier(const LanguageRules& rules) {
     const std::string wordExcluded =
         std::string(kWhitespace) + (rules.wordsHoldDigits ? std::string() : std::string(kDigits));
     const auto wordBytes = bytesExcept(wordExcluded);
-    Fst word = wordToken(wordBytes, rules.wordsHoldDigits ? std::vector<unsigned char>{} : bytesOf(kDigits));
     Fst mark = markToken();
     // A language with tables from the rule path speaks its classes; the others
     // read the cardinals of their own table.
     LanguageClasses language;
     if (rules.code == "en") {
         language.anywhere = englishClasses(rules);
+        language.asWords = englishWordReadings(rules);
     } else if (rules.code == "de") {
         language = germanClasses(rules);
     } else if (rules.code == "es") {
@@ -110,6 +120,7 @@ Fst buildClassifier(const LanguageRules& rules) {
     } else {
         language.anywhere = {cardinalTokens(rules.cardinals)};
     }
+    Fst word = wordToken(wordBytes, rules.wordsHoldDigits ? std::vector<unsigned char>{} : bytesOf(kDigits), language.asWords);
     language.anywhere.push_back(word);
     Fst token = uniteAll(language.anywhere);
 

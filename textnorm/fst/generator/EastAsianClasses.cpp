@@ -251,8 +251,45 @@ struct EastAsian {
         return concat({&wholeOrNone, &point, &fraction});
     }
 
-    Fst cardinal() const { return eaClassToken("cardinal", signedOf(whole), kEaCardinalCost); }
-    Fst decimal() const { return eaClassToken("decimal", signedOf(withPoint), kEaDecimalCost); }
+    // Digits with commas that make no groups of three ("1,2", "12,34").
+    Fst loneCommas() const {
+        Fst d = byteClass(bytesOf(kDigits), true);
+        Fst digits = plus(d);
+        Fst comma = remove(",");
+        Fst next = concat({&comma, &digits});
+        Fst more = plus(next);
+        return concat({&digits, &more});
+    }
+
+    // Lone commas are dropped, as in the rule path's cardinal ("12,34" is 1234
+    // in Chinese, "1,2,3" 123 in Japanese, where one comma is a decimal
+    // mark first), never in an amount.
+    Fst cardinal() const {
+        Fst dropped = restrictInput(loneCommas(), plain);
+        Fst number = unite({&whole, &dropped});
+        return eaClassToken("cardinal", signedOf(number), kEaCardinalCost);
+    }
+
+    // Japanese reads one comma that groups no thousands as a decimal mark
+    // ("1,2", "12,3456"), as the rule path's decimal does.
+    Fst decimal() const {
+        if (rules.code != "ja") return eaClassToken("decimal", signedOf(withPoint), kEaDecimalCost);
+        Fst d = byteClass(bytesOf(kDigits), true);
+        Fst digits = plus(d);
+        Fst comma = byteClass(bytesOf(","), true);
+        Fst shape = concat({&digits, &comma, &digits});
+        Fst lead = repeat(d, 1, 3);
+        Fst three = repeat(d, 3, 3);
+        Fst thousands = concat({&lead, &comma, &three});
+        Fst decimalShape = restrictInputExcept(thousands, shape);
+        Fst none = insert(word("0"));
+        Fst wholeOrNone = unite({&plain, &none});
+        Fst mark = rewrite(",", " " + word(".") + " ");
+        Fst fraction = spelled();
+        Fst withComma = restrictInput(decimalShape, concat({&wholeOrNone, &mark, &fraction}));
+        Fst number = unite({&withPoint, &withComma});
+        return eaClassToken("decimal", signedOf(number), kEaDecimalCost);
+    }
 
     // "第3" and "3rd": the ordinal word, then the number (above zero).
     Fst ordinal() const {

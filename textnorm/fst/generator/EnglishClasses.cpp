@@ -47,7 +47,7 @@ constexpr float kEnTelephoneAfterWordCost = 0.60f;
 constexpr float kEnOrdinalCost = 0.62f;
 constexpr float kEnDecimalCost = 0.63f;
 constexpr float kEnCardinalCost = 0.65f;
-// Below the cardinal, as the rule path's serial: "7B", "4K", "5G".
+// Below the cardinal, as the rule path's serial: "7B", "4K", "5G", "A4".
 constexpr float kEnSerialCost = 0.66f;
 // A plain word, as the classifier prices one.
 constexpr float kEnWordCost = 1.0f;
@@ -255,10 +255,17 @@ struct English {
 
     Fst measure(float cost = kEnMeasureCost) const {
         std::vector<Fst> parts;
-        Fst number = andNumber();
+        // Leading zeros dropped and zero said, as the rule path reads "05t",
+        // "0t" and "0.5t".
+        Fst leadingZeros = star(remove("0"));
+        Fst above = andNumber();
+        Fst zero = rewrite("0", lookupValue(rules.map("digit"), "0"));
+        Fst whole = unite({&above, &zero});
+        Fst number = concat({&leadingZeros, &whole});
         Fst fraction = pointDigits();
         Fst decimalNumber = concat({&number, &fraction});
-        Fst one = rewrite("1", "one");
+        Fst oneWord = rewrite("1", "one");
+        Fst one = concat({&leadingZeros, &oneWord});
         Fst numbers = compact(unite({&number, &decimalNumber}));
         // "C" and "F" are degrees only after a space ("20 C"): glued, "Room 5C"
         // and "grade 9F" are no temperatures. Other units may be glued ("5m").
@@ -425,11 +432,17 @@ struct English {
         return concat({&opened, &close, &perAfter});
     }
 
-    // "7B", "13B", "4K", "12b", "10000000A": a number glued to letters, as the
-    // rule path's serial says it: two digits at most or a round number (any
-    // length a number takes) as a number, other runs digit by digit, then the
-    // letters as written.
-    Fst numberAndCapital() const {
+    // "7B", "12b", "A4", "M30", "x86", "B2B", "4x4", "F-16": runs of letters and
+    // digits glued in turns, as the rule path's serial says them: a run of two digits
+    // at most or a round number (any length a number takes) as a number, other
+    // runs digit by digit, the letters as written. Capitals before one 0, 1 or
+    // 2 ("A1", "CO2") stay as written, as there.
+    struct SerialParts {
+        Fst numberFirst;   // "7B", "4x4": a class of its own
+        Fst lettersFirst;  // "A4", "x86": the plain word's reading, sharing its letters
+    };
+
+    SerialParts serialParts() const {
         Fst digitByte = byteClass(bytesOf(kDigits), true);
         Fst leadByte = byteClass(bytesOf("123456789"), true);
         Fst zeroByte = byteClass(bytesOf("0"), true);
@@ -442,10 +455,47 @@ struct English {
         Fst spelledRun = restrictInputExcept(asNumber, spelled(1));
         Fst number = unite({&said, &spelledRun});
         Fst space = insert(" ");
-        Fst letter = byteClass(bytesOf("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"), true);
-        Fst letters = plus(letter);
-        Fst body = concat({&number, &space, &letters});
-        return classToken("cardinal", compact(body), kEnSerialCost);
+        Fst letters = plus(anyOf(kLetters));
+        // One letters-then-number step, and the number-then-letters one.
+        Fst letterStep = concat({&space, &letters, &space, &number});
+        Fst numberStep = concat({&space, &number, &space, &letters});
+        Fst moreLetterSteps = star(letterStep);
+        Fst moreNumberSteps = star(numberStep);
+        Fst lastNumber = concat({&space, &number});
+        Fst lastLetters = concat({&space, &letters});
+        Fst maybeLastNumber = optional(lastNumber);
+        Fst maybeLastLetters = optional(lastLetters);
+        Fst lettersFirst = concat({&letters, &space, &number, &moreLetterSteps, &maybeLastLetters});
+        Fst numberFirst = concat({&number, &space, &letters, &moreNumberSteps, &maybeLastNumber});
+        Fst capitals = plus(anyOf("ABCDEFGHIJKLMNOPQRSTUVWXYZ"));
+        Fst lowDigit = anyOf("012");
+        Fst capitalsAndLowDigit = concat({&capitals, &lowDigit});
+        Fst lettersFirstRead = restrictInputExcept(capitalsAndLowDigit, lettersFirst);
+        // "F-16", "Q3-Q4", "A4/A5", "COVID-19": pieces joined by "-" or "/",
+        // each read alone, digits alone up to four as a number ("sixteen").
+        Fst fourDigits = repeat(digitByte, 0, 3);
+        Fst upToFour = concat({&leadByte, &fourDigits});
+        Fst digitsSaid = restrictInput(upToFour, plainNumber());
+        Fst digitsSpelled = restrictInputExcept(upToFour, spelled(1));
+        Fst mixed = unite({&lettersFirst, &numberFirst});
+        Fst piece = uniteAll({letters, digitsSaid, digitsSpelled, mixed});
+        Fst joiner = anyOf("-/");
+        Fst nextPiece = concat({&joiner, &piece});
+        Fst morePieces = plus(nextPiece);
+        Fst firstPiece = unite({&letters, &lettersFirst});
+        Fst joined = concat({&firstPiece, &morePieces});
+        std::vector<unsigned char> notDigit;
+        for (int b = 1; b < 256; ++b) {
+            if (b < '0' || b > '9') notDigit.push_back(static_cast<unsigned char>(b));
+        }
+        Fst beforeDigit = star(byteClass(notDigit, true));
+        Fst anyByte = star(byteClass(bytesExcept({}), true));
+        Fst holdsDigit = concat({&beforeDigit, &digitByte, &anyByte});
+        Fst joinedRead = restrictInput(holdsDigit, joined);
+        Fst read = unite({&lettersFirstRead, &joinedRead});
+        // The cost at the end, where the plain word keeps its own too.
+        Fst cost = insert({}, kEnSerialCost);
+        return {classToken("cardinal", compact(numberFirst), kEnSerialCost), concat({&read, &cost})};
     }
 
     Fst ordinal() const { return classToken("ordinal", stringMap(rules.map("ordinal")), kEnOrdinalCost); }
@@ -884,13 +934,15 @@ struct English {
 
 }  // namespace
 
+std::vector<Fst> englishWordReadings(const LanguageRules& rules) { return {English(rules).serialParts().lettersFirst}; }
+
 std::vector<Fst> englishClasses(const LanguageRules& rules) {
     const English en(rules);
     std::vector<Fst> classes{en.whitelist(), en.roman(),    en.money(),    en.scaledMoney(), en.decade(),
                              en.secondsAfterTimeWord(), en.duration(),
                              en.measure(),   en.date(),     en.ratio(),    en.time(),     en.ipAddress(), en.electronic(),
                              en.fraction(),  en.range(),    en.telephone(), en.ordinal(), en.decimal(),
-                             en.cardinal(), en.numberAndCapital()};
+                             en.cardinal(), en.serialParts().numberFirst};
     return classes;
 }
 

@@ -204,11 +204,13 @@ struct German {
         return compact(uniteAll({stringMap(irregular), teenStems, stems}));
     }
 
+    // Leading zeros are dropped, as the rule path reads "05." as "5.".
     Fst ordinal(const std::string& ending, float cost) const {
+        Fst zeros = star(remove("0"));
         Fst stem = ordinalStem();
         Fst point = remove(".");
         Fst end = insert(ending);
-        return classToken("ordinal", concat({&stem, &point, &end}), cost);
+        return classToken("ordinal", concat({&zeros, &stem, &point, &end}), cost);
     }
 
     // "am 3. Oktober", "zum 1. Mal", "der 3. Oktober": an article whose
@@ -508,9 +510,11 @@ struct German {
         Fst firstDay = ordinal(ending, kDeOrdinalAfterArticleCost);
         Fst firstDate = classToken("date", namedDate(ending, false), kDeDateAfterArticleCost);
         Fst first = unite({&firstDay, &firstDate});
-        // A day last is a day of a month, "1." to "31.", as the rule path joins it.
+        // A day last is a day of a month, "1." to "31." ("05." too), as the rule path joins it.
         std::vector<Fst> monthDays;
-        for (int d = 1; d <= 31; ++d) monthDays.push_back(rewrite(std::to_string(d) + ".", std::to_string(d) + "."));
+        for (int d = 1; d <= 31; ++d) {
+            for (const std::string& day : {std::to_string(d), "0" + std::to_string(d)}) monthDays.push_back(rewrite(day + ".", day + "."));
+        }
         Fst lastDay = restrictInput(uniteAll(monthDays), ordinal(ending, kDeOrdinalAfterArticleCost));
         Fst second = dayLast ? lastDay : date(ending, kDeDateAfterArticleCost);
         Fst gap = spaceGap();

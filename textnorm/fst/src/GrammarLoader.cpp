@@ -38,14 +38,28 @@ constexpr std::size_t kSymbolRecordMin = 4 + 8;  // empty symbol + key
 [[noreturn]] void badGzip() { stop("bundled grammar is valid gzip"); }
 [[noreturn]] void badFst() { stop("bundled grammar is valid OpenFST binary"); }
 
-std::vector<unsigned char> gunzip(const unsigned char* member, std::size_t size) {
+// Inflated bytes, not zeroed first: every one is written by inflate.
+struct Bytes {
+    std::unique_ptr<unsigned char[]> data;
+    std::size_t size = 0;
+};
+
+Bytes gunzip(const unsigned char* member, std::size_t size) {
+    // The gzip trailer's last four bytes hold the inflated size (mod 2^32; the
+    // grammars are far smaller), so the output is allocated once.
+    if (size < 18) badGzip();
+    const std::size_t expected = static_cast<std::size_t>(member[size - 4]) | static_cast<std::size_t>(member[size - 3]) << 8 |
+                                 static_cast<std::size_t>(member[size - 2]) << 16 | static_cast<std::size_t>(member[size - 1]) << 24;
+    // Deflate inflates at most 1,032 bytes from one: a larger size is a damaged trailer.
+    if (expected / 1032 > size) badGzip();
     z_stream zs{};
     // 16 + MAX_WBITS: gzip wrapper only; zlib checks the trailing CRC-32 and length.
     if (inflateInit2(&zs, 16 + MAX_WBITS) != Z_OK) badGzip();
-    std::vector<unsigned char> out;
-    std::size_t chunk = std::max<std::size_t>(size * 4, 1 << 16);
+    // One byte more than the trailer says: a member that inflates to more is damaged.
+    Bytes out{std::unique_ptr<unsigned char[]>(new unsigned char[expected + 1]), 0};
     zs.next_in = const_cast<Bytef*>(member);
     std::size_t inLeft = size;
+    std::size_t outLeft = expected + 1;
     int rc = Z_OK;
     while (rc != Z_STREAM_END) {
         if (zs.avail_in == 0) {
@@ -57,27 +71,34 @@ std::vector<unsigned char> gunzip(const unsigned char* member, std::size_t size)
             zs.avail_in = take;
             inLeft -= take;
         }
-        std::size_t used = out.size();
-        out.resize(used + chunk);
-        zs.next_out = out.data() + used;
-        zs.avail_out = static_cast<uInt>(chunk);
+        if (zs.avail_out == 0) {
+            if (outLeft == 0) {
+                inflateEnd(&zs);
+                badGzip();  // more than the trailer says
+            }
+            auto give = static_cast<uInt>(std::min<std::size_t>(outLeft, std::numeric_limits<uInt>::max()));
+            zs.next_out = out.data.get() + (expected + 1 - outLeft);
+            zs.avail_out = give;
+            outLeft -= give;
+        }
         rc = inflate(&zs, Z_NO_FLUSH);
-        out.resize(used + (chunk - zs.avail_out));
         if (rc != Z_OK && rc != Z_STREAM_END) {
             inflateEnd(&zs);
             badGzip();
         }
     }
+    out.size = expected + 1 - outLeft - zs.avail_out;
     inflateEnd(&zs);
+    if (out.size != expected) badGzip();
     return out;
 }
 
 // Reads the OpenFst layout field by field; every read is bounds-checked.
 class Reader {
 public:
-    explicit Reader(const std::vector<unsigned char>& data) : data_(data) {}
+    explicit Reader(const Bytes& data) : data_(data) {}
 
-    std::size_t remaining() const { return data_.size() - pos_; }
+    std::size_t remaining() const { return data_.size - pos_; }
     std::size_t position() const { return pos_; }
     void skip(std::size_t n) {
         if (n > remaining()) badFst();
@@ -88,7 +109,7 @@ public:
     T read() {
         if (remaining() < sizeof(T)) badFst();
         T value;
-        std::memcpy(&value, data_.data() + pos_, sizeof(T));  // the layout is little-endian, as is the host
+        std::memcpy(&value, data_.data.get() + pos_, sizeof(T));  // the layout is little-endian, as is the host
         pos_ += sizeof(T);
         return value;
     }
@@ -96,13 +117,13 @@ public:
     std::string readString() {
         auto length = read<std::int32_t>();
         if (length < 0 || static_cast<std::size_t>(length) > remaining()) badFst();
-        std::string s(reinterpret_cast<const char*>(data_.data() + pos_), static_cast<std::size_t>(length));
+        std::string s(reinterpret_cast<const char*>(data_.data.get() + pos_), static_cast<std::size_t>(length));
         pos_ += static_cast<std::size_t>(length);
         return s;
     }
 
 private:
-    const std::vector<unsigned char>& data_;
+    const Bytes& data_;
     std::size_t pos_ = 0;
 };
 
@@ -121,7 +142,7 @@ void skipSymbolTable(Reader& reader) {
     }
 }
 
-std::unique_ptr<Grammar::Impl> parse(const std::vector<unsigned char>& data) {
+std::unique_ptr<Grammar::Impl> parse(const Bytes& data) {
     Reader reader(data);
     if (reader.read<std::int32_t>() != kFstMagic) badFst();
     if (reader.readString() != "vector") badFst();

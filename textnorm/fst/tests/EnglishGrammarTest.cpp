@@ -94,10 +94,10 @@ TEST(EnglishGrammar, EmailAndWebAddresses) {
 }
 
 TEST(EnglishGrammar, TextNothingReadsComesBackUnchanged) {
-    // Letters glued before a number stay as written (a number glued to letters
-    // after it is a class: "21st", "5kg", "7pm", "12B", "12b"); so does a
-    // decimal point inside a longer word.
-    for (const char* text : {"Room A4 is next to B6.", "see v1.2.3.4.5 now", "12-34-56", "U.S.A or Mr.Smith", "@home", "", "  "}) {
+    // A decimal point inside a longer word stays as written (letters glued
+    // before a number are read: "Room A four is next to B six.").
+    EXPECT_EQ(normalize_lang("Room A4 is next to B6.", "en"), "Room A four is next to B six.");
+    for (const char* text : {"see v1.2.3.4.5 now", "12-34-56", "U.S.A or Mr.Smith", "@home", "", "  "}) {
         EXPECT_EQ(normalize_lang(text, "en"), std::string(text)) << text;
     }
 }

@@ -1,6 +1,7 @@
 #include "ombrisonic/tts/frontend/EnglishSymbolWords.h"
 
 #include "FrontendText.h"
+#include "SignSteps.h"
 
 #include <array>
 #include <memory>
@@ -19,27 +20,8 @@ struct SymbolPatterns {
     // decimal, no date of this form, no telephone number ("555.123.4567").
     std::unique_ptr<icu::RegexPattern> bareVersion =
         detail::compilePattern(uR"((?<![A-Za-z0-9.,])([0-9]{1,3}(?:\.[0-9]{1,3}){2,3})(?![0-9]|\.[0-9]))");
-    // A whole number glued to a vulgar fraction, or one alone.
-    std::unique_ptr<icu::RegexPattern> fraction = detail::compilePattern(
-        uR"((?<![0-9.,])(?:([0-9]+)\s?)?([\u00BC-\u00BE\u2150-\u215E])(?![0-9]))");
-    // A proper fraction written with a slash ("3/4"); "24/7" and dates have
-    // other readings.
-    std::unique_ptr<icu::RegexPattern> slashFraction =
-        detail::compilePattern(uR"((?<![0-9./])([1-9])/([2-9]|10)(?![0-9]|/[0-9]))");
-    std::unique_ptr<icu::RegexPattern> hashtag =
-        detail::compilePattern(uR"((?<![A-Za-z0-9&#])#([A-Za-z][A-Za-z0-9_]*))");
-    std::unique_ptr<icu::RegexPattern> numberSign =
-        detail::compilePattern(uR"((?<![A-Za-z0-9&#])#([0-9]+)(?![A-Za-z0-9]))");
-    // Signs between numbers or words the number rules leave standing: a sum,
-    // an equation, "&" after a digit or alone, a colon inside a ratio, and
-    // an @mention.
-    std::unique_ptr<icu::RegexPattern> plus = detail::compilePattern(uR"((?<=[0-9A-Za-z])\+(?=[0-9A-Za-z])|(?<=[0-9A-Za-z])\s+\+\s+(?=[0-9A-Za-z]))");
-    std::unique_ptr<icu::RegexPattern> equals = detail::compilePattern(uR"((?<=[0-9A-Za-z])=(?=[0-9A-Za-z])|(?<=[0-9A-Za-z])\s+=\s+(?=[0-9A-Za-z]))");
-    std::unique_ptr<icu::RegexPattern> ampersand =
-        detail::compilePattern(uR"((?<=[0-9])\s*&\s*|(?<=\s)&(?=\s))");
+    // A colon inside a ratio ("3:1").
     std::unique_ptr<icu::RegexPattern> ratio = detail::compilePattern(uR"((?<![0-9:.])([0-9]+):([0-9]+)(?![0-9:]|\.[0-9]))");
-    std::unique_ptr<icu::RegexPattern> mention =
-        detail::compilePattern(uR"((?<![A-Za-z0-9_.@])@([A-Za-z][A-Za-z0-9_]*)(?![A-Za-z0-9_@]|\.[A-Za-z0-9]))");
     // A currency sign after its amount ("45 €", "12.50 $"), which the number
     // rules read without the sign.
     std::unique_ptr<icu::RegexPattern> signAfter = detail::compilePattern(
@@ -80,29 +62,9 @@ constexpr std::array<VulgarFraction, 18> kVulgarFractions{{
 }};
 
 // "4.2.1" -> "4 point 2 point 1".
-std::string pointed(std::string_view number) {
-    std::string out;
-    for (const char c : number) out += c == '.' ? std::string(" point ") : std::string(1, c);
-    return out;
-}
+std::string pointed(std::string_view number) { return detail::signs::pointed(number, " point "); }
 
-// "TalveroVoice" -> "Talvero Voice", "my_tag" -> "my tag".
-std::string tagWords(std::string_view tag) {
-    std::string out;
-    for (std::size_t i = 0; i < tag.size(); ++i) {
-        const char c = tag[i];
-        if (c == '_') {
-            out += ' ';
-            continue;
-        }
-        const bool upper = c >= 'A' && c <= 'Z';
-        const bool afterLower = i > 0 && tag[i - 1] >= 'a' && tag[i - 1] <= 'z';
-        const bool digitAfterLetter = c >= '0' && c <= '9' && i > 0 && !(tag[i - 1] >= '0' && tag[i - 1] <= '9');
-        if ((upper && afterLower) || digitAfterLetter) out += ' ';
-        out += c;
-    }
-    return out;
-}
+using detail::signs::tagWords;
 
 struct CurrencyName {
     std::string_view sign;
@@ -122,6 +84,7 @@ constexpr std::array<std::string_view, 11> kDenominators{
 
 std::string speak(std::string_view text) {
     const auto& p = symbolPatterns();
+    const auto& shared = detail::signs::patterns(detail::signs::Letters::ascii);
     auto out = detail::replaceMatches(*p.namedVersion, detail::toUnicode(text), [](const std::vector<std::string>& g) {
         const std::string word = g[2].empty() ? detail::trimInlineWhitespace(g[1]) : std::string("version");
         return std::optional<std::string>(word + " " + pointed(g[3]));
@@ -129,7 +92,7 @@ std::string speak(std::string_view text) {
     out = detail::replaceMatches(*p.bareVersion, out, [](const std::vector<std::string>& g) {
         return std::optional<std::string>(pointed(g[1]));
     });
-    out = detail::replaceMatches(*p.fraction, out, [](const std::vector<std::string>& g) -> std::optional<std::string> {
+    out = detail::replaceMatches(*shared.fraction, out, [](const std::vector<std::string>& g) -> std::optional<std::string> {
         for (const auto& row : kVulgarFractions) {
             if (row.character != g[2]) continue;
             if (g[1].empty()) return std::string(row.alone);
@@ -137,16 +100,16 @@ std::string speak(std::string_view text) {
         }
         return std::nullopt;
     });
-    out = detail::replaceMatches(*p.slashFraction, out, [](const std::vector<std::string>& g) -> std::optional<std::string> {
+    out = detail::replaceMatches(*shared.slashFraction, out, [](const std::vector<std::string>& g) -> std::optional<std::string> {
         const int top = std::stoi(g[1]);
         const int bottom = std::stoi(g[2]);
         if (top >= bottom) return std::nullopt;
         return g[1] + " " + std::string(kDenominators[static_cast<std::size_t>(bottom)]) + (top == 1 ? "" : "s");
     });
-    out = detail::replaceMatches(*p.hashtag, out, [](const std::vector<std::string>& g) {
+    out = detail::replaceMatches(*shared.hashtag, out, [](const std::vector<std::string>& g) {
         return std::optional<std::string>("hashtag " + tagWords(g[1]));
     });
-    out = detail::replaceMatches(*p.numberSign, out, [](const std::vector<std::string>& g) {
+    out = detail::replaceMatches(*shared.numberSign, out, [](const std::vector<std::string>& g) {
         return std::optional<std::string>("number " + g[1]);
     });
     return detail::toUtf8(out);
@@ -154,6 +117,7 @@ std::string speak(std::string_view text) {
 
 std::string speakSigns(std::string_view text) {
     const auto& p = symbolPatterns();
+    const auto& shared = detail::signs::patterns(detail::signs::Letters::ascii);
     auto out = detail::replaceMatches(*p.signAfter, detail::toUnicode(text), [](const std::vector<std::string>& g) -> std::optional<std::string> {
         for (const auto& row : kCurrencyNames) {
             if (row.sign != g[2]) continue;
@@ -175,18 +139,18 @@ std::string speakSigns(std::string_view text) {
         const std::string scale = g[1] == "C" ? " Celsius" : g[1] == "F" ? " Fahrenheit" : g[1] == "K" ? " Kelvin" : "";
         return std::optional<std::string>(" degrees" + scale);
     });
-    out = detail::replaceMatches(*p.plus, out, [](const std::vector<std::string>&) { return std::optional<std::string>(" plus "); });
-    out = detail::replaceMatches(*p.equals, out, [](const std::vector<std::string>&) {
+    out = detail::replaceMatches(*shared.plus, out, [](const std::vector<std::string>&) { return std::optional<std::string>(" plus "); });
+    out = detail::replaceMatches(*shared.equals, out, [](const std::vector<std::string>&) {
         return std::optional<std::string>(" equals ");
     });
-    out = detail::replaceMatches(*p.ampersand, out, [](const std::vector<std::string>&) {
+    out = detail::replaceMatches(*shared.ampersand, out, [](const std::vector<std::string>&) {
         return std::optional<std::string>(" and ");
     });
     out = detail::replaceMatches(*p.ratio, out, [](const std::vector<std::string>& g) -> std::optional<std::string> {
         if (g[2].size() == 2 && g[1].size() <= 2) return std::nullopt;  // clock-shaped: the time rules' to read
         return g[1] + " to " + g[2];
     });
-    out = detail::replaceMatches(*p.mention, out, [](const std::vector<std::string>& g) {
+    out = detail::replaceMatches(*shared.mention, out, [](const std::vector<std::string>& g) {
         return std::optional<std::string>("at " + tagWords(g[1]));
     });
     return detail::toUtf8(out);

@@ -1,6 +1,7 @@
 #include "ombrisonic/tts/frontend/GrammarSymbolWords.h"
 
 #include "FrontendText.h"
+#include "SignSteps.h"
 
 #include <array>
 #include <memory>
@@ -11,24 +12,6 @@ namespace ombrisonic::GrammarSymbolWords {
 namespace {
 
 struct Patterns {
-    std::unique_ptr<icu::RegexPattern> hostPort =
-        detail::compilePattern(uR"((?<![0-9.])([0-9]{1,3}(?:\.[0-9]{1,3}){3}):([0-9]{1,5})(?![0-9]))");
-    // Only with its "v": points group thousands here ("1.200.000", "912.345.678").
-    std::unique_ptr<icu::RegexPattern> version = detail::compilePattern(
-        uR"((?<![A-Za-z0-9.,])[Vv]([0-9]+(?:\.[0-9]+){1,3})(?![0-9]|\.[0-9]))");
-    std::unique_ptr<icu::RegexPattern> fraction = detail::compilePattern(
-        uR"((?<![0-9.,])(?:([0-9]+)\s?)?([\u00BC-\u00BE\u2150-\u215E])(?![0-9]))");
-    std::unique_ptr<icu::RegexPattern> hashtag =
-        detail::compilePattern(uR"((?<![\p{L}0-9&#])#([\p{L}][\p{L}0-9_]*))");
-    std::unique_ptr<icu::RegexPattern> numberSign =
-        detail::compilePattern(uR"((?<![\p{L}0-9&#])#([0-9]+)(?![\p{L}0-9]))");
-    std::unique_ptr<icu::RegexPattern> mention =
-        detail::compilePattern(uR"((?<![\p{L}0-9_.@])@([\p{L}][\p{L}0-9_]*)(?![\p{L}0-9_@]|\.[\p{L}0-9]))");
-    std::unique_ptr<icu::RegexPattern> ampersand = detail::compilePattern(uR"((?<=[0-9])\s*&\s*|(?<=\s)&(?=\s))");
-    std::unique_ptr<icu::RegexPattern> plus = detail::compilePattern(uR"((?<=[0-9\p{L}])\+(?=[0-9\p{L}])|(?<=[0-9\p{L}])\s+\+\s+(?=[0-9\p{L}]))");
-    // "2/5", "7/4", "11/8": a fraction, proper or not, the grammar did not take as a date.
-    std::unique_ptr<icu::RegexPattern> slashFraction =
-        detail::compilePattern(uR"((?<![0-9./])([1-9][0-9]?)/([2-9]|10)(?![0-9]|/[0-9]))");
     // A unit glued to its number ("883ms", "7B"), which the grammar reads only apart.
     std::unique_ptr<icu::RegexPattern> gluedUnit =
         detail::compilePattern(uR"((?<![\p{L}0-9.,])([0-9]+)(ms|B|K|KB|MB|GB|TB)(?![\p{L}0-9]))");
@@ -42,7 +25,6 @@ struct Patterns {
     // A sign the grammar left after the amount it read.
     std::unique_ptr<icu::RegexPattern> signAfter =
         detail::compilePattern(uR"((?<=\p{L})\s?([\u20AC\u00A3\u00A5$])(?![0-9\p{L}]))");
-    std::unique_ptr<icu::RegexPattern> equals = detail::compilePattern(uR"((?<=[0-9\p{L}])=(?=[0-9\p{L}])|(?<=[0-9\p{L}])\s+=\s+(?=[0-9\p{L}]))");
 };
 
 const Patterns& patterns() {
@@ -60,7 +42,7 @@ struct Words {
     std::string_view version, point, colon, port, hashtag, number, at, andWord, plus, equals, one;
     std::array<Fraction, 6> fractions;
     // Halves to tenths, one and many; index 2 is halves.
-    std::array<std::array<std::string_view, 2>, 11> denominators;
+    detail::signs::Denominators denominators;
     // Euro, pound, yen, dollar.
     std::array<std::string_view, 4> currencies;
 };
@@ -77,9 +59,7 @@ constexpr Words kSpanish{"versi\u00F3n", "punto", "dos puntos", "puerto", "hasht
                            {"un cuarto", "cuarto"},
                            {"tres cuartos", "tres cuartos"},
                            {"un octavo", "un octavo"}}},
-                         {{{}, {}, {"medio", "medios"}, {"tercio", "tercios"}, {"cuarto", "cuartos"},
-                           {"quinto", "quintos"}, {"sexto", "sextos"}, {"s\u00E9ptimo", "s\u00E9ptimos"},
-                           {"octavo", "octavos"}, {"noveno", "novenos"}, {"d\u00E9cimo", "d\u00E9cimos"}}},
+                         detail::signs::kSpanishDenominators,
                          {"euros", "libras", "yenes", "d\u00F3lares"}};
 constexpr Words kFrench{"version", "point", "deux-points", "port", "hashtag", "num\u00E9ro", "arobase", "et", "plus",
                         "\u00E9gale", "un",
@@ -89,36 +69,15 @@ constexpr Words kFrench{"version", "point", "deux-points", "port", "hashtag", "n
                           {"un quart", "quart"},
                           {"trois quarts", "trois quarts"},
                           {"un huiti\u00E8me", "un huiti\u00E8me"}}},
-                        {{{}, {}, {"demi", "demis"}, {"tiers", "tiers"}, {"quart", "quarts"},
-                          {"cinqui\u00E8me", "cinqui\u00E8mes"}, {"sixi\u00E8me", "sixi\u00E8mes"},
-                          {"septi\u00E8me", "septi\u00E8mes"}, {"huiti\u00E8me", "huiti\u00E8mes"},
-                          {"neuvi\u00E8me", "neuvi\u00E8mes"}, {"dixi\u00E8me", "dixi\u00E8mes"}}},
+                        detail::signs::kFrenchDenominators,
                         {"euros", "livres", "yens", "dollars"}};
 
 // "2.1.3" -> "2 punto 1 punto 3".
 std::string pointed(std::string_view number, const Words& words) {
-    std::string out;
-    for (const char c : number) out += c == '.' ? " " + std::string(words.point) + " " : std::string(1, c);
-    return out;
+    return detail::signs::pointed(number, " " + std::string(words.point) + " ");
 }
 
-// "TalveroVoice" -> "Talvero Voice", "Day1" -> "Day 1", "my_tag" -> "my tag".
-std::string tagWords(std::string_view tag) {
-    std::string out;
-    for (std::size_t i = 0; i < tag.size(); ++i) {
-        const char c = tag[i];
-        if (c == '_') {
-            out += ' ';
-            continue;
-        }
-        const bool upper = c >= 'A' && c <= 'Z';
-        const bool afterLower = i > 0 && tag[i - 1] >= 'a' && tag[i - 1] <= 'z';
-        const bool digitAfterLetter = c >= '0' && c <= '9' && i > 0 && !(tag[i - 1] >= '0' && tag[i - 1] <= '9');
-        if ((upper && afterLower) || digitAfterLetter) out += ' ';
-        out += c;
-    }
-    return out;
-}
+using detail::signs::tagWords;
 
 icu::UnicodeString replaced(const icu::RegexPattern& pattern, const icu::UnicodeString& text, std::string with) {
     return detail::replaceMatches(pattern, text, [&with](const std::vector<std::string>&) {
@@ -128,23 +87,18 @@ icu::UnicodeString replaced(const icu::RegexPattern& pattern, const icu::Unicode
 
 std::string spoken(std::string_view text, const Words& w) {
     const auto& p = patterns();
+    const auto& shared = detail::signs::patterns(detail::signs::Letters::any);
+    // One group sign at a time, so the grammar reads each digit alone.
     auto out = detail::replaceMatches(detail::ipv6AddressPattern(), detail::toUnicode(text), [&w](const std::vector<std::string>& g) {
-        // One group sign at a time, so the grammar reads each digit alone.
-        std::string said;
-        for (const char c : g[1]) {
-            if (!said.empty()) said += ' ';
-            if (c == ':') said += w.colon;
-            else said += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-        }
-        return std::optional<std::string>(said);
+        return std::optional<std::string>(detail::signs::spelledAddress(g[1], w.colon, " "));
     });
-    out = detail::replaceMatches(*p.hostPort, out, [&w](const std::vector<std::string>& g) {
+    out = detail::replaceMatches(*shared.hostPort, out, [&w](const std::vector<std::string>& g) {
         return std::optional<std::string>(pointed(g[1], w) + " " + std::string(w.port) + " " + g[2]);
     });
-    out = detail::replaceMatches(*p.version, out, [&w](const std::vector<std::string>& g) {
+    out = detail::replaceMatches(*shared.version, out, [&w](const std::vector<std::string>& g) {
         return std::optional<std::string>(std::string(w.version) + " " + pointed(g[1], w));
     });
-    out = detail::replaceMatches(*p.fraction, out, [&w](const std::vector<std::string>& g) -> std::optional<std::string> {
+    out = detail::replaceMatches(*shared.fraction, out, [&w](const std::vector<std::string>& g) -> std::optional<std::string> {
         for (std::size_t k = 0; k < kFractionSigns.size(); ++k) {
             if (kFractionSigns[k] != g[2]) continue;
             const auto& row = w.fractions[k];
@@ -153,7 +107,7 @@ std::string spoken(std::string_view text, const Words& w) {
         }
         return std::nullopt;
     });
-    out = detail::replaceMatches(*p.slashFraction, out, [&w](const std::vector<std::string>& g) -> std::optional<std::string> {
+    out = detail::replaceMatches(*shared.slashFraction, out, [&w](const std::vector<std::string>& g) -> std::optional<std::string> {
         const int top = std::stoi(g[1]);
         const int bottom = std::stoi(g[2]);
         if (top == 24 && bottom == 7) return std::nullopt;
@@ -169,18 +123,18 @@ std::string spoken(std::string_view text, const Words& w) {
     out = detail::replaceMatches(*p.gluedSign, out, [](const std::vector<std::string>& g) {
         return std::optional<std::string>(" " + g[1]);
     });
-    out = detail::replaceMatches(*p.hashtag, out, [&w](const std::vector<std::string>& g) {
+    out = detail::replaceMatches(*shared.hashtag, out, [&w](const std::vector<std::string>& g) {
         return std::optional<std::string>(std::string(w.hashtag) + " " + tagWords(g[1]));
     });
-    out = detail::replaceMatches(*p.numberSign, out, [&w](const std::vector<std::string>& g) {
+    out = detail::replaceMatches(*shared.numberSign, out, [&w](const std::vector<std::string>& g) {
         return std::optional<std::string>(std::string(w.number) + " " + g[1]);
     });
-    out = detail::replaceMatches(*p.mention, out, [&w](const std::vector<std::string>& g) {
+    out = detail::replaceMatches(*shared.mention, out, [&w](const std::vector<std::string>& g) {
         return std::optional<std::string>(std::string(w.at) + " " + tagWords(g[1]));
     });
-    out = replaced(*p.ampersand, out, " " + std::string(w.andWord) + " ");
-    out = replaced(*p.plus, out, " " + std::string(w.plus) + " ");
-    out = replaced(*p.equals, out, " " + std::string(w.equals) + " ");
+    out = replaced(*shared.ampersand, out, " " + std::string(w.andWord) + " ");
+    out = replaced(*shared.plus, out, " " + std::string(w.plus) + " ");
+    out = replaced(*shared.equals, out, " " + std::string(w.equals) + " ");
     return detail::toUtf8(out);
 }
 

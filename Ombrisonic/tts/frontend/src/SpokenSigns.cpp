@@ -1,6 +1,7 @@
 #include "ombrisonic/tts/frontend/SpokenSigns.h"
 
 #include "FrontendText.h"
+#include "SignSteps.h"
 
 #include <array>
 #include <memory>
@@ -10,41 +11,28 @@
 namespace ombrisonic::SpokenSigns {
 namespace {
 
+// Two numbers joined by `sign` (a pattern), spaced or not; a date's three
+// parts stay for the reader.
+std::unique_ptr<icu::RegexPattern> joinedNumbers(std::u16string_view sign) {
+    const std::u16string pattern = std::u16string(uR"((?<![0-9][-\u2013/.])(?<![0-9])([0-9]+)\s?)") + std::u16string(sign) +
+                                   uR"(\s?([0-9]+)(?![0-9]|\s?[-\u2013/.][0-9]))";
+    return detail::compilePattern(pattern.c_str());
+}
+
 struct Patterns {
-    std::unique_ptr<icu::RegexPattern> hostPort =
-        detail::compilePattern(uR"((?<![0-9.])([0-9]{1,3}(?:\.[0-9]{1,3}){3}):([0-9]{1,5})(?![0-9]))");
-    // Only with its "v": points group thousands in some of these languages.
-    std::unique_ptr<icu::RegexPattern> version = detail::compilePattern(
-        uR"((?<![A-Za-z0-9.,])[Vv]([0-9]+(?:\.[0-9]+){1,3})(?![0-9]|\.[0-9]))");
-    std::unique_ptr<icu::RegexPattern> fraction = detail::compilePattern(
-        uR"((?<![0-9.,])(?:([0-9]+)\s?)?([\u00BD\u2153\u2154\u00BC\u00BE])(?![0-9]))");
-    // "2/5", "7/4", "11/8": a fraction, proper or not; "24/7" and dates are no fractions.
-    std::unique_ptr<icu::RegexPattern> slashFraction =
-        detail::compilePattern(uR"((?<![0-9./])([1-9][0-9]?)/([2-9]|10)(?![0-9]|/[0-9]))");
-    // What else joins two numbers: "24/7", "3-5", "1981-1989"; a date's three
-    // parts stay for the reader.
-    std::unique_ptr<icu::RegexPattern> slash = detail::compilePattern(
-        uR"((?<![0-9][-\u2013/.])(?<![0-9])([0-9]+)\s?/\s?([0-9]+)(?![0-9]|\s?[-\u2013/.][0-9]))");
-    std::unique_ptr<icu::RegexPattern> dash = detail::compilePattern(
-        uR"((?<![0-9][-\u2013/.])(?<![0-9])([0-9]+)\s?[-\u2013]\s?([0-9]+)(?![0-9]|\s?[-\u2013/.][0-9]))");
+    // What else joins two numbers: "24/7", "3-5", "1981-1989".
+    std::unique_ptr<icu::RegexPattern> slash = joinedNumbers(u"/");
+    std::unique_ptr<icu::RegexPattern> dash = joinedNumbers(uR"([-\u2013])");
     // Versions without their "v" ("3.2.6"), where points group no thousands.
     std::unique_ptr<icu::RegexPattern> bareVersion =
         detail::compilePattern(uR"((?<![0-9.,])([0-9]+(?:\.[0-9]+){2,3})(?![0-9]|\.[0-9]))");
     // A range of Han numerals ("七-九").
     std::unique_ptr<icu::RegexPattern> hanRange = detail::compilePattern(
         uR"(([\u96F6\u3007\u4E00\u4E8C\u4E24\u4E09\u56DB\u4E94\u516D\u4E03\u516B\u4E5D\u5341\u767E\u5343\u4E07]+)\s?[-\u2013~\uFF5E]\s?(?=[\u96F6\u3007\u4E00\u4E8C\u4E24\u4E09\u56DB\u4E94\u516D\u4E03\u516B\u4E5D\u5341\u767E\u5343\u4E07]))");
-    std::unique_ptr<icu::RegexPattern> hashtag =
-        detail::compilePattern(uR"((?<![A-Za-z0-9&#])#([A-Za-z][A-Za-z0-9_]*))");
-    std::unique_ptr<icu::RegexPattern> numberSign =
-        detail::compilePattern(uR"((?<![A-Za-z0-9&#])#([0-9]+)(?![A-Za-z0-9]))");
-    std::unique_ptr<icu::RegexPattern> mention =
-        detail::compilePattern(uR"((?<![A-Za-z0-9_.@])@([A-Za-z][A-Za-z0-9_]*)(?![A-Za-z0-9_@]|\.[A-Za-z0-9]))");
     // A ratio or score has one digit after its colon; "10:30" stays a clock time.
     // A full stop after it ends the sentence.
     std::unique_ptr<icu::RegexPattern> ratio =
         detail::compilePattern(uR"((?<![0-9:.])([0-9]+):([0-9])(?![0-9:]|\.[0-9]))");
-    std::unique_ptr<icu::RegexPattern> plus = detail::compilePattern(uR"((?<=[0-9A-Za-z])\+(?=[0-9A-Za-z])|(?<=[0-9A-Za-z])\s+\+\s+(?=[0-9A-Za-z]))");
-    std::unique_ptr<icu::RegexPattern> equals = detail::compilePattern(uR"((?<=[0-9A-Za-z])=(?=[0-9A-Za-z])|(?<=[0-9A-Za-z])\s+=\s+(?=[0-9A-Za-z]))");
     std::unique_ptr<icu::RegexPattern> ampersand = detail::compilePattern(uR"((?<=[0-9])\s*&\s*|\s&\s)");
     std::unique_ptr<icu::RegexPattern> degrees = detail::compilePattern(
         uR"((?<![0-9.,])([-\u2212])?([0-9]+(?:[.,][0-9]+)?)\s?\u00B0\s?([CF])?(?![A-Za-z]))");
@@ -77,7 +65,7 @@ struct Words {
     std::string_view wholeAndFraction;          // "{1}" the whole, "{2}" the fraction
     std::string_view slashFraction;             // "{1}" the numerator, "{2}" the denominator's name
     // Halves to tenths (index 2 to 10), for one and for more; none: the digits.
-    std::array<std::array<std::string_view, 2>, 11> denominators;
+    detail::signs::Denominators denominators;
     std::string_view milliseconds, kelvin;
     std::string_view space;  // between words: nothing in Mandarin and Japanese
     std::string_view to;     // a dash between two numbers ("3-5", "1981-1989")
@@ -105,8 +93,7 @@ constexpr Words kSpanish{
     "versión", "punto", "puerto", "dos puntos", "hashtag", "número {1}", "arroba",
     {"un medio", "un tercio", "dos tercios", "un cuarto", "tres cuartos"}, "{1} y {2}",
     "{1} {2}",
-    {{{}, {}, {"medio", "medios"}, {"tercio", "tercios"}, {"cuarto", "cuartos"}, {"quinto", "quintos"},
-      {"sexto", "sextos"}, {"séptimo", "séptimos"}, {"octavo", "octavos"}, {"noveno", "novenos"}, {"décimo", "décimos"}}},
+    detail::signs::kSpanishDenominators,
     "milisegundos", "kelvin", " ", "a", "barra", false};
 
 constexpr Words kFrench{
@@ -115,9 +102,7 @@ constexpr Words kFrench{
     "version", "point", "port", "deux-points", "hashtag", "numéro {1}", "arobase",
     {"un demi", "un tiers", "deux tiers", "un quart", "trois quarts"}, "{1} et {2}",
     "{1} {2}",
-    {{{}, {}, {"demi", "demis"}, {"tiers", "tiers"}, {"quart", "quarts"}, {"cinquième", "cinquièmes"},
-      {"sixième", "sixièmes"}, {"septième", "septièmes"}, {"huitième", "huitièmes"}, {"neuvième", "neuvièmes"},
-      {"dixième", "dixièmes"}}},
+    detail::signs::kFrenchDenominators,
     "millisecondes", "kelvins", " ", "\u00E0", "barre", false};
 
 constexpr Words kHindi{
@@ -156,41 +141,9 @@ std::string between(const Words& w, std::string_view word) {
     return std::string(w.space) + std::string(word) + std::string(w.space);
 }
 
-// "2.1.3" -> "2 punto 1 punto 3".
-std::string pointed(std::string_view number, const Words& w) {
-    std::string out;
-    for (const char c : number) out += c == '.' ? between(w, w.point) : std::string(1, c);
-    return out;
-}
+std::string pointed(std::string_view number, const Words& w) { return detail::signs::pointed(number, between(w, w.point)); }
 
-// Every character on its own, so each digit is read alone: "db8" -> "D B 8".
-std::string spelled(std::string_view text, const Words& w) {
-    std::string out;
-    for (const char c : text) {
-        if (!out.empty() && !w.space.empty()) out += w.space;
-        if (c == ':') out += w.colon;
-        else out += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    }
-    return out;
-}
-
-// "TalveroVoice" -> "Talvero Voice", "my_tag" -> "my tag".
-std::string tagWords(std::string_view tag) {
-    std::string out;
-    for (std::size_t i = 0; i < tag.size(); ++i) {
-        const char c = tag[i];
-        if (c == '_') {
-            out += ' ';
-            continue;
-        }
-        const bool upper = c >= 'A' && c <= 'Z';
-        const bool afterLower = i > 0 && tag[i - 1] >= 'a' && tag[i - 1] <= 'z';
-        const bool digitAfterLetter = c >= '0' && c <= '9' && i > 0 && !(tag[i - 1] >= '0' && tag[i - 1] <= '9');
-        if ((upper && afterLower) || digitAfterLetter) out += ' ';
-        out += c;
-    }
-    return out;
-}
+using detail::signs::tagWords;
 
 std::optional<std::string> currencyName(std::string_view sign, const Words& w) {
     for (std::size_t k = 0; k < kCurrencySigns.size(); ++k) {
@@ -207,13 +160,13 @@ icu::UnicodeString apply(const icu::RegexPattern& pattern, const icu::UnicodeStr
 }
 
 icu::UnicodeString addressesSpoken(const icu::UnicodeString& text, const Words& w) {
-    const auto& p = patterns();
+    const auto& shared = detail::signs::patterns(detail::signs::Letters::ascii);
     auto out = apply(detail::ipv6AddressPattern(), text,
-                     [&w](const Groups& g) { return std::optional<std::string>(spelled(g[1], w)); });
-    out = apply(*p.hostPort, out, [&w](const Groups& g) {
+                     [&w](const Groups& g) { return std::optional<std::string>(detail::signs::spelledAddress(g[1], w.colon, w.space)); });
+    out = apply(*shared.hostPort, out, [&w](const Groups& g) {
         return std::optional<std::string>(pointed(g[1], w) + between(w, w.port) + g[2]);
     });
-    out = apply(*p.version, out, [&w](const Groups& g) {
+    out = apply(*shared.version, out, [&w](const Groups& g) {
         return std::optional<std::string>(std::string(w.version) + std::string(w.space) + pointed(g[1], w));
     });
     return out;
@@ -221,11 +174,12 @@ icu::UnicodeString addressesSpoken(const icu::UnicodeString& text, const Words& 
 
 std::string spoken(std::string_view text, const Words& w) {
     const auto& p = patterns();
+    const auto& shared = detail::signs::patterns(detail::signs::Letters::ascii);
     auto out = addressesSpoken(detail::toUnicode(text), w);
     if (w.bareVersions) {
         out = apply(*p.bareVersion, out, [&w](const Groups& g) { return std::optional<std::string>(pointed(g[1], w)); });
     }
-    out = apply(*p.fraction, out, [&w](const Groups& g) -> std::optional<std::string> {
+    out = apply(*shared.fraction, out, [&w](const Groups& g) -> std::optional<std::string> {
         for (std::size_t k = 0; k < kFractionSigns.size(); ++k) {
             if (kFractionSigns[k] != g[2]) continue;
             const std::string_view alone = w.fractions[k];
@@ -233,22 +187,22 @@ std::string spoken(std::string_view text, const Words& w) {
         }
         return std::nullopt;
     });
-    out = apply(*p.slashFraction, out, [&w](const Groups& g) -> std::optional<std::string> {
+    out = apply(*shared.slashFraction, out, [&w](const Groups& g) -> std::optional<std::string> {
         if (g[1] == "24" && g[2] == "7") return std::nullopt;
         const auto& names = w.denominators[static_cast<std::size_t>(std::stoi(g[2]))];
         const std::string_view name = names[g[1] == "1" ? 0 : 1];
         return filled(w.slashFraction, g[1], name.empty() ? std::string_view(g[2]) : name);
     });
-    out = apply(*p.hashtag, out, [&w](const Groups& g) {
+    out = apply(*shared.hashtag, out, [&w](const Groups& g) {
         return std::optional<std::string>(std::string(w.hashtag) + " " + tagWords(g[1]));
     });
-    out = apply(*p.numberSign, out, [&w](const Groups& g) { return std::optional<std::string>(filled(w.number, g[1])); });
-    out = apply(*p.mention, out, [&w](const Groups& g) {
+    out = apply(*shared.numberSign, out, [&w](const Groups& g) { return std::optional<std::string>(filled(w.number, g[1])); });
+    out = apply(*shared.mention, out, [&w](const Groups& g) {
         return std::optional<std::string>(std::string(w.at) + " " + tagWords(g[1]));
     });
     out = apply(*p.ratio, out, [&w](const Groups& g) { return std::optional<std::string>(filled(w.ratio, g[1], g[2])); });
-    out = apply(*p.plus, out, [&w](const Groups&) { return std::optional<std::string>(between(w, w.plus)); });
-    out = apply(*p.equals, out, [&w](const Groups&) { return std::optional<std::string>(between(w, w.equals)); });
+    out = apply(*shared.plus, out, [&w](const Groups&) { return std::optional<std::string>(between(w, w.plus)); });
+    out = apply(*shared.equals, out, [&w](const Groups&) { return std::optional<std::string>(between(w, w.equals)); });
     out = apply(*p.ampersand, out, [&w](const Groups& g) {
         // "&" between spaces keeps a space on each side in every language.
         const bool spaced = !g[0].empty() && g[0].front() == ' ' && g[0].back() == ' ';

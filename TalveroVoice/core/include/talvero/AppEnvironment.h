@@ -269,6 +269,9 @@ public:
     // Why a recording cannot start now, in the user's words with the way
     // out; nothing while one can.
     std::optional<std::string> busyReason() const;
+    // A page's start refused because other work runs: logged as every refused
+    // start is, with the page's own reason (the page shows it).
+    void logRefusedStart(const std::string& reason) const;
     // A recording long enough to transcribe: at least 0.5 s and 8,000 samples.
     static bool isTranscribable(double duration, std::int64_t sampleCount);
 
@@ -299,17 +302,26 @@ public:
     // Rereads the retry folder into keptRecordings; when the target is gone,
     // the newest other recording becomes it.
     void refreshKeptRecordings();
+    // Who answers a deletion the user asked for: the window they acted in
+    // (Home's deletionNotice, a Settings alert), or a notification.
+    enum class DeletionAnswer { notification, inWindow };
     // Deletes the retry target (a failure about it is dismissed with it); the
     // next kept recording becomes the target. A removal this computer refuses
-    // is told (deletionNotice, a notification) and tried again at each start.
-    void deleteRetryRecording();
+    // is told (deletionNotice, and a notification unless `answer` is
+    // inWindow) and tried again at each start.
+    void deleteRetryRecording(DeletionAnswer answer = DeletionAnswer::notification);
     // "Delete everything": the kept recordings (the unsaved note among them)
     // written up to `asked` (none: now) are deleted, but the one under
     // transcription, whose transcript is saved after the ask. The ask is
     // noted on disk first; those this computer refuses to remove are no
-    // longer offered, are told with the way out (deletionNotice, a
-    // notification: the text is returned too) and go at a later start.
-    std::optional<std::string> deleteKeptRecordings(std::optional<std::filesystem::file_time_type> asked = std::nullopt);
+    // longer offered, are told with the way out (deletionNotice, and a
+    // notification unless `answer` is inWindow: the text is returned for the
+    // window to show) and go at a later start.
+    std::optional<std::string> deleteKeptRecordings(std::optional<std::filesystem::file_time_type> asked = std::nullopt,
+                                                    DeletionAnswer answer = DeletionAnswer::notification);
+    // "Delete everything" also takes the last transcript off the pages
+    // (lastRaw, lastCleaned, lastOutput): its words went with it.
+    void forgetShownTranscript();
     // Makes the newest kept note (`notes`), or the newest kept recording of
     // anything else, the retry target: Home offers dictations, the note
     // taker notes. False when none is kept.
@@ -329,6 +341,8 @@ public:
     // Recordings kept in the temporary folder because the retry folder refused them.
     std::set<std::filesystem::path> keptInPlace_;
     std::string keptInPlaceNotice_;  // what storeNotice says of them, while it does
+    // `notice` without keptInPlaceNotice_ at its end.
+    std::string withoutKeptInPlaceNotice(std::string notice) const;
     // Keeps a transcribed note's recording as the unsaved note.
     void holdUnsavedNote(const std::filesystem::path& recording);
     // "New note": the unsaved note is let go, its recording deleted.
@@ -576,12 +590,19 @@ private:
     // refuses to remove is asked to be deleted by name and told, so that no
     // start offers it back.
     void discardRecording(const std::filesystem::path& recording);
+    // A recording whose removal this computer refused (`error`), as
+    // discardRecording tells it.
+    void noteRefusedDiscard(const std::filesystem::path& recording, int error);
+    // The recorder stopped and its recording discarded (a cancel).
+    void cancelRecorder();
     // Whether `file` is asked to be deleted: it is not offered, nor recovered.
     bool askedToDelete(const std::filesystem::path& file) const;
     // Sets deletionNotice from the store's and the recordings' parts; tells
-    // the refused removals in the user's words (also logged and notified).
-    // The text about the recordings, when some were refused.
-    std::optional<std::string> tellRecordingRemovals(const RecordingRemovals& removals);
+    // the refused removals in the user's words (also logged, and notified
+    // unless the window answers). The text about the recordings, when some
+    // were refused.
+    std::optional<std::string> tellRecordingRemovals(const RecordingRemovals& removals,
+                                                     DeletionAnswer answer = DeletionAnswer::notification);
     void showDeletionNotice();
     // The temporary folder a crash leaves recordings in; empty when there is none.
     std::filesystem::path recordingTemporaryFolder() const;
@@ -621,6 +642,7 @@ private:
     bool recordingAskNoted_ = true;  // false: the note could not be written
     // deletionNotice's parts: the store's interrupted deletion, the recordings refused.
     std::string storeDeletionNotice_;
+    std::string recordingsGoneNotice_;  // recordings asked before the last quit, deleted at this start
     std::string recordingDeletionProblem_;
 };
 

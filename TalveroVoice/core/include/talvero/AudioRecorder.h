@@ -19,6 +19,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace platform::audio {
@@ -68,8 +69,13 @@ public:
 
     // Nothing when no recording was running.
     std::optional<RecordingResult> stop();
-    // Stops and deletes the file.
-    void cancel();
+    // Stops and deletes the file. The recording this computer refused to
+    // remove, with why; nothing when it is gone or there was none.
+    struct RefusedRemoval {
+        std::filesystem::path file;
+        std::error_code error;
+    };
+    std::optional<RefusedRemoval> cancel();
 
     // A preview WAV of up to `seconds` of the latest audio, trimmed and
     // normalised; nothing when too short or too quiet. The caller deletes it.

@@ -87,6 +87,28 @@ bool runs_to_end(const std::vector<std::string>& lower, std::size_t from) {
     return true;
 }
 
+// Spelled letters and digit words run together into one label ("d e", "eins zwei").
+bool is_spelled(std::string_view word) {
+    const bool letter = word.size() == 1 && ((word[0] >= 'a' && word[0] <= 'z') || (word[0] >= '0' && word[0] <= '9'));
+    return letter || detail::digit_of(word, detail::kTelephoneDigits).has_value();
+}
+
+// After the last symbol word of lower[from, end) the address holds one label:
+// one word or one run of spelled characters. A further word was said after
+// the address ("talvero punkt de lesen") and must not be glued to its last
+// label; the span search then finds the address in a shorter span.
+bool ends_after_one_label(const std::vector<std::string>& lower, std::size_t from) {
+    std::size_t last = lower.size();
+    for (std::size_t i = from; i < lower.size(); ++i) {
+        if (symbol_word(lower[i])) last = i;
+    }
+    if (last == lower.size() || last + 2 >= lower.size()) return true;
+    for (std::size_t i = last + 1; i < lower.size(); ++i) {
+        if (!is_spelled(lower[i])) return false;
+    }
+    return true;
+}
+
 // "... name at host punkt de ...": the name starts after the last sentence
 // word before "at", so the words in front of it are not glued into it.
 std::optional<std::string> email(const std::vector<std::string_view>& words,
@@ -96,7 +118,7 @@ std::optional<std::string> email(const std::vector<std::string_view>& words,
         if (is_boundary(lower, i)) from = i + 1;
     }
     if (from == at || at + 1 == lower.size()) return std::nullopt;  // no name or no host
-    if (!runs_to_end(lower, at + 1)) return std::nullopt;
+    if (!runs_to_end(lower, at + 1) || !ends_after_one_label(lower, at + 1)) return std::nullopt;
     const std::string host = glue(lower, at + 1, lower.size());
     // Only the bare "name at host" goes without a dot; anywhere else "at"
     // without a dotted host is no address.
@@ -138,7 +160,7 @@ std::optional<std::string> parse(const SpanText& span) {
     for (std::size_t i = 1; i < lower.size(); ++i) {
         if (lower[i] == "at") return email(words, lower, i);
     }
-    if (!starts_dotted_name(lower) || !runs_to_end(lower, 0)) return std::nullopt;
+    if (!starts_dotted_name(lower) || !runs_to_end(lower, 0) || !ends_after_one_label(lower, 0)) return std::nullopt;
     return glue(lower, 0, lower.size());
 }
 

@@ -99,6 +99,12 @@ TEST(DeElectronic, SentenceWordsStayOutOfTheAddress) {
         {"name at host punkt de und so weiter", std::nullopt},
         {"name at host punkt de", "name@host.de"},
         {"a punkt b und c", std::nullopt},
+        // Any word after the last label, sentence word or not, ends the address.
+        {"host punkt de lesen", std::nullopt},
+        {"name at host punkt de bitte", std::nullopt},
+        {"host punkt de slash hilfe lesen", std::nullopt},
+        {"host punkt de slash seite eins", std::nullopt},
+        {"host punkt d e", "host.de"},
         // A dotted name starts with a spelled character, a digit word or a word
         // tied on by a symbol word.
         {"besuche host punkt de", std::nullopt},

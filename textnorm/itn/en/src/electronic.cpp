@@ -129,12 +129,31 @@ struct BodyWalk {
     std::string rest;
 };
 
-BodyWalk walk_body(std::string_view input) {
-    const std::vector<std::string_view> words = text::split_white_space(input);
-    BodyWalk walk;
-    std::string& out = walk.address;
+bool is_spelled(std::string_view w) {
+    if (w.size() == 1) return is_ascii_letter(w[0]) || is_ascii_digit(w[0]);
+    return digit_word(text::to_lower(w)).has_value();
+}
+
+// Where the address of words[0, end) ends: after the last separator it holds
+// one label, one word or one run of spelled characters. A further word was
+// said after the address ("dot com read it") and stays a word of its own.
+std::size_t one_label_end(const std::vector<std::string_view>& words, std::size_t end) {
+    std::size_t last = end;
+    for (std::size_t k = 0; k < end; ++k) {
+        if (words[k].size() >= 2 && separator_of(text::to_lower(words[k]))) last = k;
+    }
+    if (last == end || last + 2 >= end) return end;
+    if (!is_spelled(words[last + 1])) return last + 2;
+    std::size_t k = last + 1;
+    while (k < end && is_spelled(words[k])) ++k;
+    return k;
+}
+
+// The address among words[0, limit): its written form and the first word after it.
+std::size_t walk_words(const std::vector<std::string_view>& words, std::size_t limit, std::string& out,
+                       std::string_view& mark) {
     std::size_t i = 0;
-    while (i < words.size()) {
+    while (i < limit) {
         const std::string_view w = words[i];
         const std::string lw = text::to_lower(w);
         if (w.size() >= 2) {
@@ -152,7 +171,7 @@ BodyWalk walk_body(std::string_view input) {
             ch = digit_word(lw);
         }
         if (ch) {
-            if (is_ascii_letter(*ch) && i + 1 < words.size()) {
+            if (is_ascii_letter(*ch) && i + 1 < limit) {
                 const std::string_view next = words[i + 1];
                 if (next.size() >= 2 && all_ascii_letters(next) &&
                     !separator_of(text::to_lower(next))) {
@@ -171,9 +190,32 @@ BodyWalk walk_body(std::string_view input) {
             ++i;
             continue;
         }
+        // A label with the sentence's mark after it ("com." "com,") ends the
+        // address; the mark stays the sentence's.
+        const std::size_t core = w.find_last_not_of(".,!?;:");
+        if (!out.empty() && core != std::string_view::npos && core >= 1 && core + 1 < w.size() &&
+            all_ascii_letters(w.substr(0, core + 1))) {
+            out += w.substr(0, core + 1);
+            mark = w.substr(core + 1);
+            ++i;
+        }
         break;
     }
-    walk.rest = affix::join(words, i);
+    return i;
+}
+
+BodyWalk walk_body(std::string_view input) {
+    const std::vector<std::string_view> words = text::split_white_space(input);
+    BodyWalk walk;
+    std::string_view mark;
+    std::size_t end = walk_words(words, words.size(), walk.address, mark);
+    if (const std::size_t cut = one_label_end(words, end); cut < end) {
+        walk.address.clear();
+        mark = {};
+        end = walk_words(words, cut, walk.address, mark);
+    }
+    walk.address += mark;
+    walk.rest = affix::join(words, end);
     return walk;
 }
 

@@ -197,12 +197,31 @@ std::string assemble(const std::vector<Token>& tokens, const std::vector<std::st
     return out;
 }
 
+// After the last symbol of tokens[from, end) the address holds one label: one
+// word or one run of spelled characters. A further word was said after the
+// address ("punto es mañana") and stays a word of its own.
+std::size_t one_label_end(const std::vector<Token>& tokens, std::size_t from, std::size_t end) {
+    std::size_t last = end;
+    for (std::size_t k = from; k < end; ++k) {
+        if (is_mark(tokens[k].kind)) last = k;
+    }
+    if (last == end || last + 2 >= end) return end;
+    if (tokens[last + 1].kind != Kind::spelled) return last + 2;
+    std::size_t k = last + 1;
+    while (k < end && tokens[k].kind == Kind::spelled) ++k;
+    return k;
+}
+
 std::size_t address_end(const std::vector<Token>& tokens, const std::vector<std::string_view>& words,
                         std::size_t from) {
+    std::size_t end = tokens.size();
     for (std::size_t k = from; k < tokens.size(); ++k) {
-        if (is_sentence_word(tokens, words, k)) return k;
+        if (is_sentence_word(tokens, words, k)) {
+            end = k;
+            break;
+        }
     }
-    return tokens.size();
+    return one_label_end(tokens, from, end);
 }
 
 }  // namespace

@@ -44,6 +44,8 @@ TEST(EsElectronicParse, SentenceWordsStayOutsideTheAddress) {
          "mi correo es ana.pérez@ejemplo.es"},
         {"escribe a juan arroba correo punto com y luego llama",
          "escribe a juan@correo.com y luego llama"},
+        {"escribe a juan arroba correo punto com mañana", "escribe a juan@correo.com mañana"},
+        {"ejemplo punto es barra ayuda ahora mismo", "ejemplo.es/ayuda ahora mismo"},
         {"juan y ana arroba correo punto com", "juan y ana@correo.com"},
         // A sentence word next to a symbol or after a spelled letter is spelled too.
         {"pe de efe arroba correo punto com", "pdf@correo.com"},

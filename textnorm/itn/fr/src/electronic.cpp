@@ -59,15 +59,48 @@ std::size_t user_name_start(const std::vector<std::string_view>& words) {
 
 // Where the host ends among the words after the separator: at the first stop
 // word, so the rest of the sentence stays as spoken.
+bool is_separator(std::string_view word) {
+    return word == "point" || word == "tiret" || word == "sous-tiret" || word == "underscore";
+}
+
+bool is_spelled(std::string_view word) {
+    if (word.size() == 1) return (word[0] >= 'a' && word[0] <= 'z') || (word[0] >= '0' && word[0] <= '9');
+    for (const auto& [spoken, written] : kAddressWords) {
+        if (spoken == word) return written[0] >= '0' && written[0] <= '9';
+    }
+    return false;
+}
+
+// After the last separator the host holds one label: one word or one run of
+// spelled characters. A further word was said after the address ("point fr
+// demain") and stays a word of its own.
+std::size_t one_label_end(const std::vector<std::string_view>& words, std::size_t end) {
+    std::size_t last = end;
+    for (std::size_t i = 0; i < end; ++i) {
+        if (underscore_phrase_at(words, i)) {
+            last = i + 2;
+            i += 2;
+        } else if (is_separator(words[i])) {
+            last = i;
+        }
+    }
+    if (last == end || last + 2 >= end) return end;
+    if (!is_spelled(words[last + 1])) return last + 2;
+    std::size_t i = last + 1;
+    while (i < end && is_spelled(words[i])) ++i;
+    return i;
+}
+
 std::size_t host_end(const std::vector<std::string_view>& words) {
     for (std::size_t i = 0; i < words.size(); ++i) {
         if (underscore_phrase_at(words, i)) {
             i += 2;
             continue;
         }
-        if (is_stop_word(words[i])) return i;
+        // A label after "point" is the address's, stop word or not ("point de").
+        if (is_stop_word(words[i]) && (i == 0 || words[i - 1] != "point")) return one_label_end(words, i);
     }
-    return words.size();
+    return one_label_end(words, words.size());
 }
 
 std::string address_of(const std::vector<std::string_view>& words, std::size_t from, std::size_t to) {

@@ -35,6 +35,8 @@ constexpr frtest::Case kSentenceCases[] = {
     {"mon adresse est info un arobase site tiret du bas web point fr",
      "mon adresse est info1@site_web.fr"},
     {"jean arobase exemple point fr pour le devis", "jean@exemple.fr pour le devis"},
+    {"jean arobase exemple point fr demain matin", "jean@exemple.fr demain matin"},
+    {"jean arobase exemple point de merci", "jean@exemple.de merci"},
     {"écrivez à jean arobase exemple point fr  pour  le devis", "écrivez à jean@exemple.fr pour  le devis"},
     {"a at b arobase c point fr", "aatb@c.fr"},
     // No name left after the stop words.

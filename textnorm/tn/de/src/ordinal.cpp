@@ -53,7 +53,10 @@ std::optional<std::string> parse_before_word(std::string_view span) {
     const std::string_view word = text::trim(t.substr(gap));
     if (word.find_first_of(" \t\n\r0123456789%:@#&+=/$") != std::string_view::npos) return std::nullopt;
     // The tokens leave an abbreviation's full stop out ("Nr", "."): "3. Nr. 5" is a count.
-    if (whitelist::parse(word) || whitelist::parse(std::string(word) + ".") || electronic::parse(word)) {
+    // An address is one without the marks after it ("www.talvero.de.").
+    const std::string_view unmarked = word.substr(0, word.find_last_not_of(".,!?;:)\"'") + 1);
+    if (whitelist::parse(word) || whitelist::parse(std::string(word) + ".") || electronic::parse(word) ||
+        electronic::parse(unmarked)) {
         return std::nullopt;
     }
     auto stem = stem_of(t.substr(0, gap));

@@ -76,6 +76,9 @@ public:
     // The live levels while a note records, else noteIdleLevels().
     std::vector<float> levels() const;
     RecorderFooter recorderFooter() const;
+    // While another page's work runs (a dictation, a file on Transcribe):
+    // what it is and the way out; the card keeps the note's own state.
+    std::optional<std::string> otherWork() const;
 
     // The note card.
     // The note shown: a reopened note's, else the environment's last
@@ -84,7 +87,8 @@ public:
     std::string transcript() const;
     bool showsLocalPill() const;
     bool saveEnabled() const;
-    // The failure's message while the state is failed from a note's recording.
+    // The failure's message while the state is failed from a note's recording;
+    // else why the record button was refused, while that work runs.
     std::optional<std::string> errorMessage() const;
 
     // The recent notes card: at most recentLimit notes, newest first, and how
@@ -99,8 +103,9 @@ public:
 
     // "New note": empty fields, no selection, no transcript; a recording goes on.
     void startNewNote();
-    // The record button: stop a note recording, cancel a note transcription,
-    // else clear the transcript (not while another recording runs) and start.
+    // The record button: stop a note recording, cancel a note transcription;
+    // refused, logged and said why while other work runs (never stopped from
+    // here); else clear the transcript and start.
     void toggleRecording();
     // "Stop and transcribe".
     void stopNoteRecording();
@@ -140,6 +145,7 @@ private:
     };
     std::optional<Reopened> reopened_;
     bool savedConfirmation_ = false;
+    std::optional<std::string> refusal_;
 };
 
 }  // namespace talvero::pages

@@ -54,7 +54,7 @@ public:
     struct Parts {
         uikit::KitButton* newNote = nullptr;
         QVBoxLayout* bannerSlot = nullptr;
-        ErrorBanner* errorBanner = nullptr;  // null unless the state is failed
+        ErrorBanner* errorBanner = nullptr;  // a note's failure or a refused press; else null
         ErrorBanner* keptBanner = nullptr;   // notes kept for a retry; null when none
         std::optional<pages::DictationBanner> shownKept;  // what keptBanner shows
         QLineEdit* title = nullptr;
@@ -72,6 +72,7 @@ public:
         uikit::KitButton* stop = nullptr;
         QWidget* transcribing = nullptr;
         uikit::TextLabel* singleMicrophone = nullptr;
+        uikit::TextLabel* otherWork = nullptr;  // another page's work under way
         uikit::TextLabel* count = nullptr;
         uikit::TextLabel* noNotes = nullptr;
         QVBoxLayout* rowSlot = nullptr;

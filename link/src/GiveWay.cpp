@@ -1,0 +1,81 @@
+#include "GiveWay.h"
+
+#include "ClientState.h"
+#include "sembrel/LinkConnection.h"
+#include "sembrel/LinkNetwork.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace sembrel {
+
+ClientState* firstToGiveWay(const GiveWayTable& table) {
+    const std::uint64_t capacity = table.capacity;
+    // Arrivals since the one numbered `number` was admitted.
+    auto arrivalsAfter = [&](std::uint64_t number) { return table.admitted - 1 - number; };
+    // A connection has had its round trip once this many others were admitted
+    // after it: with the table full, all but the two oldest are still in it,
+    // so each newcomer gets that many arrivals to prove its key, and the
+    // oldest waiting one is never the one that goes.
+    const std::uint64_t roundTrip = capacity > 2 ? capacity - 2 : 1;
+    // A phone's hello is read within a few batches of its admission; one
+    // silent past them (or past an eighth of the table, when that is fewer)
+    // most likely never speaks.
+    const std::uint64_t hush = std::min<std::uint64_t>(capacity / 8, 4 * LinkNetwork::acceptedAtOnce);
+    // Arrivals alone do not say whether its first bytes could have been
+    // heard: a busy main thread takes whole batches while they wait. Each
+    // round tries every read under way, and what it found is heard before
+    // the next round's connections are judged, so a connection admitted
+    // before a round has had its first read tried; one round more leaves
+    // time for bytes sent just after connecting. After one round a silent
+    // one gives way to a newcomer sooner, once half the table (or 256) came
+    // after it, so that in a small table a burst of them cannot push out a
+    // phone that has spoken; for lack of descriptors, rounds come every
+    // 20 ms at least, so none needs to.
+    static constexpr std::uint64_t heardWithin = 2;
+    const std::uint64_t longHush = std::max(hush, std::min<std::uint64_t>(capacity / 2, 4 * LinkNetwork::acceptedAtOnce));
+    auto onTheirWay = [](const ClientState& client) { return client.session->connection()->hasBytesOnTheirWay(); };
+    // The oldest silent one with `least` arrivals after it, admitted at
+    // least `rounds` rounds ago, or one round ago with `hushed` arrivals
+    // after it; the condition is monotone in its number.
+    auto oldestSilent = [&](std::uint64_t least, std::uint64_t rounds, std::uint64_t hushed,
+                            std::uint64_t burst = UINT64_MAX) -> ClientState* {
+        for (const auto& [number, client] : table.silent) {
+            const std::uint64_t since = table.rounds - client->handOver;
+            const std::uint64_t after = arrivalsAfter(number);
+            if (after < least || !(since >= rounds || (since >= 1 && after >= hushed) || after >= burst)) return nullptr;
+            if (!onTheirWay(*client)) return client;
+        }
+        return nullptr;
+    };
+    // To a newcomer, one of a burst in its own round that would leave it the
+    // oldest (a round trip of arrivals came after it) gives way first too:
+    // of a burst larger than the table, the last are kept.
+    if (ClientState* silent = table.forNewcomer ? oldestSilent(hush, heardWithin, longHush, roundTrip)
+                                                : oldestSilent(hush, heardWithin, UINT64_MAX)) {
+        return silent;
+    }
+    // Of those that have spoken and had their round trip, the newest.
+    const std::uint64_t settledBelow = table.admitted > roundTrip ? table.admitted - roundTrip : 0;
+    for (auto settled = std::make_reverse_iterator(table.spoken.lower_bound(settledBelow)); settled != table.spoken.rend();
+         ++settled) {
+        if (!onTheirWay(*settled->second)) return settled->second;
+    }
+    // All are in their round trip: the oldest, which has had the most time;
+    // of the silent ones, only those whose first read was tried (two rounds
+    // ago for lack of descriptors, when a round comes every 20 ms).
+    ClientState* oldest = oldestSilent(0, table.forNewcomer ? 1 : heardWithin, UINT64_MAX);
+    for (const auto& [number, client] : table.spoken) {
+        if (oldest && oldest->number < number) break;
+        if (!onTheirWay(*client)) {
+            oldest = client;
+            break;
+        }
+    }
+    // None but those taken in with the newcomer, as unheard as it is: the
+    // oldest of them, so that a burst larger than the table leaves its last.
+    if (!oldest && table.forNewcomer) oldest = oldestSilent(0, 0, 0);
+    return oldest;
+}
+
+}  // namespace sembrel
