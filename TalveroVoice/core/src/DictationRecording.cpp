@@ -18,6 +18,7 @@
 #include "MicrophoneProbe.h"
 #include "QuietFiles.h"
 
+#include <optional>
 #include <system_error>
 
 namespace talvero {
@@ -30,6 +31,21 @@ constexpr const char* kAnsweredTooLate =
 
 bool isKind(const RecordingState& state, RecordingState::Kind kind) {
     return state.kind == kind;
+}
+
+// A source that has just opened may send zeros while its device starts
+// (some 140 ms on PipeWire): a recording shorter than this that brought only
+// zeros says nothing about the microphone.
+constexpr double kZerosTellSilenceAfter = 0.5;  // seconds
+
+// Whether a finished recording tells the microphone sends sound (true),
+// sends only zeros (false), or tells nothing. One that its source's removal
+// or the server's end interrupted heard zeros from the going, not from the
+// microphone; one too short heard only the source's start.
+std::optional<bool> heardInRecording(const RecordingResult& result, bool interrupted) {
+    if (result.peak > 0.0f) return true;
+    if (interrupted || result.duration < kZerosTellSilenceAfter) return std::nullopt;
+    return false;
 }
 
 }  // namespace
@@ -293,7 +309,10 @@ MainTask AppEnvironment::stopRecording(bool interrupted) {
 
     const auto result = services_.recorder->stop();
     // What it recorded tells whether the microphone sends sound: a muted one sends only zeros.
-    if (result && services_.permissions) services_.permissions->microphoneHeard(result->peak > 0.0f);
+    if (const auto heard = result ? heardInRecording(*result, interrupted) : std::nullopt;
+        heard && services_.permissions) {
+        services_.permissions->microphoneHeard(*heard);
+    }
     if (!result) {
         state.set(RecordingState::idle());
         dictationPreview.set("");

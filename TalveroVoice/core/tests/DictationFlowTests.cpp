@@ -223,6 +223,37 @@ TEST_F(DictationFlowTest, AStartThatGetsNoAudioTellsTheMicrophoneSilentUntilOneG
     EXPECT_EQ(permissions_->microphone.get(), State::silent) << "the microphone went quiet";
 }
 
+// Zeros that came from a source as it opened, or as it went away, are not a
+// muted microphone: such a recording leaves a working one told working.
+TEST_F(DictationFlowTest, ZerosFromASourceStartingOrGoingDoNotTellTheMicrophoneSilent) {
+    using State = talvero::PermissionsCenter::MicrophoneState;
+    const struct {
+        const char* what;
+        double seconds;
+        bool interrupted;
+        State after;
+    } rows[] = {
+        {"a tap of the key while the source starts", 0.2, false, State::granted},
+        {"a recording whose source was pulled out (another works)", 0.2, true, State::granted},
+        {"a longer one cut short the same way", 3.0, true, State::granted},
+        {"a whole recording of zeros: muted", 1.0, false, State::silent},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        permissions_->refreshMicrophone();
+        speak(kHelloWorld);
+        startByShortcut();
+        finish(recordAndStop(1.0));  // heard: the microphone works
+        ASSERT_EQ(permissions_->microphone.get(), State::granted);
+        source_->append(std::vector<float>(64000, 0.0f));
+        startByShortcut();
+        ASSERT_EQ(kind(), Kind::recording) << env_->state.get().message;
+        finish(recordAndStop(row.seconds, row.interrupted));
+        EXPECT_EQ(permissions_->microphone.get(), row.after);
+        ASSERT_TRUE(coretest::pumpUntil([&] { return kind() == Kind::idle || kind() == Kind::failed; }));
+    }
+}
+
 TEST_F(DictationFlowTest, CancelWhileRecordingDeletesTheRecordingAndKeepsTheMessage) {
     speak(kHelloWorld);
     startByShortcut();
