@@ -711,13 +711,22 @@ TEST_P(MicrophoneStateOnX11, EveryPlaceTellsWhatARecordingWouldFindAsTheSoundSer
                         // A press that joins a question already under way (the window's own, on
                         // the stuck server) is answered with it, perhaps before its button is
                         // seen: the user presses again, and that press waits the whole question.
+                        // The answer may also come between the look at the button and the
+                        // click (a click lands a moment after it is made): the press was a
+                        // cancel only where the application took it as one.
+                        const std::string cancelLine = "dictation: cancelled before recording started";
                         bool cancelled = false;
                         for (int press = 0; press < 4 && !cancelled; ++press) {
                             const int refused = app.logCount("dictation: could not start");
+                            const int cancels = app.logCount(cancelLine);
                             ASSERT_TRUE(user.beginDictation(Control::recordButton));
-                            cancelled = user.pressUnless("Cancel start", [&] {
-                                return app.logCount("dictation: could not start") > refused;
-                            });
+                            const auto answeredFirst = [&] { return app.logCount("dictation: could not start") > refused; };
+                            if (user.pressUnless("Cancel start", answeredFirst)) {
+                                ASSERT_TRUE(waitUntil([&] { return app.logCount(cancelLine) > cancels || answeredFirst(); },
+                                                      kStepDeadline, "the press on Cancel start to be taken",
+                                                      [&] { return app.log(); }));
+                                cancelled = app.logCount(cancelLine) > cancels;
+                            }
                             if (!cancelled) ASSERT_TRUE(user.waitForAnswer(Place::home, world));
                         }
                         ASSERT_TRUE(cancelled) << "every press was answered before Cancel start showed";
