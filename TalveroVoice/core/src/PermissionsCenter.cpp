@@ -108,7 +108,8 @@ void PermissionsCenter::askMicrophone(bool hear) {
             if (const auto held = weak.lock(); held && held->owner) held->owner->microphoneAnswered(state, hears);
         });
     });
-    asking.bound = services_.timers->after(answerWait, [weak] {
+    // A check also listens to the source: that time is no silence of the server.
+    asking.bound = services_.timers->after(hears ? answerWait + platform::audio::hearingTime : answerWait, [weak] {
         const auto held = weak.lock();
         if (!held || !held->owner || !held->inFlight) return;
         held->bound = 0;

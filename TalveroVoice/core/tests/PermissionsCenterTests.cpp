@@ -241,6 +241,27 @@ TEST(PermissionsCenterTest, AChangeToldWhileAQuestionIsOutIsAskedAgainOnceItsAns
     EXPECT_TRUE(desktop.jobs.empty());
 }
 
+// A check listens to the source after the server answers: while it listens
+// it is not told as a server that does not answer; past that time it is.
+TEST(PermissionsCenterTest, ACheckThatListensIsGivenItsListeningTimeBeforeTheServerIsToldNotAnswering) {
+    WorkerDesktop desktop;
+    desktop.answers = {CaptureAccess::granted};
+    PermissionsCenter::Services services = desktop.services();
+    services.microphoneHearing = [] { return PermissionsCenter::CaptureAnswer(CaptureAccess::granted); };
+    PermissionsCenter center(std::move(services));
+    center.refreshMicrophone();
+    desktop.answerOne();
+    ASSERT_EQ(center.microphone.get(), Microphone::granted);
+
+    center.checkMicrophone();
+    desktop.timers->advance(PermissionsCenter::answerWait + platform::audio::hearingTime - std::chrono::milliseconds(1));
+    EXPECT_EQ(center.microphone.get(), Microphone::granted) << "told not answering while it listened";
+    desktop.timers->advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(center.microphone.get(), Microphone::notAnswering);
+    desktop.answerOne();
+    EXPECT_EQ(center.microphone.get(), Microphone::granted);
+}
+
 // Checks made while a check listens take what it hears (one listen, one
 // answer for all); a change told meanwhile is read again after it, and a
 // check made while a plain read is out listens once that read is in.

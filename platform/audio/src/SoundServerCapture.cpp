@@ -28,6 +28,7 @@ constexpr auto firstBufferTimeout = std::chrono::seconds(2);
 // How long a check listens for audio: a working source sends its first
 // fragment within tens of milliseconds.
 constexpr auto hearingWait = std::chrono::milliseconds(1500);
+static_assert(2 * hearingWait <= hearingTime, "two listens fit in what callers allow");
 
 // A question to the server asked by one caller at a time: whoever comes while
 // it is out waits for it and takes its answer (the asker's never throws).

@@ -5,6 +5,7 @@
 #include "platform/audio/AudioFormat.h"
 #include "platform/audio/AudioPCMBuffer.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -12,6 +13,10 @@
 #include <string>
 
 namespace platform::audio {
+
+// The longest hear() listens, beyond the server's own answers (two listens):
+// a caller that bounds its wait for an answer gives a listening one this more.
+inline constexpr std::chrono::milliseconds hearingTime{3000};
 
 // Whether this process can record through the sound server now.
 enum class CaptureAccess {
