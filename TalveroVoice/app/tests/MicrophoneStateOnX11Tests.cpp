@@ -3,10 +3,17 @@
 // server: PulseAudio, and PipeWire's pulse server): no server at the start,
 // then one; the server stopped and started again; a server with no input
 // (only the null output's monitor), then a microphone plugged in; the
-// default source changed (to another microphone, or to the monitor); a
+// default source changed (to another microphone, or to the monitor), at
+// times asked at once (the guide's microphone step, which listens, opened
+// the moment the server tells of it: a source just come or woken may send
+// zeros at first, up to some 2.5 s, and is still heard); a
 // microphone pulled out while idle or while recording; the server stuck (its
-// processes stopped: a press cancelled while it waits says Ready nowhere), then going on; the server stopped while recording, or while live listening (which then waits for a microphone and listens again
-// once one works). The steps come in
+// processes stopped: once the window knows, no look at any place finds Ready;
+// a press cancelled while it waits, made before or after any place was told,
+// leaves Ready nowhere), then going on; the server stopped while recording, or while live listening (which then waits for a microphone and listens again
+// once one works); the microphones muted (only zeros come: once a check
+// listens every place says no sound comes, and keeps saying so after they
+// send sound again until a check hears it). The steps come in
 // seeded random orders, each kind at least once; each dictation is made
 // with Right Ctrl held down or with Home's record button, at random.
 //
@@ -52,6 +59,7 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <string>
 
 namespace microphone_state_on_x11 {
 
@@ -67,7 +75,7 @@ const std::string kMonitor = "out.monitor";
 // What the user says, one after another (each differs from the one before).
 const std::vector<std::string> kSayings{"Hello World", "Tea for two", "Meet me at 5, ok?", "Yes; no: maybe!"};
 
-enum class Answer { ready, noInput, noServer, notAnswering };
+enum class Answer { ready, noInput, noServer, notAnswering, silent };
 
 // The computer's sound as the test made it.
 struct World {
@@ -75,12 +83,16 @@ struct World {
     bool model = true;  // the speech model is installed
     bool live = false;  // the user started live listening (it listens whenever a microphone works)
     bool stuck = false;  // the server's processes are stopped: it takes connections, answers none
+    // The microphones were muted (only zeros come) and a check listened since:
+    // silent until a check hears them again.
+    bool foundSilent = false;
     std::vector<std::string> plugged;
 
     Answer answer() const {
         if (!running) return Answer::noServer;
         if (stuck) return Answer::notAnswering;
-        return plugged.empty() ? Answer::noInput : Answer::ready;
+        if (plugged.empty()) return Answer::noInput;
+        return foundSilent ? Answer::silent : Answer::ready;
     }
     bool isPlugged(const std::string& name) const {
         return std::find(plugged.begin(), plugged.end(), name) != plugged.end();
@@ -101,10 +113,16 @@ std::string placeName(Place place) {
 }
 
 struct Step {
-    enum class Kind { start, stop, plugIn, unplug, unplugWhileRecording, defaultToInput, defaultToMonitor, stopWhileListening, stopWhileRecording, stuck } kind;
+    enum class Kind { start, stop, plugIn, unplug, unplugWhileRecording, defaultToInput, defaultToMonitor, stopWhileListening, stopWhileRecording, stuck, muted } kind;
     std::string name;
     Place open = Place::home;  // what the user looks at while it happens
     bool checkAgain = false;   // and presses Check again there, where it is offered
+    // The guide's microphone step, which listens as it opens, asked for the
+    // moment the server tells of the microphone plugged in or made default:
+    // a source that has just come, or woken, may send zeros at first, for
+    // as long as this (its device starting; up to some two listens).
+    bool askAtOnce = false;
+    std::chrono::milliseconds zerosFirst{0};
 };
 
 std::string describe(const Step& step) {
@@ -120,15 +138,21 @@ std::string describe(const Step& step) {
         case Step::Kind::defaultToInput: what = "make " + step.name + " the default"; break;
         case Step::Kind::defaultToMonitor: what = "make the output's monitor the default"; break;
         case Step::Kind::stuck: what = "the server hangs, then resumes"; break;
+        case Step::Kind::muted: what = "the microphones go silent, a check listens, then they send sound again"; break;
     }
-    return what + " (" + placeName(step.open) + (step.checkAgain ? ", Check again" : "") + ")";
+    return what + " (" + placeName(step.open) + (step.checkAgain ? ", Check again" : "") +
+           (step.askAtOnce ? ", asked at once, zeros for its first " + std::to_string(step.zerosFirst.count()) + " ms"
+                           : "") +
+           ")";
 }
 
 // The steps of one order, each chosen among those the world allows as it
 // is then, kinds not seen yet first, until every kind has come at least once.
 class Planner {
 public:
-    explicit Planner(std::mt19937& random) : random_(random) {}
+    // The moments of asking come from a generator of their own, so a seed
+    // draws the same steps as before they were drawn.
+    Planner(std::mt19937& random, unsigned long seed) : random_(random), moments_(static_cast<std::mt19937::result_type>(seed)) {}
 
     std::optional<Step> next(const World& world) {
         // Live listening needs the model: orders without it have one kind fewer.
@@ -136,7 +160,7 @@ public:
             const char* drawn = std::getenv("TV_MICROPHONE_STUCK");
             return !drawn || std::string(drawn) != "0";
         }();
-        const std::size_t kinds = (world.model ? 10 : 9) - (stuckDrawn ? 0 : 1);
+        const std::size_t kinds = (world.model ? 11 : 10) - (stuckDrawn ? 0 : 1);
         if ((seen_.size() == kinds && taken_ >= 8) || taken_ >= 24) return std::nullopt;
         std::vector<Step> choices{{world.running ? Step::Kind::stop : Step::Kind::start, {}}};
         if (world.running && stuckDrawn) choices.push_back({Step::Kind::stuck, {}});
@@ -149,6 +173,8 @@ public:
             choices.push_back({Step::Kind::stopWhileRecording, {}});
             if (world.model && !world.live) choices.push_back({Step::Kind::stopWhileListening, {}});
             choices.push_back({Step::Kind::defaultToMonitor, {}});
+            // Live listening would record the silence: a check is what finds it.
+            if (!world.live) choices.push_back({Step::Kind::muted, {}});
         }
         std::vector<Step> unseen;
         for (const auto& choice : choices) {
@@ -158,6 +184,12 @@ public:
         Step step = from[random_() % from.size()];
         step.open = kPlaces[random_() % std::size(kPlaces)];
         step.checkAgain = random_() % 2 == 0;
+        if ((step.kind == Step::Kind::plugIn || step.kind == Step::Kind::defaultToInput) && world.running &&
+            !world.stuck && moments_() % 2 == 0) {
+            step.askAtOnce = true;
+            step.open = Place::guide;
+            step.zerosFirst = std::chrono::milliseconds(moments_() % 2500);
+        }
         seen_.insert(step.kind);
         ++taken_;
         return step;
@@ -165,6 +197,7 @@ public:
 
 private:
     std::mt19937& random_;
+    std::mt19937 moments_;
     std::set<Step::Kind> seen_;
     int taken_ = 0;
 };
@@ -193,6 +226,10 @@ bool saysStatus(const std::vector<ShownItem>& shown, Answer answer) {
     if (answer == Answer::noInput) {
         return startsWith(shown, "No microphone is connected.") || contains(shown, ": no microphone is connected.");
     }
+    if (answer == Answer::silent) {
+        return startsWith(shown, "No sound is coming from the microphone.") ||
+               contains(shown, ": no sound is coming from the microphone.");
+    }
     return startsWith(shown, "No sound server is running.") || contains(shown, ": no sound server is running.");
 }
 
@@ -217,6 +254,10 @@ bool placeSays(Place place, const World& world, const std::vector<ShownItem>& sh
             if (answer == Answer::notAnswering) {
                 return has(shown, "Sound server not answering") && startsWith(shown, "Restart the sound server");
             }
+            if (answer == Answer::silent) {
+                return has(shown, "No sound from the microphone") &&
+                       startsWith(shown, "Check that the microphone is plugged in and not muted");
+            }
             // Nor the cause of an earlier refusal that no longer holds (its banner).
             return answer == Answer::noInput
                        ? has(shown, "No microphone") && startsWith(shown, "Plug in a microphone") &&
@@ -233,6 +274,7 @@ bool placeSays(Place place, const World& world, const std::vector<ShownItem>& sh
             if (ready) return has(shown, "Pick the mic you actually speak into.");
             return startsWith(shown, answer == Answer::noInput        ? "No microphone is connected."
                                      : answer == Answer::notAnswering ? "The sound server is not answering."
+                                     : answer == Answer::silent       ? "No sound is coming from the microphone."
                                                                       : "No sound server is running.");
         case Place::guide:
             if (ready) {
@@ -255,6 +297,7 @@ bool traySays(const apptest::TrayHost& tray, const World& world) {
     const std::string line = answer == Answer::ready          ? "Talvero Vurer can hear you."
                              : answer == Answer::noInput      ? "No microphone is connected."
                              : answer == Answer::notAnswering ? "The sound server is not answering."
+                             : answer == Answer::silent       ? "No sound is coming from the microphone."
                                                               : "No sound server is running.";
     bool shown = !tray.menu();
     for (const auto& item : menu) {
@@ -267,6 +310,7 @@ bool traySays(const apptest::TrayHost& tray, const World& world) {
     if (answer == Answer::ready) return tip->title == "Talvero Vurer" && tipText == "Talvero Vurer";
     const std::string wayOut = answer == Answer::noInput        ? "Plug in a microphone"
                                : answer == Answer::notAnswering ? "pulseaudio -k"
+                               : answer == Answer::silent       ? "not muted"
                                                                 : "Start PipeWire or PulseAudio";
     return tipText.rfind("Talvero Vurer \u2014 " + line, 0) == 0 && tipText.find(wayOut) != std::string::npos;
 }
@@ -277,6 +321,7 @@ std::string refusal(Answer answer) {
         case Answer::noInput: return "No microphone is connected:";
         case Answer::notAnswering: return "The sound server is not answering:";
         case Answer::noServer: return "No sound server is running";
+        case Answer::silent:
         case Answer::ready: break;
     }
     return "?";
@@ -288,6 +333,7 @@ std::string answerName(Answer answer) {
         case Answer::noInput: return "a server without an input";
         case Answer::noServer: return "no server";
         case Answer::notAnswering: return "a server that does not answer";
+        case Answer::silent: return "a microphone found silent";
     }
     return "?";
 }
@@ -302,7 +348,13 @@ public:
     User(apptest::X11Desktop& desktop, apptest::AccessibleView& view, apptest::RunningApplication& app)
         : windows_(desktop.display()), view_(view), app_(app) {}
 
-    std::vector<ShownItem> shown() { return view_.shown(app_.pid()); }
+    std::vector<ShownItem> shown() {
+        auto items = view_.shown(app_.pid());
+        if (watch) watch(items);
+        return items;
+    }
+    // Sees every look at the window: a watch over the whole course of a step.
+    std::function<void(const std::vector<ShownItem>&)> watch;
 
     ::testing::AssertionResult show(Place place) {
         if (guideOpen_ && place != Place::guide) {
@@ -421,15 +473,26 @@ private:
 
     ::testing::AssertionResult openGuide() {
         if (guideOpen_) return ::testing::AssertionSuccess();
+        if (auto welcome = openGuideWelcome(); !welcome) return welcome;
+        return getStarted();
+    }
+
+public:
+    // The guide shown at its first page, whose "Get started" leads to the microphone step.
+    ::testing::AssertionResult openGuideWelcome() {
+        if (auto closed = closeGuide(); !closed) return closed;
         if (auto app = section(2, "Welcome guide"); !app) return app;
         if (auto pressed = click("Show"); !pressed) return pressed;
-        auto welcome = waitUntil([&] { return hasButton(shown(), "Get started"); }, kStepDeadline, "the guide");
-        if (!welcome) return welcome;
+        return waitUntil([&] { return hasButton(shown(), "Get started"); }, kStepDeadline, "the guide");
+    }
+    // From the guide's first page to its microphone step, which listens as it opens.
+    ::testing::AssertionResult getStarted() {
         if (auto pressed = click("Get started"); !pressed) return pressed;
         guideOpen_ = true;
         return waitUntil([&] { return has(shown(), "Let Talvero hear you."); }, kStepDeadline, "the microphone step");
     }
 
+private:
     apptest::X11Windows windows_;
     apptest::AccessibleView& view_;
     apptest::RunningApplication& app_;
@@ -465,6 +528,8 @@ TEST_P(MicrophoneStateOnX11, EveryPlaceTellsWhatARecordingWouldFindAsTheSoundSer
     std::vector<double> followSeconds;
     std::vector<double> trayFollowSeconds;
     int hangs = 0;
+    int mutes = 0;
+    std::vector<long> zerosAskedAtOnce;  // ms of zeros the microphone sent first, per step asked at once
     for (unsigned long seed = orders.first; seed < orders.first + orders.count && !HasFailure(); ++seed) {
         std::mt19937 random(static_cast<std::mt19937::result_type>(seed));
         World world;
@@ -473,7 +538,7 @@ TEST_P(MicrophoneStateOnX11, EveryPlaceTellsWhatARecordingWouldFindAsTheSoundSer
             if (random() % 2 == 0) world.plugged.push_back(name);
         }
         world.model = random() % 4 != 0;
-        Planner planner(random);
+        Planner planner(random, seed);
         std::ostringstream path;
         path << "seed " << seed << " (TV_MICROPHONE_SEED): " << (world.running ? "running" : "no server") << " with "
              << world.plugged.size() << " microphone(s)" << (world.model ? "" : ", no model") << " at the start";
@@ -502,7 +567,9 @@ TEST_P(MicrophoneStateOnX11, EveryPlaceTellsWhatARecordingWouldFindAsTheSoundSer
                 if (place == checked) continue;
                 ASSERT_TRUE(user.show(place));
                 ASSERT_TRUE(user.waitForAnswer(place, world));
-                if (place == Place::quickStart && world.model && world.answer() != Answer::ready) {
+                // (A silent microphone records silence: the test records.)
+                if (place == Place::quickStart && world.model && world.answer() != Answer::ready &&
+                    world.answer() != Answer::silent) {
                     ASSERT_TRUE(user.testOnQuickStart(world.answer()));
                 }
             }
@@ -564,7 +631,9 @@ TEST_P(MicrophoneStateOnX11, EveryPlaceTellsWhatARecordingWouldFindAsTheSoundSer
             path << "; " << describe(step);
             SCOPED_TRACE(path.str());
             if (HasFailure()) break;
-            ASSERT_TRUE(user.show(step.open));
+            // Asked at once: the guide waits at its first page, and goes on to
+            // the microphone step the moment the server tells of the change.
+            ASSERT_TRUE(step.askAtOnce ? user.openGuideWelcome() : user.show(step.open));
             const auto changedAt = std::chrono::steady_clock::now();
             switch (step.kind) {
                 case Step::Kind::start:
@@ -576,7 +645,7 @@ TEST_P(MicrophoneStateOnX11, EveryPlaceTellsWhatARecordingWouldFindAsTheSoundSer
                     world.running = false;
                     break;
                 case Step::Kind::plugIn:
-                    ASSERT_TRUE(microphone.plugIn(step.name));
+                    ASSERT_TRUE(microphone.plugIn(step.name, step.zerosFirst));
                     world.plugged.push_back(step.name);
                     break;
                 case Step::Kind::unplug:
@@ -584,6 +653,7 @@ TEST_P(MicrophoneStateOnX11, EveryPlaceTellsWhatARecordingWouldFindAsTheSoundSer
                     std::erase(world.plugged, step.name);
                     break;
                 case Step::Kind::defaultToInput:
+                    microphone.wake(step.name, step.zerosFirst);
                     ASSERT_TRUE(microphone.setDefaultSource(step.name));
                     break;
                 case Step::Kind::defaultToMonitor:
@@ -593,8 +663,33 @@ TEST_P(MicrophoneStateOnX11, EveryPlaceTellsWhatARecordingWouldFindAsTheSoundSer
                     ++hangs;
                     // A place that says a microphone works offers no check.
                     const bool checkOffered = world.answer() != Answer::ready;
+                    // Once the window knows, no place says the microphone works at any moment until it goes on.
+                    std::string promised;
+                    const auto watchForPromises = [&] {
+                        user.watch = [&](const std::vector<ShownItem>& shown) {
+                            for (const std::string promise : {"Ready", "READY"}) {
+                                if (promised.empty() && has(shown, promise)) promised = promise;
+                            }
+                            if (promised.empty() && contains(shown, "can hear you")) promised = "can hear you";
+                        };
+                    };
                     microphone.freezeServer(true);
                     world.stuck = true;
+                    // A press on Home that said Ready, before any place was told, cancelled while
+                    // it waits: its question is out unanswered, so from the cancel on Home does not
+                    // go back to Ready.
+                    if (step.open == Place::home && !checkOffered && world.model) {
+                        const int refused = app.logCount("dictation: could not start");
+                        ASSERT_TRUE(user.beginDictation(Control::recordButton));
+                        if (user.pressUnless("Cancel start",
+                                             [&] { return app.logCount("dictation: could not start") > refused; })) {
+                            watchForPromises();
+                            ASSERT_TRUE(user.waitForAnswer(Place::home, world));
+                            user.watch = nullptr;
+                            EXPECT_EQ(promised, "") << "said after a press cancelled while the server did not answer";
+                            promised.clear();
+                        }
+                    }
                     // The user asks where it is offered, and the window answers meanwhile:
                     // another place shows within a few seconds, and every place says the server is stuck.
                     if (step.checkAgain && checkOffered) ASSERT_TRUE(user.checkAgain(step.open));
@@ -604,6 +699,7 @@ TEST_P(MicrophoneStateOnX11, EveryPlaceTellsWhatARecordingWouldFindAsTheSoundSer
                     EXPECT_LT(std::chrono::steady_clock::now() - asked, 8s) << "the window waited on the stuck server";
                     ASSERT_TRUE(user.show(step.open));
                     ASSERT_TRUE(user.waitForAnswer(step.open, world));
+                    watchForPromises();
                     checkEveryPlace(step.open);
                     if (HasFatalFailure()) return;
                     // A press cancelled while it waits: the button says it cancels that
@@ -615,13 +711,22 @@ TEST_P(MicrophoneStateOnX11, EveryPlaceTellsWhatARecordingWouldFindAsTheSoundSer
                         // A press that joins a question already under way (the window's own, on
                         // the stuck server) is answered with it, perhaps before its button is
                         // seen: the user presses again, and that press waits the whole question.
+                        // The answer may also come between the look at the button and the
+                        // click (a click lands a moment after it is made): the press was a
+                        // cancel only where the application took it as one.
+                        const std::string cancelLine = "dictation: cancelled before recording started";
                         bool cancelled = false;
                         for (int press = 0; press < 4 && !cancelled; ++press) {
                             const int refused = app.logCount("dictation: could not start");
+                            const int cancels = app.logCount(cancelLine);
                             ASSERT_TRUE(user.beginDictation(Control::recordButton));
-                            cancelled = user.pressUnless("Cancel start", [&] {
-                                return app.logCount("dictation: could not start") > refused;
-                            });
+                            const auto answeredFirst = [&] { return app.logCount("dictation: could not start") > refused; };
+                            if (user.pressUnless("Cancel start", answeredFirst)) {
+                                ASSERT_TRUE(waitUntil([&] { return app.logCount(cancelLine) > cancels || answeredFirst(); },
+                                                      kStepDeadline, "the press on Cancel start to be taken",
+                                                      [&] { return app.log(); }));
+                                cancelled = app.logCount(cancelLine) > cancels;
+                            }
                             if (!cancelled) ASSERT_TRUE(user.waitForAnswer(Place::home, world));
                         }
                         ASSERT_TRUE(cancelled) << "every press was answered before Cancel start showed";
@@ -638,9 +743,38 @@ TEST_P(MicrophoneStateOnX11, EveryPlaceTellsWhatARecordingWouldFindAsTheSoundSer
                     // A press meanwhile is answered: why it cannot record, and the way out.
                     dictate();
                     if (HasFatalFailure()) return;
+                    user.watch = nullptr;
+                    EXPECT_EQ(promised, "") << "said while the server did not answer";
                     // Once it goes on, every place (the tray with nobody asking) says what a recording finds.
                     microphone.freezeServer(false);
                     world.stuck = false;
+                    ASSERT_TRUE(waitForTray());
+                    break;
+                }
+                case Step::Kind::muted: {
+                    ++mutes;
+                    // Muted, the microphones send only zeros; the server still grants them. The
+                    // guide's microphone step listens as it opens (a working microphone offers no
+                    // Check again elsewhere): after it every place says no sound comes, with the way out.
+                    microphone.mute(true);
+                    ASSERT_TRUE(user.closeGuide());
+                    ASSERT_TRUE(user.show(Place::guide));
+                    world.foundSilent = true;
+                    ASSERT_TRUE(user.waitForAnswer(Place::guide, world));
+                    ASSERT_TRUE(waitForTray());
+                    checkEveryPlace(Place::guide);
+                    if (HasFatalFailure()) return;
+                    // Sound again: nothing says the microphone works until a check hears it.
+                    microphone.mute(false);
+                    ASSERT_TRUE(user.show(Place::home));
+                    ASSERT_TRUE(user.waitForAnswer(Place::home, world));
+                    ASSERT_TRUE(waitForTray());
+                    // The user checks: Settings' Check again, or the guide, which listens as it opens.
+                    const Place checking = step.open == Place::privacy ? Place::privacy : Place::guide;
+                    ASSERT_TRUE(user.show(checking));
+                    if (checking == Place::privacy) ASSERT_TRUE(user.checkAgain(checking));
+                    world.foundSilent = false;
+                    ASSERT_TRUE(user.waitForAnswer(checking, world));
                     ASSERT_TRUE(waitForTray());
                     break;
                 }
@@ -696,11 +830,15 @@ TEST_P(MicrophoneStateOnX11, EveryPlaceTellsWhatARecordingWouldFindAsTheSoundSer
                     break;
                 }
             }
+            if (step.askAtOnce) {
+                ASSERT_TRUE(user.getStarted());
+                zerosAskedAtOnce.push_back(static_cast<long>(step.zerosFirst.count()));
+            }
             // Steps made on Home (or with the key) are checked there; the others where the user looked.
             const bool openedElsewhere = step.kind == Step::Kind::unplugWhileRecording ||
                                          step.kind == Step::Kind::stopWhileRecording ||
                                          step.kind == Step::Kind::stopWhileListening ||
-                                         step.kind == Step::Kind::stuck;
+                                         step.kind == Step::Kind::stuck || step.kind == Step::Kind::muted;
             if (step.kind == Step::Kind::stopWhileListening) ASSERT_TRUE(user.waitForAnswer(Place::home, world));
             if (!openedElsewhere) {
                 // The place the user looks at follows by itself, or at the check the user asks for.
@@ -716,8 +854,15 @@ TEST_P(MicrophoneStateOnX11, EveryPlaceTellsWhatARecordingWouldFindAsTheSoundSer
             dictate();
         }
     }
-    std::printf("[ figures  ] %lu orders, %d of their steps a hang with a press cancelled while it waits\n", orders.count,
-                hangs);
+    std::printf("[ figures  ] %lu orders, %d of their steps a hang with a press cancelled while it waits, %d the "
+                "microphones muted\n",
+                orders.count, hangs, mutes);
+    if (!zerosAskedAtOnce.empty()) {
+        std::sort(zerosAskedAtOnce.begin(), zerosAskedAtOnce.end());
+        std::printf("[ figures  ] %zu steps asked at once as a microphone came or was made default, its zeros "
+                    "first lasting %ld to %ld ms\n",
+                    zerosAskedAtOnce.size(), zerosAskedAtOnce.front(), zerosAskedAtOnce.back());
+    }
     if (!followSeconds.empty()) {
         std::sort(followSeconds.begin(), followSeconds.end());
         std::printf("[ figures  ] %zu changes: the open place told the new state %.1f s after the change (median), "

@@ -121,7 +121,7 @@ MainTask AppEnvironment::readMicrophone(std::weak_ptr<AppEnvironment> weak) {
         const auto answer = co_await detail::readMicrophoneOnWorker(*context, permissions);
         const auto self = weak.lock();
         if (!self) co_return;
-        permissions->setMicrophone(answer.state);
+        permissions->readAnswered(answer.state);
         if (!self->microphoneStale_) {
             self->microphoneReading_ = false;
             co_return;

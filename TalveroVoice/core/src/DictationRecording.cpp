@@ -18,6 +18,7 @@
 #include "MicrophoneProbe.h"
 #include "QuietFiles.h"
 
+#include <optional>
 #include <system_error>
 
 namespace talvero {
@@ -30,6 +31,21 @@ constexpr const char* kAnsweredTooLate =
 
 bool isKind(const RecordingState& state, RecordingState::Kind kind) {
     return state.kind == kind;
+}
+
+// A source that has just opened may send zeros while its device starts
+// (some 140 ms on PipeWire): a recording shorter than this that brought only
+// zeros says nothing about the microphone.
+constexpr double kZerosTellSilenceAfter = 0.5;  // seconds
+
+// Whether a finished recording tells the microphone sends sound (true),
+// sends only zeros (false), or tells nothing. One that its source's removal
+// or the server's end interrupted heard zeros from the going, not from the
+// microphone; one too short heard only the source's start.
+std::optional<bool> heardInRecording(const RecordingResult& result, bool interrupted) {
+    if (result.peak > 0.0f) return true;
+    if (interrupted || result.duration < kZerosTellSilenceAfter) return std::nullopt;
+    return false;
 }
 
 }  // namespace
@@ -144,9 +160,11 @@ MainTask AppEnvironment::startRecording(TranscriptSource recordingFor, bool viaH
     std::string refusal = PermissionsCenter::microphoneProblem(platform::audio::CaptureAccess::noServer, "", false);
     if (services_.permissions) {
         const std::uint64_t toldBefore = services_.permissions->notAnsweringTold();
+        startAsking_ = true;
         const auto answer = co_await detail::readMicrophoneOnWorker(context(), services_.permissions);
+        startAsking_ = false;
         toldStuckMeanwhile = services_.permissions->notAnsweringTold() != toldBefore;
-        services_.permissions->setMicrophone(answer.state);
+        services_.permissions->readAnswered(answer.state);
         granted = answer.state == PermissionsCenter::MicrophoneState::granted;
         refusal = answer.problem;
     }
@@ -240,7 +258,6 @@ MainTask AppEnvironment::startRecording(TranscriptSource recordingFor, bool viaH
         co_return;
     }
 
-    if (services_.permissions) services_.permissions->microphoneHeard(true);  // its first audio is in
     levels.set(std::vector<float>(36, 0.035f));
     elapsed.set(0.0);
     state.set(RecordingState::recording());
@@ -291,6 +308,11 @@ MainTask AppEnvironment::stopRecording(bool interrupted) {
     const Uuid generation = sessionGeneration;
 
     const auto result = services_.recorder->stop();
+    // What it recorded tells whether the microphone sends sound: a muted one sends only zeros.
+    if (const auto heard = result ? heardInRecording(*result, interrupted) : std::nullopt;
+        heard && services_.permissions) {
+        services_.permissions->microphoneHeard(*heard);
+    }
     if (!result) {
         state.set(RecordingState::idle());
         dictationPreview.set("");
@@ -325,6 +347,11 @@ void AppEnvironment::cancelDictation() {
     const bool stopsWork = kind == RecordingState::Kind::transcribing && runningWork && !runningWork->cancelled &&
                            runningWork->generation == sessionGeneration;
     if (!recording) sessionGeneration = Uuid::random();  // drops a pending answer or result
+    // The user gave up on a start the server has not answered: no place goes back to
+    // what was known before it asked (the microphone works) while that question is out.
+    if (kind == RecordingState::Kind::requestingPermission && startAsking_ && services_.permissions) {
+        services_.permissions->questionUnanswered();
+    }
 
     timerTask.cancel();
     previewTask.cancel();
@@ -397,7 +424,7 @@ MainTask AppEnvironment::explainInterruption(std::weak_ptr<AppEnvironment> weak,
     const std::string text = interruptionExplanation(microphone, permissions && permissions->canOpenSoundSettings(), live);
     applog::error(std::string(live ? "live listening" : "dictation") + ": interrupted: " + text);
     // Told first: the note below belongs to this state.
-    if (permissions) permissions->setMicrophone(microphone);
+    if (permissions) permissions->readAnswered(microphone);
     if (live) {
         if (microphone != PermissionsCenter::MicrophoneState::granted) {
             self->liveStatus.set(std::string("Stopped: no microphone"));

@@ -15,6 +15,7 @@ struct PermissionsCenter::Asking {
     bool inFlight = false;
     bool stale = false;       // asked again while in flight: its answer may predate a change
     bool unanswered = false;  // a read went past answerWait: ask until one answers
+    bool hearing = false;     // the read in flight listens
     bool hearNext = false;    // the read after the one in flight listens (a check came meanwhile)
     TimerScheduler::TimerID bound = 0;
     TimerScheduler::TimerID again = 0;
@@ -88,11 +89,14 @@ void PermissionsCenter::askMicrophone(bool hear) {
     Asking& asking = *asking_;
     // One read at a time: a stuck server holds one worker, not one per click.
     if (asking.inFlight) {
+        // A check while one listens takes what it hears: the source is opened once.
+        if (hears && asking.hearing) return;
         asking.stale = true;
         asking.hearNext = asking.hearNext || hear;
         return;
     }
     asking.inFlight = true;
+    asking.hearing = hears;
     asking.stale = false;
     asking.hearNext = false;
     services_.timers->cancel(asking.again);
@@ -104,7 +108,8 @@ void PermissionsCenter::askMicrophone(bool hear) {
             if (const auto held = weak.lock(); held && held->owner) held->owner->microphoneAnswered(state, hears);
         });
     });
-    asking.bound = services_.timers->after(answerWait, [weak] {
+    // A check also listens to the source: that time is no silence of the server.
+    asking.bound = services_.timers->after(hears ? answerWait + platform::audio::hearingTime : answerWait, [weak] {
         const auto held = weak.lock();
         if (!held || !held->owner || !held->inFlight) return;
         held->bound = 0;
@@ -139,6 +144,13 @@ void PermissionsCenter::microphoneAnswered(MicrophoneState state, bool heard) {
     }
 }
 
+void PermissionsCenter::questionUnanswered() {
+    setMicrophone(MicrophoneState::notAnswering);
+    if (!asksInBackground()) return;  // a read in place would hold the caller on the silent server
+    asking_->unanswered = true;
+    if (!asking_->inFlight) refreshMicrophone();
+}
+
 std::string PermissionsCenter::microphoneProblem(platform::audio::CaptureAccess access, const std::string& reason,
                                                  bool soundSettings) {
     const std::string because = reason.empty() ? std::string() : " (" + reason + ")";
@@ -159,8 +171,8 @@ std::string PermissionsCenter::microphoneProblem(platform::audio::CaptureAccess 
 std::string PermissionsCenter::notAnsweringProblem() { return soundServerNotAnsweringProblem; }
 
 std::string PermissionsCenter::silentProblem(bool soundSettings) {
-    return "No sound is coming from the microphone: the sound server has it, but it sent nothing when Talvero Vurer "
-           "listened. Check that it is plugged in and not muted, or pick another one in Settings \u203A Quick start "
+    return "No sound is coming from the microphone: the sound server has it, but only silence came from it when "
+           "Talvero Vurer listened. Check that it is plugged in and not muted, or pick another one in Settings \u203A Quick start "
            "or " + microphoneSwitchPlace(soundSettings) + ", then try again.";
 }
 

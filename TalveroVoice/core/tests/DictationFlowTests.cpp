@@ -137,7 +137,12 @@ TEST_F(DictationFlowTest, AStartToldTheServerIsStuckWhileItWaitsOpensNoMicrophon
     env_->cancelDictation();
 }
 
+// Cancelled while its question is out, the start's answer is dropped; until
+// it comes no place says what was known before it asked (that the microphone works).
 TEST_F(DictationFlowTest, CancelWhileThePromptIsUpDropsTheAnswer) {
+    using State = talvero::PermissionsCenter::MicrophoneState;
+    permissions_->refreshMicrophone();
+    ASSERT_EQ(permissions_->microphone.get(), State::granted);
     gate_.hold();
     const auto start = env_->startRecording(talvero::TranscriptSource::dictation, true, false);
     pending_.push_back(start);
@@ -146,9 +151,11 @@ TEST_F(DictationFlowTest, CancelWhileThePromptIsUpDropsTheAnswer) {
     EXPECT_EQ(kind(), Kind::idle);
     EXPECT_EQ(env_->lastActionMessage.get(), std::optional<std::string>("Cancelled."));
     EXPECT_EQ(cues_, std::vector<Cue>{Cue::cancel});
+    EXPECT_EQ(permissions_->microphone.get(), State::notAnswering);
 
     gate_.release();
     finish(start);
+    EXPECT_EQ(permissions_->microphone.get(), State::granted) << "the server's late answer";
     EXPECT_EQ(kind(), Kind::idle);
     EXPECT_FALSE(escapeRegistered());
     EXPECT_FALSE(source_->running());  // the late "granted" started nothing
@@ -184,7 +191,10 @@ TEST_F(DictationFlowTest, AStreamThatHangsWhileStartingHoldsNoWindowAndACancelCl
 
 // A start whose microphone sent no audio tells every place it is silent;
 // the next start that gets audio tells it works.
-TEST_F(DictationFlowTest, AStartThatGetsNoAudioTellsTheMicrophoneSilentUntilOneGetsAudio) {
+// A start that gets no audio, or a recording of only zeros (a muted
+// microphone), tells the microphone silent; the start's own read of the
+// server does not undo it, and a recording that brought sound does.
+TEST_F(DictationFlowTest, AStartThatGetsNoAudioTellsTheMicrophoneSilentUntilOneGetsSound) {
     using State = talvero::PermissionsCenter::MicrophoneState;
     permissions_->refreshMicrophone();
     ASSERT_EQ(permissions_->microphone.get(), State::granted);
@@ -193,11 +203,55 @@ TEST_F(DictationFlowTest, AStartThatGetsNoAudioTellsTheMicrophoneSilentUntilOneG
     EXPECT_EQ(permissions_->microphone.get(), State::silent);
     permissions_->refreshMicrophone();  // the server still grants it; that tells nothing new
     EXPECT_EQ(permissions_->microphone.get(), State::silent);
-    speak(kHelloWorld);
+
+    source_->append(std::vector<float>(16384, 0.0f));  // muted: zeros come
     startByShortcut();
     EXPECT_EQ(kind(), Kind::recording) << env_->state.get().message;
+    EXPECT_EQ(permissions_->microphone.get(), State::silent) << "told heard by the start's own read";
+    finish(recordAndStop(1.0));
+    EXPECT_EQ(permissions_->microphone.get(), State::silent) << "a recording of zeros heard nothing";
+
+    speak(kHelloWorld);
+    startByShortcut();
+    EXPECT_EQ(permissions_->microphone.get(), State::silent);
+    finish(recordAndStop(1.0));
     EXPECT_EQ(permissions_->microphone.get(), State::granted);
-    env_->cancelDictation();
+
+    source_->append(std::vector<float>(16384, 0.0f));
+    startByShortcut();
+    finish(recordAndStop(1.0));
+    EXPECT_EQ(permissions_->microphone.get(), State::silent) << "the microphone went quiet";
+}
+
+// Zeros that came from a source as it opened, or as it went away, are not a
+// muted microphone: such a recording leaves a working one told working.
+TEST_F(DictationFlowTest, ZerosFromASourceStartingOrGoingDoNotTellTheMicrophoneSilent) {
+    using State = talvero::PermissionsCenter::MicrophoneState;
+    const struct {
+        const char* what;
+        double seconds;
+        bool interrupted;
+        State after;
+    } rows[] = {
+        {"a tap of the key while the source starts", 0.2, false, State::granted},
+        {"a recording whose source was pulled out (another works)", 0.2, true, State::granted},
+        {"a longer one cut short the same way", 3.0, true, State::granted},
+        {"a whole recording of zeros: muted", 1.0, false, State::silent},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        permissions_->refreshMicrophone();
+        speak(kHelloWorld);
+        startByShortcut();
+        finish(recordAndStop(1.0));  // heard: the microphone works
+        ASSERT_EQ(permissions_->microphone.get(), State::granted);
+        source_->append(std::vector<float>(64000, 0.0f));
+        startByShortcut();
+        ASSERT_EQ(kind(), Kind::recording) << env_->state.get().message;
+        finish(recordAndStop(row.seconds, row.interrupted));
+        EXPECT_EQ(permissions_->microphone.get(), row.after);
+        ASSERT_TRUE(coretest::pumpUntil([&] { return kind() == Kind::idle || kind() == Kind::failed; }));
+    }
 }
 
 TEST_F(DictationFlowTest, CancelWhileRecordingDeletesTheRecordingAndKeepsTheMessage) {

@@ -241,6 +241,68 @@ TEST(PermissionsCenterTest, AChangeToldWhileAQuestionIsOutIsAskedAgainOnceItsAns
     EXPECT_TRUE(desktop.jobs.empty());
 }
 
+// A check listens to the source after the server answers: while it listens
+// it is not told as a server that does not answer; past that time it is.
+TEST(PermissionsCenterTest, ACheckThatListensIsGivenItsListeningTimeBeforeTheServerIsToldNotAnswering) {
+    WorkerDesktop desktop;
+    desktop.answers = {CaptureAccess::granted};
+    PermissionsCenter::Services services = desktop.services();
+    services.microphoneHearing = [] { return PermissionsCenter::CaptureAnswer(CaptureAccess::granted); };
+    PermissionsCenter center(std::move(services));
+    center.refreshMicrophone();
+    desktop.answerOne();
+    ASSERT_EQ(center.microphone.get(), Microphone::granted);
+
+    center.checkMicrophone();
+    desktop.timers->advance(PermissionsCenter::answerWait + platform::audio::hearingTime - std::chrono::milliseconds(1));
+    EXPECT_EQ(center.microphone.get(), Microphone::granted) << "told not answering while it listened";
+    desktop.timers->advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(center.microphone.get(), Microphone::notAnswering);
+    desktop.answerOne();
+    EXPECT_EQ(center.microphone.get(), Microphone::granted);
+}
+
+// Checks made while a check listens take what it hears (one listen, one
+// answer for all); a change told meanwhile is read again after it, and a
+// check made while a plain read is out listens once that read is in.
+TEST(PermissionsCenterTest, ChecksMadeWhileOneListensTakeItsAnswer) {
+    WorkerDesktop desktop;
+    desktop.answers = {CaptureAccess::granted, CaptureAccess::granted, CaptureAccess::granted};
+    int listens = 0;
+    PermissionsCenter::Services services = desktop.services();
+    services.microphoneHearing = [&] {
+        ++listens;
+        return PermissionsCenter::CaptureAnswer(CaptureAccess::silent);
+    };
+    PermissionsCenter center(std::move(services));
+    center.checkMicrophone();  // the guide's step opens
+    center.checkMicrophone();  // its Check microphone
+    EXPECT_FALSE(center.requestMicrophoneAccess());  // Settings' Check again
+    ASSERT_EQ(desktop.jobs.size(), 1u);
+    desktop.answerOne();
+    EXPECT_EQ(listens, 1);
+    EXPECT_EQ(center.microphone.get(), Microphone::silent);
+    EXPECT_TRUE(desktop.jobs.empty()) << "a check that came while one listened listens again";
+
+    center.checkMicrophone();
+    center.refreshMicrophone();  // a source plugged in meanwhile
+    center.checkMicrophone();
+    desktop.answerOne();
+    EXPECT_EQ(listens, 2);
+    ASSERT_EQ(desktop.jobs.size(), 1u) << "the change is read again";
+    desktop.answerOne();
+    EXPECT_EQ(listens, 2) << "the read after a change does not listen";
+    EXPECT_EQ(center.microphone.get(), Microphone::silent);
+
+    center.refreshMicrophone();
+    center.checkMicrophone();  // comes while a read that does not listen is out
+    desktop.answerOne();
+    ASSERT_EQ(desktop.jobs.size(), 1u);
+    desktop.answerOne();
+    EXPECT_EQ(listens, 3);
+    EXPECT_TRUE(desktop.jobs.empty());
+}
+
 namespace {
 
 // A source the server grants that sends nothing is found only by listening

@@ -46,8 +46,8 @@ MicrophoneHelp microphoneHelp(Mic state, bool soundSettings) {
                     MicrophoneAction::checkAgain, false};
         case Mic::silent:
             return {"No sound is coming from the microphone.",
-                    "The sound server has it, but it sent nothing when Talvero Vurer listened. Check that it is "
-                    "plugged in and not muted, or pick another one in Settings \u203A Quick start or " +
+                    "The sound server has it, but only silence came from it when Talvero Vurer listened. Check "
+                    "that it is plugged in and not muted, or pick another one in Settings \u203A Quick start or " +
                         PermissionsCenter::microphoneSwitchPlace(soundSettings) + ", then check again.",
                     MicrophoneAction::checkAgain, soundSettings};
         case Mic::denied:

@@ -510,7 +510,8 @@ TEST_F(NoteTakerModelTest, RecordButtonStartsANoteAndStopsIt) {
     env_->state.set(RecordingState::failed("Earlier failure."));
     env_->recordingContext.set(TranscriptSource::dictation);
     setTranscript("raw", "Clean.", 2);
-    source_->append(std::vector<float>(2048, 0.0f));  // the first buffer a start waits for
+    // The first buffer a start waits for: a quiet room (only zeros would be a muted microphone).
+    source_->append(std::vector<float>(2048, 0.0001f));
     model_->toggleRecording();
     EXPECT_EQ(env_->lastRaw.get(), "");
     EXPECT_FALSE(env_->lastOutput.has_value());

@@ -28,6 +28,38 @@ constexpr auto firstBufferTimeout = std::chrono::seconds(2);
 // How long a check listens for audio: a working source sends its first
 // fragment within tens of milliseconds.
 constexpr auto hearingWait = std::chrono::milliseconds(1500);
+static_assert(2 * hearingWait <= hearingTime, "two listens fit in what callers allow");
+
+// A question to the server asked by one caller at a time: whoever comes while
+// it is out waits for it and takes its answer (the asker's never throws).
+class SharedQuestion {
+public:
+    template <typename Question>
+    CaptureStatus ask(Question&& question) {
+        std::unique_lock lock(mutex_);
+        if (asking_) {
+            const std::uint64_t round = rounds_;
+            answered_.wait(lock, [&] { return rounds_ != round; });
+            return last_;
+        }
+        asking_ = true;
+        lock.unlock();
+        CaptureStatus answer = question();
+        lock.lock();
+        last_ = answer;
+        ++rounds_;
+        asking_ = false;
+        answered_.notify_all();
+        return answer;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable answered_;
+    bool asking_ = false;
+    std::uint64_t rounds_ = 0;
+    CaptureStatus last_;
+};
 
 class SoundServerCapture final : public AudioCaptureSource {
 public:
@@ -45,26 +77,10 @@ public:
         notifyCondition_.notify_all();
     }
 
-    CaptureStatus status() override {
-        // One question at a time: a caller that comes while one waits for the
-        // server takes its answer rather than queuing behind it for a question
-        // of its own (a stuck server would hold each for answerWait in turn).
-        std::unique_lock lock(askingMutex_);
-        if (asking_) {
-            const std::uint64_t round = askedRounds_;
-            asked_.wait(lock, [&] { return askedRounds_ != round; });
-            return lastAnswer_;
-        }
-        asking_ = true;
-        lock.unlock();
-        CaptureStatus answer = askServer();
-        lock.lock();
-        lastAnswer_ = answer;
-        ++askedRounds_;
-        asking_ = false;
-        asked_.notify_all();
-        return answer;
-    }
+    // One question at a time: a caller that comes while one waits for the
+    // server takes its answer rather than queuing behind it for a question
+    // of its own (a stuck server would hold each for answerWait in turn).
+    CaptureStatus status() override { return asked_.ask([this] { return askServer(); }); }
 
     // The question itself, on the probe connection.
     CaptureStatus askServer() {
@@ -89,7 +105,11 @@ public:
         return {CaptureAccess::noServer, "the sound server went away while answering"};
     }
 
-    CaptureStatus hear() override {
+    // One listen at a time in the same way: every place that checks while
+    // one listens takes what it heard, and the source is opened once.
+    CaptureStatus hear() override { return heard_.ask([this] { return listenToSource(); }); }
+
+    CaptureStatus listenToSource() {
         const CaptureStatus answer = status();
         if (answer.access != CaptureAccess::granted) return answer;
         std::lock_guard lock(probe_.lock());
@@ -98,14 +118,22 @@ public:
         if (probe.result() != ConnectResult::ready) {
             return {CaptureAccess::noServer, "the sound server went away while answering"};
         }
-        const auto sources = pulse::readInputSources(probe);
-        if (!sources) {
-            if (probe.unanswered()) return {CaptureAccess::notAnswering, "the sound server did not answer"};
-            return {CaptureAccess::noServer, "the sound server went away while answering"};
+        // A source just plugged in, made default or woken from suspend may
+        // send zeros, or nothing, while its device starts, and the first
+        // listen is what wakes it: only a second listen, to the source a
+        // start would take by then, that finds no sound either tells it silent.
+        CaptureStatus heard{CaptureAccess::silent, {}};
+        for (int round = 0; round < 2 && heard.access == CaptureAccess::silent; ++round) {
+            const auto sources = pulse::readInputSources(probe);
+            if (!sources) {
+                if (probe.unanswered()) return {CaptureAccess::notAnswering, "the sound server did not answer"};
+                return {CaptureAccess::noServer, "the sound server went away while answering"};
+            }
+            const pulse::SourceSpec* source = pulse::recordingSource(*sources, selected());
+            if (!source) return {CaptureAccess::noInput, {}};
+            heard = listen(probe, *source);
         }
-        const pulse::SourceSpec* source = pulse::recordingSource(*sources, selected());
-        if (!source) return {CaptureAccess::noInput, {}};
-        return listen(probe, *source);
+        return heard;
     }
 
     void selectSource(const std::string& uid) override {
@@ -240,12 +268,16 @@ private:
     }
 
     // A short stream on the probe connection, whose data is only looked at.
-    // Heard once a start's first buffer would be in: a source may hand a few
-    // frames over as it resumes and nothing after.
+    // Heard once a start's first buffer would be in and some sample is not
+    // zero: a source may hand a few frames over as it resumes and nothing
+    // after, and a muted or dead one sends only zeros (PipeWire's sources
+    // always send, zeros when their device gives nothing), where a working
+    // microphone's noise is never exactly zero for long.
     struct Listening {
         Connection* connection;
         std::size_t bytesWanted = 0;
         std::size_t bytes = 0;
+        bool sound = false;
         bool heard = false;
     };
 
@@ -263,10 +295,15 @@ private:
             std::size_t bytes = 0;
             while (pulse::libpulse().pa_stream_readable_size(read) > 0) {
                 if (pulse::libpulse().pa_stream_peek(read, &data, &bytes) < 0 || bytes == 0) break;
-                if (data) self->bytes += bytes;  // a hole is no audio
+                if (data) {  // a hole is no audio
+                    self->bytes += bytes;
+                    const auto* samples = static_cast<const float*>(data);
+                    self->sound = self->sound || std::any_of(samples, samples + bytes / sizeof(float),
+                                                             [](float sample) { return sample != 0.0f; });
+                }
                 pulse::libpulse().pa_stream_drop(read);
             }
-            if (self->bytes >= self->bytesWanted) {
+            if (self->sound && self->bytes >= self->bytesWanted) {
                 self->heard = true;
                 self->connection->signal();
             }
@@ -276,7 +313,7 @@ private:
         pa_buffer_attr attr{};
         attr.maxlength = static_cast<std::uint32_t>(-1);
         attr.fragsize = 4u * source.spec.channels * (source.spec.rate / 50);  // 20 ms
-        CaptureStatus answer{CaptureAccess::silent, "no audio arrived from the input source"};
+        CaptureStatus answer{CaptureAccess::silent, "no sound arrived from the input source"};
         if (pa.pa_stream_connect_record(stream, source.name.c_str(), &attr, PA_STREAM_ADJUST_LATENCY) < 0) {
             answer = {CaptureAccess::noServer, pa.pa_strerror(pa.pa_context_errno(probe.context()))};
         } else if (!probe.waitUntil([&] { return pa.pa_stream_get_state(stream) != PA_STREAM_CREATING; })) {
@@ -371,12 +408,8 @@ private:
     std::unique_ptr<Connection> connection_;
     // status() asks on a connection of its own, from any thread.
     pulse::KeptConnection probe_;
-    // The question in flight, whose answer every caller waiting meanwhile takes.
-    std::mutex askingMutex_;
-    std::condition_variable asked_;
-    bool asking_ = false;
-    std::uint64_t askedRounds_ = 0;
-    CaptureStatus lastAnswer_;
+    SharedQuestion asked_;  // status()
+    SharedQuestion heard_;  // hear()
     pa_stream* stream_ = nullptr;
     AudioFormat format_;
     std::optional<AudioPCMBuffer> tapBuffer_;

@@ -11,11 +11,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <random>
+#include <string>
+#include <stop_token>
 #include <thread>
 
 #include <fcntl.h>
@@ -56,6 +60,7 @@ protected:
         if (!server_.ready()) GTEST_FAIL() << "the private sound server did not start";
     }
     tvtest::SoundServerFixture server_;
+    tvtest::ScratchDir scratch_;
 };
 
 TEST_F(SoundServerTest, ListsInputSourcesButNotMonitors) {
@@ -110,30 +115,174 @@ TEST_F(SoundServerTest, StartFailsWhenNoAudioArrives) {
     capture->stop();  // already stopped: nothing happens
 }
 
-// A source that exists but sends nothing (a pipe nobody writes) is granted
-// by the server; only listening finds it silent. Fed, the same source is heard.
-TEST_F(SoundServerTest, HearingFindsASourceThatSendsNothing) {
+// Feeds the "pipe" input in real time, 20 ms at a time, with `value` (as it
+// is at each chunk) in every sample, until the object goes; what a full pipe
+// cannot take is dropped.
+class PipeFeeder {
+public:
+    PipeFeeder(const tvtest::SoundServerFixture& server, const std::atomic<std::int16_t>& value)
+        : writer_([path = server.pipePath(), &value](std::stop_token stop) {
+              const int pipe = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+              std::vector<std::int16_t> chunk(960);
+              for (auto at = std::chrono::steady_clock::now(); !stop.stop_requested() && pipe >= 0;
+                   at += std::chrono::milliseconds(20)) {
+                  std::this_thread::sleep_until(at);
+                  std::fill(chunk.begin(), chunk.end(), value.load());
+                  [[maybe_unused]] const auto written = ::write(pipe, chunk.data(), chunk.size() * sizeof(std::int16_t));
+              }
+              if (pipe >= 0) ::close(pipe);
+          }) {}
+
+private:
+    std::jthread writer_;
+};
+
+// A source that exists but sends nothing (a pipe nobody writes), or only
+// zeros (a muted or dead microphone), is granted by the server; only
+// listening finds it silent. Fed with sound, the same source is heard.
+TEST_F(SoundServerTest, HearingFindsASourceThatSendsNothingOrOnlyZeros) {
     auto capture = platform::audio::makeSoundServerCapture("hearing test");
     EXPECT_EQ(capture->status().access, CaptureAccess::granted);
     const auto silent = capture->hear();
     EXPECT_EQ(silent.access, CaptureAccess::silent) << silent.failure;
-
-    // Fed in real time, 20 ms at a time; what a full pipe cannot take is dropped.
-    std::atomic<bool> feeding = true;
-    std::thread writer([&] {
-        const int pipe = ::open(server_.pipePath().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        const std::vector<std::int16_t> chunk(960, 4000);
-        for (auto at = std::chrono::steady_clock::now(); feeding && pipe >= 0; at += std::chrono::milliseconds(20)) {
-            std::this_thread::sleep_until(at);
-            [[maybe_unused]] const auto written = ::write(pipe, chunk.data(), chunk.size() * sizeof(std::int16_t));
-        }
-        if (pipe >= 0) ::close(pipe);
-    });
-    const auto heard = capture->hear();
-    feeding = false;
-    writer.join();
-    EXPECT_EQ(heard.access, CaptureAccess::granted) << heard.failure;
+    {
+        const std::atomic<std::int16_t> zero = 0;
+        const PipeFeeder zeros(server_, zero);
+        const auto zeroed = capture->hear();
+        EXPECT_EQ(zeroed.access, CaptureAccess::silent) << "only zeros came: " << zeroed.failure;
+    }
+    {
+        const std::atomic<std::int16_t> loud = 4000;
+        const PipeFeeder sound(server_, loud);
+        const auto heard = capture->hear();
+        EXPECT_EQ(heard.access, CaptureAccess::granted) << heard.failure;
+    }
 }
+
+// What the server tells its subscribers, as `pactl subscribe` prints it,
+// from a change made once it listens on.
+class ServerEvents {
+public:
+    ServerEvents(const tvtest::SoundServerFixture& server, const tvtest::ScratchDir& scratch)
+        : server_(server), path_((scratch / "events").string()),
+          subscriber_(server.spawn("exec stdbuf -oL pactl subscribe > " + path_ + " 2>/dev/null")) {}
+    ~ServerEvents() { tvtest::SoundServerFixture::stopProcess(subscriber_); }
+    ServerEvents(const ServerEvents&) = delete;
+    ServerEvents& operator=(const ServerEvents&) = delete;
+
+    // Subscribed once it tells of a change made after it started.
+    bool listening() const {
+        return tvtest::eventually([&] {
+            return server_.run("pactl set-sink-mute out toggle") == 0 && count("'change' on sink") >= 1;
+        });
+    }
+    std::size_t count(const std::string& what) const {
+        const std::string log = server_.capture("cat " + path_);
+        std::size_t found = 0;
+        for (auto at = log.find(what); at != std::string::npos; at = log.find(what, at + 1)) ++found;
+        return found;
+    }
+    // Every stream opened on a source has been told closed; how many were opened.
+    std::size_t streamsOnceClosed(std::size_t before) const {
+        std::size_t opened = 0;
+        tvtest::eventually([&] {
+            opened = count("'new' on source-output");
+            return opened > before && count("'remove' on source-output") == opened;
+        });
+        return opened - before;
+    }
+
+private:
+    const tvtest::SoundServerFixture& server_;
+    std::string path_;
+    pid_t subscriber_;
+};
+
+// Places that check while another check listens take what it heard: the
+// source is opened no more than for one check, whatever their number and
+// moments (TV_HEARING_SEED, TV_HEARING_ORDERS; a failure names its seed).
+TEST_F(SoundServerTest, ChecksMadeWhileOneListensTakeItsAnswerWithOneStream) {
+    const tvtest::SeededOrders orders("TV_HEARING", 3);
+    const ServerEvents events(server_, scratch_);
+    ASSERT_TRUE(events.listening());
+
+    auto capture = platform::audio::makeSoundServerCapture("shared hearing test");
+    ASSERT_EQ(capture->status().access, CaptureAccess::granted);
+    // What one check alone opens (it listens again to a source that sent nothing).
+    const std::size_t streamsBefore = events.count("'new' on source-output");
+    ASSERT_EQ(capture->hear().access, CaptureAccess::silent);
+    const std::size_t streamsOfOne = events.streamsOnceClosed(streamsBefore);
+    ASSERT_GE(streamsOfOne, 1u);
+    for (unsigned long seed = orders.first; seed < orders.first + orders.count && !HasFailure(); ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + " (TV_HEARING_SEED)");
+        std::mt19937 random(static_cast<std::mt19937::result_type>(seed));
+        const std::size_t before = events.count("'new' on source-output");
+        // The pipe sends nothing, so a listen lasts its whole wait; the
+        // others come within its first second.
+        const std::size_t callers = 2 + random() % 3;
+        std::vector<std::chrono::milliseconds> delays{std::chrono::milliseconds(0)};
+        for (std::size_t i = 1; i < callers; ++i) delays.emplace_back(random() % 900);
+        std::vector<std::future<platform::audio::CaptureStatus>> answers;
+        for (const auto delay : delays) {
+            answers.push_back(std::async(std::launch::async, [&capture, delay] {
+                std::this_thread::sleep_for(delay);
+                return capture->hear();
+            }));
+        }
+        for (auto& answer : answers) EXPECT_EQ(answer.get().access, CaptureAccess::silent);
+        EXPECT_EQ(events.streamsOnceClosed(before), streamsOfOne)
+            << callers << " checks opened the source more often than one does";
+    }
+}
+
+// A microphone just plugged in, made default or woken from suspend may send
+// zeros while its device starts, for as long as a whole listen: it is still
+// heard once it sends sound. One that sends only zeros (muted) is silent.
+// On both servers; the zeros last until the first listen's stream is closed.
+class HearingOnEachServer : public ::testing::TestWithParam<tvtest::SoundServerProgram> {};
+
+TEST_P(HearingOnEachServer, ZerosWhileTheSourceStartsAreNotSilenceButOnlyZerosAre) {
+    if (!tvtest::SoundServerFixture::installed(GetParam())) GTEST_SKIP() << "this sound server is not installed";
+    const tvtest::SoundServerFixture server({GetParam()});
+    ASSERT_TRUE(server.ready()) << "the private sound server did not start";
+    const tvtest::ScratchDir scratch;
+    const ServerEvents events(server, scratch);
+    ASSERT_TRUE(events.listening());
+    auto capture = platform::audio::makeSoundServerCapture("starting source test");
+    ASSERT_EQ(capture->status().access, CaptureAccess::granted);
+
+    struct Case {
+        const char* what;
+        bool soundAfterFirstListen;
+        CaptureAccess expected;
+    };
+    // Only zeros first: what a pipe still holds after a feeder goes is heard by the next listen.
+    for (const Case& one : {Case{"only zeros", false, CaptureAccess::silent},
+                            Case{"zeros through the first listen, then sound", true, CaptureAccess::granted}}) {
+        SCOPED_TRACE(one.what);
+        const std::size_t before = events.count("'remove' on source-output");
+        std::atomic<std::int16_t> value = 0;
+        const PipeFeeder feeder(server, value);
+        std::jthread firstListenEnds([&](std::stop_token stop) {
+            while (!stop.stop_requested() && one.soundAfterFirstListen) {
+                if (events.count("'remove' on source-output") > before) {
+                    value = 4000;
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+        const auto heard = capture->hear();
+        EXPECT_EQ(heard.access, one.expected) << heard.failure;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, HearingOnEachServer,
+                         ::testing::Values(tvtest::SoundServerProgram::pulseaudio, tvtest::SoundServerProgram::pipewire),
+                         [](const auto& info) {
+                             return std::string(info.param == tvtest::SoundServerProgram::pulseaudio ? "PulseAudio"
+                                                                                                     : "PipeWire");
+                         });
 
 TEST_F(SoundServerTest, UnknownSourceKeepsTheDefaultAndSuspendingInterrupts) {
     auto capture = platform::audio::makeSoundServerCapture("interruption test");

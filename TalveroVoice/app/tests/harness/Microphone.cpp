@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <random>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -36,11 +37,24 @@ Microphone::Microphone(tvtest::SoundServerOptions server) : server_(std::move(se
 
 Microphone::~Microphone() { feeder_ = {}; }  // joins; its pipes close
 
-bool Microphone::plugIn(const std::string& name) {
+bool Microphone::plugIn(const std::string& name, std::chrono::milliseconds zerosFirst) {
+    {
+        // The feeder takes the pipe as soon as the server opens it: a
+        // microphone sends from the moment its input exists, before the
+        // server has told anyone of it.
+        std::lock_guard lock(mutex_);
+        if (std::find(inputs_.begin(), inputs_.end(), name) == inputs_.end()) inputs_.push_back(name);
+        wakes_[name] = std::chrono::steady_clock::now() + zerosFirst;
+    }
     const bool plugged = server_.plugIn(name);
     std::lock_guard lock(mutex_);
     inputs_ = server_.pluggedInputs();
     return plugged;
+}
+
+void Microphone::wake(const std::string& name, std::chrono::milliseconds zerosFirst) {
+    std::lock_guard lock(mutex_);
+    wakes_[name] = std::chrono::steady_clock::now() + zerosFirst;
 }
 
 bool Microphone::unplug(const std::string& name) {
@@ -53,6 +67,13 @@ bool Microphone::unplug(const std::string& name) {
     std::lock_guard lock(mutex_);
     inputs_ = server_.pluggedInputs();
     return gone;
+}
+
+void Microphone::mute(bool muted) {
+    std::unique_lock lock(mutex_);
+    muted_ = muted;
+    const std::uint64_t asked = ++muteAsked_;
+    muteDone_.wait(lock, [&] { return muteApplied_ >= asked; });
 }
 
 void Microphone::speakInto(std::optional<std::string> name) {
@@ -120,7 +141,11 @@ void Microphone::run(const std::stop_token& stop) {
     const auto started = Clock::now();
     std::uint64_t chunks = 0;
     std::vector<std::int16_t> chunk(kChunk);
-    const std::vector<std::int16_t> silence(kChunk, 0);
+    // A quiet room: a microphone's own noise, a sample or two at most.
+    std::vector<std::int16_t> roomNoise(kChunk);
+    std::minstd_rand noise(7);
+    for (auto& sample : roomNoise) sample = static_cast<std::int16_t>(static_cast<int>(noise() % 5) - 2);
+    const std::vector<std::int16_t> zeros(kChunk, 0);
     std::map<std::string, Pipe> pipes;
     while (!stop.stop_requested()) {
         // Real time: chunk n goes out at n x 20 ms; a late thread catches up.
@@ -137,8 +162,20 @@ void Microphone::run(const std::stop_token& stop) {
         bool speech = false;
         std::size_t played = 0;
         std::optional<std::string> into;
+        bool muted = false;
+        std::map<std::string, Clock::time_point> wakes;
         {
             std::lock_guard lock(mutex_);
+            muted = muted_;
+            wakes = wakes_;
+            if (muteApplied_ != muteAsked_) {
+                // What the pipes still hold was said before the mute: nobody hears it now.
+                if (muted) {
+                    for (const auto& [name, pipe] : pipes) drain(server_.pipePath(name));
+                }
+                muteApplied_ = muteAsked_;
+                muteDone_.notify_all();
+            }
             speech = !queued_.empty();
             speaking_ = speech;
             into = spokenInto_;
@@ -156,7 +193,10 @@ void Microphone::run(const std::stop_token& stop) {
         for (auto& [name, pipe] : pipes) {
             if (pipe.fd < 0) continue;
             const bool hears = speech && (!into || *into == name);
-            if (!write(pipe, hears ? chunk : silence, hears, stop)) {
+            const auto wakesAt = wakes.find(name);
+            const bool waking = wakesAt != wakes.end() && Clock::now() < wakesAt->second;
+            const auto& sent = muted ? zeros : hears ? chunk : waking ? zeros : roomNoise;
+            if (!write(pipe, sent, hears, stop)) {
                 ::close(pipe.fd);
                 pipe = {};  // opened again once its input is back
             }
@@ -171,6 +211,15 @@ void Microphone::run(const std::stop_token& stop) {
     for (auto& [name, pipe] : pipes) {
         if (pipe.fd >= 0) ::close(pipe.fd);
     }
+}
+
+void Microphone::drain(const std::string& path) {
+    const int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (reader < 0) return;
+    char bytes[4096];
+    while (::read(reader, bytes, sizeof bytes) > 0) {
+    }
+    ::close(reader);
 }
 
 bool Microphone::write(Pipe& pipe, const std::vector<std::int16_t>& chunk, bool speech, const std::stop_token& stop) {

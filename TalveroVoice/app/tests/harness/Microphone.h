@@ -1,13 +1,14 @@
 #pragma once
 // The user's microphones: a private sound server (tests/support/
 // SoundServerFixture.h) whose inputs are fed as real microphones are, at the
-// pace of real time from a thread of their own: silence, and the speech a
-// test plays. Audio nobody records is lost, as a microphone's is (at most a
+// pace of real time from a thread of their own: a quiet room's faint noise
+// (never exact zeros, as no working microphone sends), and the speech a
+// test plays; or only zeros while they are muted. Audio nobody records is lost, as a microphone's is (at most a
 // few tens of milliseconds wait in a pipe); speech is never lost: it waits
 // for room, so speak only into a microphone that is recorded (the server
 // reads a pipe input only while something records from it). The sample count lets a test know when a
-// recording holds everything played. Microphones can be plugged in and
-// pulled out, and the server stopped and started again, while the
+// recording holds everything played. Microphones can be plugged in (each
+// sends from the moment the server opens its input) and pulled out, and the server stopped and started again, while the
 // application runs. Thread-safe, but the server's changes come from one
 // thread.
 #include "TestSupport.h"
@@ -15,6 +16,7 @@
 #include "SoundServerFixture.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -49,11 +51,20 @@ public:
     void stopServer() { server_.stop(); }
     // The server stuck (its processes stopped), then going on.
     void freezeServer(bool frozen) { server_.freeze(frozen); }
-    bool plugIn(const std::string& name);
+    // A device may start slowly: it sends zeros for its first `zerosFirst`.
+    bool plugIn(const std::string& name, std::chrono::milliseconds zerosFirst = {});
+    // The microphone sends zeros for `zerosFirst` from now, as a device
+    // woken from suspend may (it is made the default, say).
+    void wake(const std::string& name, std::chrono::milliseconds zerosFirst);
     bool unplug(const std::string& name);
     bool setDefaultSource(const std::string& name) { return server_.setDefaultSource(name); }
     // The microphones plugged in (whether or not the server runs).
     std::vector<std::string> plugged() const { return server_.pluggedInputs(); }
+
+    // Every microphone muted (it sends only zeros, speech included), or on
+    // again; returns once the feeder does so (the sound a pipe still held
+    // from before a mute is gone).
+    void mute(bool muted);
 
     // Speech goes into this microphone only (the others hear silence);
     // nothing: every microphone hears it (where there is one, or all are recorded).
@@ -82,6 +93,8 @@ private:
     // silence is dropped when nobody reads. False when the pipe has no
     // reader any more (the input went, or its server).
     bool write(Pipe& pipe, const std::vector<std::int16_t>& chunk, bool speech, const std::stop_token& stop);
+    // Reads out what a pipe holds.
+    static void drain(const std::string& path);
     // Opens, closes and reopens the pipes so they match the microphones plugged in.
     void follow(std::map<std::string, Pipe>& pipes) const;
 
@@ -90,6 +103,11 @@ private:
     mutable std::mutex mutex_;
     std::vector<std::string> inputs_;  // the feeder's copy of what is plugged in
     std::optional<std::string> spokenInto_;
+    bool muted_ = false;
+    std::map<std::string, std::chrono::steady_clock::time_point> wakes_;  // zeros until then (room noise after)
+    std::uint64_t muteAsked_ = 0;    // mute() calls so far
+    std::uint64_t muteApplied_ = 0;  // of them, those the feeder has applied
+    std::condition_variable muteDone_;
     std::deque<float> queued_;
     bool speaking_ = false;        // a chunk with played samples is on its way
     std::uint64_t playedEnd_ = 0;

@@ -633,6 +633,8 @@ private:
     bool failedForMicrophone_ = false;
     // The recorder starts its stream on a worker: nothing else touches it meanwhile.
     bool recorderStarting_ = false;
+    // A start's question to the sound server is out (the press waits for it).
+    bool startAsking_ = false;
     // Live listening was wanted but had no microphone (none at its start,
     // or its source went): it starts once the microphone works.
     bool liveAwaitsMicrophone_ = false;

@@ -145,8 +145,15 @@ public:
     bool requestMicrophoneAccess();
     // The microphone's part of it.
     void checkMicrophone();
-    // A recording's first audio arrived (its microphone is heard), or none did.
+    // A recording brought sound (its microphone is heard), or none came
+    // (no audio, or only zeros).
     void microphoneHeard(bool heard);
+    // A read made elsewhere (a start's) was given up before the server
+    // answered: told not answering, and asked again until it answers.
+    void questionUnanswered();
+    // A read made elsewhere (a start's, an interruption's), told as a
+    // refresh's answer is: a read that did not listen cannot clear `silent`.
+    void readAnswered(MicrophoneState state) { setMicrophone(afterRead(state, false)); }
     // Opens the pane for one of the two addresses above; any other text,
     // the empty one included, does nothing. Never runs a command.
     void openSettingsURL(std::string_view address) const;

@@ -5,6 +5,7 @@
 #include "platform/audio/AudioFormat.h"
 #include "platform/audio/AudioPCMBuffer.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -13,6 +14,10 @@
 
 namespace platform::audio {
 
+// The longest hear() listens, beyond the server's own answers (two listens):
+// a caller that bounds its wait for an answer gives a listening one this more.
+inline constexpr std::chrono::milliseconds hearingTime{3000};
+
 // Whether this process can record through the sound server now.
 enum class CaptureAccess {
     granted,   // the server accepted the connection and has an input source
@@ -20,7 +25,7 @@ enum class CaptureAccess {
     denied,    // the server refused access
     noServer,  // no sound server answered
     notAnswering,  // something took the connection but gave no answer in time (a stopped or hung server)
-    silent,    // the server has an input, but no audio came from it when listened to (hear() only)
+    silent,    // the server has an input, but no sound (no audio, or only zeros) came from it when listened to (hear() only)
 };
 
 // What the sound server answered when asked.
@@ -55,9 +60,12 @@ public:
     CaptureAccess access() { return status().access; }
 
     // status(), and where it grants, a short listen to the source a start
-    // would record from (nothing reaches the tap): `silent` when no audio
-    // arrives within a second or so, as from a source whose device sends
-    // nothing. Any thread. A source that cannot listen answers as status().
+    // would record from (nothing reaches the tap): `silent` when no audio,
+    // or only zeros, arrives within a second or so, twice running, as from
+    // a source whose device sends nothing or is muted (the first listen may
+    // only wake a source that sends zeros as it starts). Any thread; a call made while
+    // another listens takes its answer (the source is opened once). A
+    // source that cannot listen answers as status().
     virtual CaptureStatus hear() { return status(); }
 
     // Records from the source with this persistent name from the next start
