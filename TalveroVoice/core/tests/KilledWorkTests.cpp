@@ -304,7 +304,10 @@ protected:
                 break;
             default: {
                 phase("saving");
-                env_->saveNote(env_->lastRaw.get(), "Title", std::string("typed along"));
+                // What Notes shows and saves: the note's own transcript, also
+                // where another page's transcript came back after it.
+                const auto held = env_->heldNote();
+                env_->saveNote(held ? held->raw : env_->lastRaw.get(), "Title", std::string("typed along"));
                 storedNewest("note");
                 phase("done");
                 moment("note saved");
