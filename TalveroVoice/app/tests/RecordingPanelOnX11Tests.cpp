@@ -171,6 +171,15 @@ TEST(RecordingPanelOnX11, ThePanelStaysWhollyOnTheScreenAsItsFreeAreaChanges) {
                 return std::find(shown.begin(), shown.end(), panel) == shown.end() || !windows.viewable(panel);
             },
             kStepDeadline, "the recording ended", [&] { return app.log(); }));
+        // Done with (transcribed, or too short for it) before the next press,
+        // which a loaded machine's slow model load would otherwise meet
+        // (refused: still transcribing).
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return app.logCount("dictation: transcribed ") + app.logCount(", too short to transcribe") >
+                       static_cast<int>(i);
+            },
+            kStepDeadline, "the dictation done with", [&] { return app.log(); }));
     }
     std::printf("recording panel in the free area: %llu dictations passed (seed %llu)\n", cases, seed);
 }
