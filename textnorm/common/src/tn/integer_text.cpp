@@ -62,6 +62,22 @@ bool all_ascii_digits(std::string_view text) {
     return true;
 }
 
+std::optional<std::vector<std::int64_t>> listed_places(std::string_view digits) {
+    if (digits.find(',') == std::string_view::npos) return std::nullopt;
+    std::vector<std::int64_t> places;
+    for (std::size_t start = 0; start <= digits.size();) {
+        std::size_t end = digits.find(',', start);
+        if (end == std::string_view::npos) end = digits.size();
+        const std::string_view piece = digits.substr(start, end - start);
+        if (piece.empty() || piece.size() > 2 || piece.front() == '0' || !all_ascii_digits(piece)) return std::nullopt;
+        const auto value = parse_i64(piece);
+        if (!value) return std::nullopt;
+        places.push_back(*value);
+        start = end + 1;
+    }
+    return places;
+}
+
 }  // namespace textnorm::tn
 
 namespace textnorm {

@@ -21,21 +21,12 @@ std::optional<std::string> say(std::string_view digits) {
     return "dai " + number_to_words(*value);
 }
 
-// "1,2" after 第: places one and two, never twelve. Pieces of one or two
-// digits joined by commas (no group of three) are a list of ordinals.
+// "1,2" after 第: places one and two, never twelve.
 std::optional<std::string> listed_places(std::string_view digits) {
-    if (digits.find(',') == std::string_view::npos) return std::nullopt;
+    const auto places = tn::listed_places(digits);
+    if (!places) return std::nullopt;
     std::string out = "dai";
-    for (std::size_t start = 0; start <= digits.size();) {
-        std::size_t end = digits.find(',', start);
-        if (end == std::string_view::npos) end = digits.size();
-        const std::string_view piece = digits.substr(start, end - start);
-        if (piece.empty() || piece.size() > 2 || piece.front() == '0' || !all_ascii_digits(piece)) return std::nullopt;
-        const auto value = parse_i64(piece);
-        if (!value) return std::nullopt;
-        out += (start == 0 ? " " : ", ") + number_to_words(*value);
-        start = end + 1;
-    }
+    for (std::size_t i = 0; i < places->size(); ++i) out += (i == 0 ? " " : ", ") + number_to_words((*places)[i]);
     return out;
 }
 

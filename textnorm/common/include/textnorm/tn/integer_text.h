@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace textnorm::tn {
 
@@ -22,6 +23,11 @@ std::optional<std::uint32_t> read_u32_digits(std::string_view text);
 
 // Non-empty and made of ASCII digits only.
 bool all_ascii_digits(std::string_view text);
+
+// Places listed after 第 ("1,2": first and second, never twelve): pieces of
+// one or two digits, none starting with 0, joined by commas (so no group of
+// three). Their values in order; nothing without a comma or for another shape.
+std::optional<std::vector<std::int64_t>> listed_places(std::string_view digits);
 
 }  // namespace textnorm::tn
 
