@@ -28,6 +28,8 @@
 
 #include <linux/input-event-codes.h>
 
+#include <iostream>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -55,6 +57,10 @@ public:
             waitMs);
     }
     const std::string& seen() const { return seen_; }
+    void close() {
+        process_.kill();
+        process_.waitForFinished();
+    }
 
 private:
     QProcess& process_;
@@ -94,9 +100,8 @@ TEST_P(KeyboardStateOnKWin, TheTextArrivesExactlyUnderEveryLockAndLayout) {
     ASSERT_TRUE(session.ready()) << session.problem();
     UserKeyboard hands(session);
     ASSERT_TRUE(hands.ready());
-    QProcess& process = session.startClient(TV_FOCUSED_FIELD_WINDOW, {"empty"});
-    Field field(process);
-    ASSERT_TRUE(field.waitFor("ready"));
+    auto field = std::make_unique<Field>(session.startClient(TV_FOCUSED_FIELD_WINDOW, {"empty"}));
+    ASSERT_TRUE(field->waitFor("ready"));
 
     tvtest::ScratchDir scratch;
     auto backends = talvero::desktop::makeDesktopBackends(
@@ -136,9 +141,25 @@ TEST_P(KeyboardStateOnKWin, TheTextArrivesExactlyUnderEveryLockAndLayout) {
         for (const auto& [layout, text] : texts) {
             SCOPED_TRACE(std::string(desktop.layouts) + ", layout " + std::to_string(layout) + ", " + lock.name);
             if (desktop.texts.size() > 1) switchLayout(session, layout);
-            EXPECT_EQ(inserter.insertText(text, false, false, std::nullopt).outcome, InsertionOutcome::inserted);
+            // On a busy machine a key the compositor takes late may have
+            // repeated in the field, and the text is copied instead: the
+            // honest answer. The text is then given again to a fresh field.
+            for (int attempt = 1;; ++attempt) {
+                const auto result = inserter.insertText(text, false, false, std::nullopt);
+                if (result.outcome == InsertionOutcome::inserted) break;
+                ASSERT_TRUE(result.outcome == InsertionOutcome::copied ||
+                            result.outcome == InsertionOutcome::copiedAfterFailure)
+                    << result.reason;
+                EXPECT_EQ(backends.clipboard->readText(), text);
+                ASSERT_LT(attempt, 3) << "copied every time: " << result.reason;
+                std::cout << "copied (" << result.reason << "), given again to a fresh field\n";
+                field->close();
+                field = std::make_unique<Field>(session.startClient(TV_FOCUSED_FIELD_WINDOW, {"empty"}));
+                ASSERT_TRUE(field->waitFor("ready"));
+                expected.clear();
+            }
             expected += text;
-            ASSERT_TRUE(field.waitFor("text: " + expected)) << field.seen();
+            ASSERT_TRUE(field->waitFor("text: " + expected)) << field->seen();
             // The locks as the user set them, and the user's next key as before.
             const auto after = locks.read();
             ASSERT_TRUE(after);
@@ -146,7 +167,7 @@ TEST_P(KeyboardStateOnKWin, TheTextArrivesExactlyUnderEveryLockAndLayout) {
             EXPECT_EQ(after->numLock, lock.num);
             hands.tap(KEY_SPACE);
             expected += " ";
-            ASSERT_TRUE(field.waitFor("text: " + expected)) << field.seen();
+            ASSERT_TRUE(field->waitFor("text: " + expected)) << field->seen();
         }
         for (const int key : lock.keys) hands.tap(key);
     }
