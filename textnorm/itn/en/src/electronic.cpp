@@ -113,6 +113,17 @@ std::size_t user_name_start(const std::vector<std::string_view>& words) {
     return start;
 }
 
+// A spelled "o" is the letter among letters ("j o h n") and zero next to
+// digits ("smith o seven", "one o one").
+bool o_is_zero(const std::vector<std::string_view>& words, std::size_t at, const std::string& so_far) {
+    if (!so_far.empty() && is_ascii_digit(so_far.back())) return true;
+    std::size_t next = at + 1;
+    while (next < words.size() && text::to_lower(words[next]) == "o") ++next;
+    if (next == words.size()) return false;
+    const std::string_view w = words[next];
+    return digit_word(text::to_lower(w)).has_value() || (w.size() == 1 && is_ascii_digit(w[0]));
+}
+
 std::string user_name(const std::vector<std::string_view>& words, std::size_t from) {
     std::string out;
     bool space_pending = false;
@@ -136,7 +147,7 @@ std::string user_name(const std::vector<std::string_view>& words, std::size_t fr
         }
         if (space_pending) out += ' ';
         if (lw == "o") {
-            out += '0';
+            out += o_is_zero(words, i, out) ? '0' : 'o';
             space_pending = false;
         } else if (const auto d = digit_word(lw)) {
             out += *d;

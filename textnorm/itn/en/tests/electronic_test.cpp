@@ -24,6 +24,11 @@ TEST(EnElectronic, GoldenTable) {
         {"j smith at alpha dot beta", "jsmith@alpha.beta"},
         {"john underscore smith one two at alpha dot beta", "john_smith12@alpha.beta"},
         {"john dash smith o seven at alpha dot beta", "john-smith07@alpha.beta"},
+        // A spelled "o" is zero only next to digits.
+        {"j o h n at alpha dot beta", "john@alpha.beta"},
+        {"b o b one o one at alpha dot beta", "bob101@alpha.beta"},
+        {"agent o o seven at alpha dot beta", "agent007@alpha.beta"},
+        {"j o at alpha dot beta", "jo@alpha.beta"},
         {"dot john at alpha dot beta", "dot john@alpha.beta"},
         {"john at alpha", std::nullopt},
         {"h t t p s colon slash slash w w w dot alpha dot beta", "https://www.alpha.beta"},
