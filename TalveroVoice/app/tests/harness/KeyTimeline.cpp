@@ -26,10 +26,13 @@ std::string keyName(int key) {
 
 int draw(std::mt19937& random, int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); }
 
-// A key pressed and let go at a moment drawn from the stop to after the text arrived.
-void addTap(Timeline& timeline, int key, std::mt19937& random, int longestHoldMs) {
+// A key pressed and let go at a moment drawn from the stop (`stopAt` after
+// it) to after the text arrived.
+void addTap(Timeline& timeline, int key, std::mt19937& random, int longestHoldMs,
+            std::chrono::milliseconds stopAt = std::chrono::milliseconds(0)) {
     const Anchor anchor = draw(random, 0, 1) ? Anchor::stop : Anchor::textArrives;
-    const auto at = std::chrono::milliseconds(anchor == Anchor::stop ? draw(random, 0, 1500) : draw(random, 0, 250));
+    const auto at = anchor == Anchor::stop ? stopAt + std::chrono::milliseconds(draw(random, 0, 1500))
+                                           : std::chrono::milliseconds(draw(random, 0, 250));
     const auto held = std::chrono::milliseconds(draw(random, 0, longestHoldMs));
     timeline.keys.push_back({key, true, anchor, at});
     timeline.keys.push_back({key, false, anchor, at + held});
@@ -47,6 +50,9 @@ Timeline drawTimeline(const TimelineKeys& what, std::mt19937& random) {
             at += std::chrono::milliseconds(draw(random, 5, 40));
         }
     }
+    // Once the shortcut is down: another program's modifier held as the
+    // shortcut goes down makes it another combination.
+    const std::chrono::milliseconds shortcutDown = at;
     // Let go in any order (the letter first, last or between), 0 to 300 ms apart.
     std::vector<int> order = what.shortcut;
     std::shuffle(order.begin(), order.end(), random);
@@ -70,14 +76,14 @@ Timeline drawTimeline(const TimelineKeys& what, std::mt19937& random) {
     if (!what.otherKeys.empty() && draw(random, 0, 1)) {
         const int other = what.otherKeys[static_cast<std::size_t>(draw(random, 0, static_cast<int>(what.otherKeys.size()) - 1))];
         if (what.otherKeyFromAnotherProgram && draw(random, 0, 1)) {
-            if (what.textLength > 0 && draw(random, 0, 2) == 0) {
-                // Among the characters.
-                const auto characters = static_cast<std::size_t>(draw(random, 0, static_cast<int>(what.textLength) - 1));
+            if (what.textLength > 1 && draw(random, 0, 2) == 0) {
+                // Among the characters, once the first arrived.
+                const auto characters = static_cast<std::size_t>(draw(random, 1, static_cast<int>(what.textLength) - 1));
                 const auto held = std::chrono::milliseconds(draw(random, 0, 400));
                 timeline.keys.push_back({other, true, Anchor::typedSoFar, 0ms, characters});
                 timeline.keys.push_back({other, false, Anchor::typedSoFar, held, characters});
             } else {
-                addTap(timeline, other, random, 400);
+                addTap(timeline, other, random, 400, shortcutDown);
             }
             timeline.keys[timeline.keys.size() - 2].anotherProgram = true;
             timeline.keys.back().anotherProgram = true;
