@@ -3,7 +3,10 @@
 // the shortcut's keys let go in any order with gaps of up to 300 ms, the
 // letter first or last; a lock key pressed, held and let go at any moment
 // from the stop to after the text arrived, or once part of the text arrived
-// (held 50 to 500 ms); a modifier or another key pressed among the typing.
+// (held 50 to 500 ms); a modifier or another key pressed among the typing,
+// by the user or by another program through XTest (an on-screen keyboard, a
+// remote desktop: the typer's own keyboard device), at any moment from the
+// stop to after the text arrived.
 // Over a US, German, French and a two-layout keyboard (either layout
 // active), the Caps Lock key as Caps Lock or as Shift Lock, every lock
 // state, hold and toggle, and the shortcut with Ctrl+Alt, with Ctrl+Shift
@@ -31,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include "ServerKeyboard.h"
+#include "XTestKeyboard.h"
 
 #include <X11/XKBlib.h>
 #include <X11/keysym.h>
@@ -176,7 +180,7 @@ TEST(TypingTimelinesOnX11, TheTextIsExactOrCopiedSayingWhyAndTheKeyboardIsLeftAs
             }
             const apptest::Timeline timeline = apptest::drawTimeline(
                 {std::vector<int>(key.keys.begin(), key.keys.end()), mode, {KEY_CAPSLOCK, KEY_NUMLOCK},
-                 otherKeys, apptest::codePoints(layout.text)},
+                 otherKeys, apptest::codePoints(layout.text), true},
                 runs.random);
             SCOPED_TRACE("timeline " + std::to_string(n + 1) + ", layout " + std::to_string(group) + ", locks " +
                          std::to_string(locks) + ": " + timeline.describe());
@@ -190,8 +194,9 @@ TEST(TypingTimelinesOnX11, TheTextIsExactOrCopiedSayingWhyAndTheKeyboardIsLeftAs
             ASSERT_TRUE(app.waitForRecording(started + 1));
             ASSERT_TRUE(app.speak(apptest::kTimelineWord));
             {
-                // Its own connection to the server's keyboard device.
+                // Its own connection to the server's keyboard device; another program's to XTest's.
                 desktoptest::ServerKeyboard theirHands(desktop.display());
+                desktoptest::XTestKeyboard anotherProgram(desktop.display());
                 apptest::TimelinePlayer player(
                     timeline, [&theirHands](int code, bool down) { theirHands.key(code, down); },
                     [&] { return field.text().size() > before.size() || app.finishedDictations() > finished; },
@@ -199,7 +204,8 @@ TEST(TypingTimelinesOnX11, TheTextIsExactOrCopiedSayingWhyAndTheKeyboardIsLeftAs
                         const std::string now = field.text();
                         return now.starts_with(before) ? apptest::codePoints(now.substr(before.size())) : 0;
                     },
-                    [&] { return app.finishedDictations() > finished; });
+                    [&] { return app.finishedDictations() > finished; },
+                    [&anotherProgram](int code, bool down) { anotherProgram.key(code, down); });
                 ASSERT_TRUE(apptest::waitUntil([&] { return app.finishedDictations() > finished; }, apptest::kStepDeadline,
                                                "the dictation to finish", [&] { return app.log(); }));
             }

@@ -63,6 +63,7 @@ HandPresses::~HandPresses() {
 void HandPresses::start() {
     if (!opcode_ || listening_) return;
     hands_ = handKeyboards(display_);
+    xtest_ = xtestKeyboards(display_);
     unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
     XISetMask(bits, XI_RawKeyPress);
     XIEventMask mask{XIAllDevices, static_cast<int>(sizeof bits), bits};
@@ -107,6 +108,12 @@ void HandPresses::beginSpan() {
     mark();
     spanBegins_ = marksPlaced_;
     span_ = {};
+    ownPresses_.clear();
+    ownHeard_ = 0;
+}
+
+void HandPresses::pressing(KeyCode keycode) {
+    if (listening_ && spanBegins_ > 0) ownPresses_.push_back(keycode);
 }
 
 HandPresses::Span HandPresses::endSpan() {
@@ -114,9 +121,14 @@ HandPresses::Span HandPresses::endSpan() {
     mark();
     XSync(display_, False);
     readUpToLastMark();
-    const Span span = span_;
+    Span span = span_;
+    // A press of the typer's never heard did not go out as sent (another's
+    // press of the same key may have taken its place).
+    if (ownHeard_ < ownPresses_.size()) span.pressed = true;
     spanBegins_ = 0;
     span_ = {};
+    ownPresses_.clear();
+    ownHeard_ = 0;
     return span;
 }
 
@@ -153,9 +165,16 @@ void HandPresses::readUpToLastMark() {
         }
         if (!XGetEventData(display_, &event.xcookie)) continue;
         const auto* raw = static_cast<const XIRawEvent*>(event.xcookie.data);
-        if (inSpan && hands_.count(raw->deviceid) && raw->detail >= 8 && raw->detail < 256 &&
-            !changesNoTypedKey(XkbKeycodeToKeysym(display_, static_cast<KeyCode>(raw->detail), 0, 0))) {
-            span.pressed = true;
+        const bool counts = raw->detail >= 8 && raw->detail < 256 &&
+                            !changesNoTypedKey(XkbKeycodeToKeysym(display_, static_cast<KeyCode>(raw->detail), 0, 0));
+        if (inSpan && counts && hands_.count(raw->deviceid)) span.pressed = true;
+        if (inSpan && counts && xtest_.count(raw->deviceid)) {
+            // The typer's next own press, or another program's.
+            if (ownHeard_ < ownPresses_.size() && ownPresses_[ownHeard_] == raw->detail) {
+                ++ownHeard_;
+            } else {
+                span.pressed = true;
+            }
         }
         XFreeEventData(display_, &event.xcookie);
     }

@@ -3,18 +3,24 @@
 // applies a key the user holds, or a lock the user sets, to synthetic keys
 // too, so a key pressed while a chunk goes out may change the chunk's
 // characters after it (Caps Lock tapped mid-chunk turns the rest round). Raw
-// key presses (XInput2) of every keyboard but XTest's are read on the typer's
-// own connection, in the server's order with marks the typer places around a
+// key presses (XInput2) of every keyboard are read on the typer's own
+// connection, in the server's order with marks the typer places around a
 // chunk's keys (a property written on a window of its own): a press heard
 // between the two marks came among those keys. A press before the first mark
 // came between chunks, where taking held keys out of play deals with it.
+// XTest's keyboard carries the typer's own presses, and also those of any
+// other program that types through XTest (an on-screen keyboard, a remote
+// desktop): the typer tells each press it sends, and one heard there beyond
+// those, in their order, is another's.
 // The keyboard's lock changes that the user's keys cause (XKB state notices
 // of no request) are heard the same way, in order with the marks.
 
 #include <X11/Xlib.h>
 
 #include <cstdint>
+#include <cstddef>
 #include <set>
+#include <vector>
 
 namespace platform::desktop::x11 {
 
@@ -41,6 +47,8 @@ public:
     // Marks where a span (a chunk's keys, putting the locks back) begins,
     // after the requests sent so far.
     void beginSpan();
+    // The typer is about to press `keycode` through XTest in this span.
+    void pressing(KeyCode keycode);
     // Marks where it ends, syncs, and tells what the hands did in between.
     Span endSpan();
     // What the hands did in the span so far (synced), which goes on.
@@ -62,6 +70,9 @@ private:
     std::uint64_t spanBegins_ = 0;  // the mark that began the span
     Span span_;                      // what the hands did in it so far
     std::set<int> hands_;            // the slave keyboards other than XTest's
+    std::set<int> xtest_;            // XTest's slave keyboards
+    std::vector<KeyCode> ownPresses_;  // the typer's own in the span, in order
+    std::size_t ownHeard_ = 0;         // how many of them were heard
     unsigned int locked_ = 0;        // the locked modifiers as the last lock change heard left them
 };
 

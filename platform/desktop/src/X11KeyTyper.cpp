@@ -165,7 +165,9 @@ private:
     // Before a chunk's keys (caller holds an error trap): listens for the
     // user's presses from the insertion's first chunk on, and takes the keys
     // the user holds out of play; false when a lock key is down (a chunk
-    // after the first finds one the user pressed during the insertion).
+    // after the first finds one the user pressed during the insertion). The
+    // span begins before the look at the keys held: a key pressed after that
+    // look, on any keyboard, is heard among the chunk's keys.
     bool beginChunk() {
         problem_ = TypingProblem::none;
         const bool first = !held_.inInsertion();
@@ -198,12 +200,10 @@ private:
         const KeyCode code = XKeysymToKeycode(display, key);
         if (code == 0) return false;
         bool sent = true;
-        for (KeyCode modifier : held) sent = XTestFakeKeyEvent(display, modifier, True, CurrentTime) && sent;
-        sent = XTestFakeKeyEvent(display, code, True, CurrentTime) && sent;
-        sent = XTestFakeKeyEvent(display, code, False, CurrentTime) && sent;
-        for (auto it = held.rbegin(); it != held.rend(); ++it) {
-            sent = XTestFakeKeyEvent(display, *it, False, CurrentTime) && sent;
-        }
+        for (KeyCode modifier : held) sent = send(modifier, true) && sent;
+        sent = send(code, true) && sent;
+        sent = send(code, false) && sent;
+        for (auto it = held.rbegin(); it != held.rend(); ++it) sent = send(*it, false) && sent;
         XFlush(display);
         return sent;
     }
@@ -260,11 +260,18 @@ private:
         const KeyCode shift = stroke.shift ? XKeysymToKeycode(display, XK_Shift_L) : 0;
         if (stroke.shift && shift == 0) return false;
         bool sent = true;
-        if (shift) sent = XTestFakeKeyEvent(display, shift, True, CurrentTime) && sent;
-        sent = XTestFakeKeyEvent(display, stroke.keycode, True, CurrentTime) && sent;
-        sent = XTestFakeKeyEvent(display, stroke.keycode, False, CurrentTime) && sent;
-        if (shift) sent = XTestFakeKeyEvent(display, shift, False, CurrentTime) && sent;
+        if (shift) sent = send(shift, true) && sent;
+        sent = send(stroke.keycode, true) && sent;
+        sent = send(stroke.keycode, false) && sent;
+        if (shift) sent = send(shift, false) && sent;
         return sent;
+    }
+
+    // One of a span's key events; its presses are told apart from another
+    // program's on XTest's keyboard.
+    bool send(KeyCode keycode, bool pressed) {
+        if (pressed) hands_.pressing(keycode);
+        return XTestFakeKeyEvent(display_.get(), keycode, pressed ? True : False, CurrentTime);
     }
 
     x11::DisplayPointer display_;

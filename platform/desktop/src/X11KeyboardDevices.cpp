@@ -44,17 +44,28 @@ void readKeyboards(Display* display, const std::function<bool(const char*)>& wan
 
 bool isXTestDevice(const char* name) { return name && std::strstr(name, "XTEST") != nullptr; }
 
-std::set<int> handKeyboards(Display* display) {
+namespace {
+
+// The ids of the slave keyboards that are XTest's, or those that are not.
+std::set<int> slaveKeyboards(Display* display, bool xtest) {
     std::set<int> ids;
     int count = 0;
     XIDeviceInfo* devices = XIQueryDevice(display, XIAllDevices, &count);
     if (!devices) return ids;
     for (int i = 0; i < count; ++i) {
-        if (devices[i].use == XISlaveKeyboard && !isXTestDevice(devices[i].name)) ids.insert(devices[i].deviceid);
+        if (devices[i].use == XISlaveKeyboard && isXTestDevice(devices[i].name) == xtest) {
+            ids.insert(devices[i].deviceid);
+        }
     }
     XIFreeDeviceInfo(devices);
     return ids;
 }
+
+}  // namespace
+
+std::set<int> handKeyboards(Display* display) { return slaveKeyboards(display, false); }
+
+std::set<int> xtestKeyboards(Display* display) { return slaveKeyboards(display, true); }
 
 std::vector<KeyCode> keysHeldByHands(Display* display, const std::vector<KeyCode>& keys) {
     std::vector<KeyCode> held;

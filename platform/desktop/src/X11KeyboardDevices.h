@@ -16,6 +16,9 @@ bool isXTestDevice(const char* name);
 // The XInput device ids of the slave keyboards other than XTest's: the user's.
 std::set<int> handKeyboards(Display* display);
 
+// The XInput device ids of XTest's slave keyboards.
+std::set<int> xtestKeyboards(Display* display);
+
 // Those of `keys` that a keyboard other than XTest's holds. Caller holds an error trap.
 std::vector<KeyCode> keysHeldByHands(Display* display, const std::vector<KeyCode>& keys);
 

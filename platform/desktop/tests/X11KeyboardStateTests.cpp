@@ -29,6 +29,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <memory>
 #include <random>
 #include <string>
@@ -386,6 +387,98 @@ TEST_F(KeyboardStateTest, AKeyPressedAmongAChunksKeysStopsTheTextAndTheLockStays
             if (lockState().lockedModifiers) hands.tap(KEY_CAPSLOCK);
         }
     }
+}
+
+// Another program that types through XTest (an on-screen keyboard, a remote
+// desktop) presses its keys on the same keyboard device as the typer: one of
+// its keys that comes after the look at held keys, before the chunk's first
+// key, stops the text as the user's own would.
+TEST_F(KeyboardStateTest, AKeyAnotherProgramSendsThroughXTestAsTheTextBeginsStopsIt) {
+    desktoptest::ServerKeyboard hands(server_.display());
+    ASSERT_TRUE(hands.ok());
+    ASSERT_EQ(server_.run("setxkbmap -option -layout us"), 0);
+    desktoptest::XTestKeyboard otherProgram(server_.display());
+    for (const int pressed : {KEY_A, KEY_LEFTSHIFT, KEY_CAPSLOCK}) {
+        SCOPED_TRACE("key " + std::to_string(pressed));
+        const unsigned int before = lockState().lockedModifiers;
+        // The user still holds Ctrl: as the typer takes it out of play, after
+        // it looked at the keys held, the other program's key goes down and up.
+        bool tapped = false;
+        auto typer = platform::desktop::makeX11KeyTyper(
+            server_.display(), {std::chrono::milliseconds(50), [&](int evdev, bool down) {
+                                    if (evdev != KEY_LEFTCTRL || down || tapped) return;
+                                    tapped = true;
+                                    otherProgram.tap({}, pressed);
+                                }});
+        ASSERT_TRUE(typer);
+        desktoptest::KeyReceiver receiver(server_.display());
+        ASSERT_TRUE(receiver.ok());
+        hands.key(KEY_LEFTCTRL, true);
+        EXPECT_FALSE(typer->type("Hello World"));
+        EXPECT_TRUE(tapped);
+        EXPECT_EQ(typer->problem(), platform::desktop::TypingProblem::keyPressed);
+        typer->finish();
+        hands.key(KEY_LEFTCTRL, false);
+        EXPECT_EQ(lockState().lockedModifiers, pressed == KEY_CAPSLOCK ? before ^ LockMask : before);
+        EXPECT_TRUE(eventually([&] { return hands.xtestKeys().empty(); }));
+        if (lockState().lockedModifiers) hands.tap(KEY_CAPSLOCK);
+    }
+}
+
+// Another program's XTest key (a letter, or Caps Lock) at a moment drawn from
+// a seed once the text's first key arrived: where it came among the chunk's
+// keys the text is never said typed; said typed, the chunk arrived whole and
+// the other key after it. The lock ends as the other program's tap left it.
+// TV_XTEST_MOMENT_SEED, TV_XTEST_MOMENT_ORDERS.
+TEST_F(KeyboardStateTest, AKeyAnotherProgramSendsThroughXTestAmongAChunksKeysIsNeverSaidTyped) {
+    desktoptest::ServerKeyboard hands(server_.display());
+    ASSERT_TRUE(hands.ok());
+    ASSERT_EQ(server_.run("setxkbmap -option -layout us"), 0);
+    const tvtest::SeededOrders orders("TV_XTEST_MOMENT", 40);
+    auto typer = platform::desktop::makeX11KeyTyper(server_.display(), {std::chrono::milliseconds(50), {}});
+    ASSERT_TRUE(typer);
+    std::string chunk;
+    for (int i = 0; i < 20; ++i) chunk += "Hello World, bob and Dad 42 ";
+    std::mt19937 random(static_cast<std::mt19937::result_type>(orders.first));
+    int among = 0;  // cases where the other key came among the chunk's keys
+    for (unsigned long n = 0; n < orders.count; ++n) {
+        const int key = std::uniform_int_distribution<int>(0, 1)(random) ? KEY_Z : KEY_CAPSLOCK;
+        const auto delay = std::chrono::microseconds(std::uniform_int_distribution<int>(0, 20000)(random));
+        SCOPED_TRACE("TV_XTEST_MOMENT_SEED=" + std::to_string(orders.first) + ", case " + std::to_string(n + 1) +
+                     (key == KEY_Z ? ", Z" : ", Caps Lock") + " at +" + std::to_string(delay.count()) + " us");
+        const unsigned int before = lockState().lockedModifiers;
+        desktoptest::KeyReceiver receiver(server_.display());
+        ASSERT_TRUE(receiver.ok());
+        std::thread otherProgram([&] {
+            desktoptest::XTestKeyboard keyboard(server_.display());
+            const auto end = std::chrono::steady_clock::now() + deadline;
+            while (receiver.text().empty() && std::chrono::steady_clock::now() < end) {
+                std::this_thread::sleep_for(std::chrono::microseconds(20));
+            }
+            std::this_thread::sleep_for(delay);
+            keyboard.tap({}, key);
+        });
+        const bool typed = typer->type(chunk);
+        typer->finish();
+        otherProgram.join();
+        // The chunk whole with the other key after it, as it arrives when the
+        // key came after the chunk's keys (under Caps Lock once it is back on).
+        const std::string after = key == KEY_Z ? chunk + "z" : chunk;
+        std::string arrived = receiver.waitForText(after.size());
+        if ((before & LockMask) && arrived == chunk + "Z") arrived = after;
+        if (arrived != after) ++among;
+        if (typed) {
+            EXPECT_EQ(arrived, after) << "said typed";
+        } else {
+            EXPECT_EQ(typer->problem(), platform::desktop::TypingProblem::keyPressed);
+        }
+        const unsigned int expected = key == KEY_CAPSLOCK ? before ^ LockMask : before;
+        EXPECT_TRUE(eventually([&] { return lockState().lockedModifiers == expected; }))
+            << "locks " << lockState().lockedModifiers << ", expected " << expected;
+        EXPECT_TRUE(eventually([&] { return hands.xtestKeys().empty(); }));
+        if (::testing::Test::HasFailure()) return;
+    }
+    std::printf("the other key came among the chunk's keys in %d of %lu cases\n", among, orders.count);
 }
 
 TEST_F(KeyboardStateTest, AKeyPressedBackGoesUpWhenTheUserLetsGoSoOtherTypingProgramsStillWork) {

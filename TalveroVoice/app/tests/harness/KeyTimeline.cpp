@@ -26,10 +26,13 @@ std::string keyName(int key) {
 
 int draw(std::mt19937& random, int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); }
 
-// A key pressed and let go at a moment drawn from the stop to after the text arrived.
-void addTap(Timeline& timeline, int key, std::mt19937& random, int longestHoldMs) {
+// A key pressed and let go at a moment drawn from the stop (`stopAt` after
+// it) to after the text arrived.
+void addTap(Timeline& timeline, int key, std::mt19937& random, int longestHoldMs,
+            std::chrono::milliseconds stopAt = std::chrono::milliseconds(0)) {
     const Anchor anchor = draw(random, 0, 1) ? Anchor::stop : Anchor::textArrives;
-    const auto at = std::chrono::milliseconds(anchor == Anchor::stop ? draw(random, 0, 1500) : draw(random, 0, 250));
+    const auto at = anchor == Anchor::stop ? stopAt + std::chrono::milliseconds(draw(random, 0, 1500))
+                                           : std::chrono::milliseconds(draw(random, 0, 250));
     const auto held = std::chrono::milliseconds(draw(random, 0, longestHoldMs));
     timeline.keys.push_back({key, true, anchor, at});
     timeline.keys.push_back({key, false, anchor, at + held});
@@ -47,6 +50,9 @@ Timeline drawTimeline(const TimelineKeys& what, std::mt19937& random) {
             at += std::chrono::milliseconds(draw(random, 5, 40));
         }
     }
+    // Once the shortcut is down: another program's modifier held as the
+    // shortcut goes down makes it another combination.
+    const std::chrono::milliseconds shortcutDown = at;
     // Let go in any order (the letter first, last or between), 0 to 300 ms apart.
     std::vector<int> order = what.shortcut;
     std::shuffle(order.begin(), order.end(), random);
@@ -68,8 +74,22 @@ Timeline drawTimeline(const TimelineKeys& what, std::mt19937& random) {
         timeline.lockKey = lock;
     }
     if (!what.otherKeys.empty() && draw(random, 0, 1)) {
-        addTap(timeline, what.otherKeys[static_cast<std::size_t>(draw(random, 0, static_cast<int>(what.otherKeys.size()) - 1))],
-               random, 400);
+        const int other = what.otherKeys[static_cast<std::size_t>(draw(random, 0, static_cast<int>(what.otherKeys.size()) - 1))];
+        if (what.otherKeyFromAnotherProgram && draw(random, 0, 1)) {
+            if (what.textLength > 1 && draw(random, 0, 2) == 0) {
+                // Among the characters, once the first arrived.
+                const auto characters = static_cast<std::size_t>(draw(random, 1, static_cast<int>(what.textLength) - 1));
+                const auto held = std::chrono::milliseconds(draw(random, 0, 400));
+                timeline.keys.push_back({other, true, Anchor::typedSoFar, 0ms, characters});
+                timeline.keys.push_back({other, false, Anchor::typedSoFar, held, characters});
+            } else {
+                addTap(timeline, other, random, 400, shortcutDown);
+            }
+            timeline.keys[timeline.keys.size() - 2].anotherProgram = true;
+            timeline.keys.back().anotherProgram = true;
+        } else {
+            addTap(timeline, other, random, 400);
+        }
     }
     return timeline;
 }
@@ -82,16 +102,16 @@ std::string Timeline::describe() const {
                                    : key.anchor == Anchor::textArrives ? " at the text +"
                                                                        : " at character " +
                                                                              std::to_string(key.characters) + " +";
-        text += keyName(key.key) + (key.down ? " down" : " up") + anchor + std::to_string(key.at.count()) + " ms";
+        text += keyName(key.key) + (key.anotherProgram ? " (another program)" : "") + (key.down ? " down" : " up") + anchor + std::to_string(key.at.count()) + " ms";
     }
     return text;
 }
 
 TimelinePlayer::TimelinePlayer(const Timeline& timeline, std::function<void(int, bool)> key,
                                std::function<bool()> arrived, std::function<std::size_t()> typed,
-                               std::function<bool()> ended)
+                               std::function<bool()> ended, std::function<void(int, bool)> anotherProgramKey)
     : thread_([keys = timeline.keys, key = std::move(key), arrived = std::move(arrived), typed = std::move(typed),
-               ended = std::move(ended)] {
+               ended = std::move(ended), anotherProgramKey = std::move(anotherProgramKey)] {
           const auto stop = std::chrono::steady_clock::now();
           std::optional<std::chrono::steady_clock::time_point> arrival;
           // When the characters of each typedSoFar key had arrived.
@@ -124,7 +144,7 @@ TimelinePlayer::TimelinePlayer(const Timeline& timeline, std::function<void(int,
                       base = found != typedAt.end() ? std::optional(found->second) : std::nullopt;
                   }
                   if (!base || now < *base + keys[i].at) continue;
-                  key(keys[i].key, keys[i].down);
+                  (keys[i].anotherProgram && anotherProgramKey ? anotherProgramKey : key)(keys[i].key, keys[i].down);
                   sent[i] = true;
                   --left;
                   any = true;

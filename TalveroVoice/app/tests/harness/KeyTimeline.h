@@ -30,6 +30,7 @@ struct TimedKey {
     Anchor anchor = Anchor::stop;
     std::chrono::milliseconds at{0};  // after the anchor
     std::size_t characters = 0;       // with Anchor::typedSoFar
+    bool anotherProgram = false;      // sent by another program that sends keys (not the user's keyboard)
 };
 
 // What the hands may do.
@@ -41,6 +42,10 @@ struct TimelineKeys {
     // The characters of the dictated text: where not 0, the lock key may
     // also come down once 0 to all but one of them arrived, held 50 to 500 ms.
     std::size_t textLength = 0;
+    // The other key may also come from another program that sends keys
+    // (an on-screen keyboard, a remote desktop), at any moment from the stop
+    // to after the text arrived, among its characters too.
+    bool otherKeyFromAnotherProgram = false;
 };
 
 struct Timeline {
@@ -57,9 +62,11 @@ public:
     // Starts at once (that is the stop). `key` sends a key (any thread);
     // `arrived` tells whether the text began to arrive, `typed` how many of
     // its characters arrived (any thread; needed by Anchor::typedSoFar), and
-    // `ended` whether the dictation ended.
+    // `ended` whether the dictation ended. `anotherProgramKey` sends the
+    // keys of another program (else `key` does).
     TimelinePlayer(const Timeline& timeline, std::function<void(int, bool)> key, std::function<bool()> arrived,
-                   std::function<std::size_t()> typed = {}, std::function<bool()> ended = {});
+                   std::function<std::size_t()> typed = {}, std::function<bool()> ended = {},
+                   std::function<void(int, bool)> anotherProgramKey = {});
     // Waits for every key to be sent.
     ~TimelinePlayer();
     TimelinePlayer(const TimelinePlayer&) = delete;
