@@ -473,9 +473,10 @@ private:
             return dropped;
         }
         if (!answer.acceptedDrop) {
-            return ::testing::AssertionFailure() << "the page refused the hour's file (the drag over "
-                                                 << frame.text() << " " << (answer.acceptedPosition ? "taken" : "refused")
-                                                 << ")\n" << view_.describe(app_->pid());
+            return ::testing::AssertionFailure()
+                   << "the page refused the hour's file (the drag over " << frame.text() << " "
+                   << (answer.acceptedPosition ? "taken" : "refused") << ")\n"
+                   << view_.describe(app_->pid());
         }
         return ::testing::AssertionSuccess();
     }
