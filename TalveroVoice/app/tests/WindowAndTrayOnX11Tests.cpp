@@ -4,7 +4,9 @@
 // start; the guide opens centred over the window; "Open" and a second start
 // bring a minimised window back; a tray
 // that starts after the application gets its icon, and one that stops
-// answering leaves the window and the dictation key answering; the window opens inside
+// answering leaves the window and the dictation key answering, and a quit
+// while Qt still waits on a tray watcher that answers nothing does not wait
+// for it; the window opens inside
 // the screen's work area on small laptop screens; a live start that cannot
 // happen says why. The tray menu is opened with the pointer on the icon
 // and worked with the keyboard, as a user would.
@@ -30,10 +32,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -466,6 +470,29 @@ TEST(TrayOnX11, APanelThatStopsAnsweringLeavesTheWindowAndTheKeyAnswering) {
     app.press(apptest::UserKey::rightCtrl());
     EXPECT_TRUE(app.waitForLog("dictation: recording started", started + 1, kAtOnce)) << app.log();
     app.release(apptest::UserKey::rightCtrl());
+}
+
+// An XEmbed tray beside a panel whose tray watcher answers nothing: Qt's
+// first tray question waits on that watcher until the bus's 25 s time-out.
+// A quit meanwhile ends the application well before it.
+TEST(TrayOnX11, AQuitWhileQtStillWaitsOnAHungTrayWatcherDoesNotWaitForIt) {
+    // Half the bus's time-out: a quit that waited for the question would end after it.
+    constexpr auto kBeforeTheTimeOut = std::chrono::seconds(12);
+    apptest::X11Desktop desktop({.screen = "1280x720", .windowManager = true});
+    ASSERT_TRUE(desktop.ready()) << desktop.problem();
+    auto tray = startTray(desktop);
+    tvtest::FakeTrayWatcher watcher(busAddress(desktop));
+    ASSERT_TRUE(watcher.ready());
+    watcher.hangAfter(0, [](const QString&) {});
+    apptest::Microphone microphone;
+    ASSERT_TRUE(microphone.ready());
+    const apptest::UserHome home;
+    apptest::RunningApplication app(desktop, home, microphone);
+    ASSERT_TRUE(app.waitUntilReady());
+    ASSERT_TRUE(app.waitForLog("tray: an XEmbed tray; Qt has not answered yet")) << app.log();
+    app.signal(SIGTERM);
+    ASSERT_TRUE(app.waitForExit(kBeforeTheTimeOut)) << app.log();
+    EXPECT_EQ(app.status(), std::optional<int>(0)) << app.statusText() << "\n" << app.log();
 }
 
 // ---- Live listening that cannot start -------------------------------------

@@ -249,7 +249,6 @@ public:
 
     // The longest a tray of the other kind took to show the icon.
     Clock::duration slowestKindChange() const { return slowestKindChange_; }
-    int refusedDrags() const { return refusedDrags_; }
     // Temporary folders a quit left for the next start to remove.
     int foldersLeft() const { return foldersLeft_; }
 
@@ -465,25 +464,19 @@ private:
     }
 
     // The hour's file dragged from a file manager and dropped on the Transcribe page.
-    // Dragged again, as a user does a moment later, where the page refused the drag: just
-    // after the window came back from minimised or another desktop, drags over it can be
-    // refused as over nothing (counted and printed).
     ::testing::AssertionResult dropHour() {
         apptest::DropAnswer answer;
-        for (int drag = 0; drag < 10 && !answer.acceptedPosition; ++drag) {
-            if (drag > 0) std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            const apptest::Rect frame = windows_.geometry(window_);
-            if (auto dropped = apptest::dropFiles(desktop_.display(), window_, frame.x + frame.width * 3 / 4,
-                                                  frame.y + frame.height / 2, {hourOfSpeech()}, answer);
-                !dropped) {
-                return dropped;
-            }
-            if (!answer.acceptedPosition) ++refusedDrags_;
+        const apptest::Rect frame = windows_.geometry(window_);
+        if (auto dropped = apptest::dropFiles(desktop_.display(), window_, frame.x + frame.width * 3 / 4,
+                                              frame.y + frame.height / 2, {hourOfSpeech()}, answer);
+            !dropped) {
+            return dropped;
         }
         if (!answer.acceptedDrop) {
-            return ::testing::AssertionFailure() << "the page refused the hour's file (the drag "
-                                                 << (answer.acceptedPosition ? "taken" : "refused") << ")\n"
-                                                 << view_.describe(app_->pid());
+            return ::testing::AssertionFailure()
+                   << "the page refused the hour's file (the drag over " << frame.text() << " "
+                   << (answer.acceptedPosition ? "taken" : "refused") << ")\n"
+                   << view_.describe(app_->pid());
         }
         return ::testing::AssertionSuccess();
     }
@@ -636,7 +629,8 @@ private:
         return on && (on == windows_.currentDesktop() || *on == 0xFFFFFFFF);
     }
 
-    // Shown where the user is: on the user's desktop, not minimised, mapped and active (the guide when up).
+    // Shown where the user is: on the user's desktop, not minimised, mapped and active (the guide when up),
+    // and shown whole at its place, as the user sees it before dropping or clicking on it.
     ::testing::AssertionResult reachable(const std::string& when) {
         if (auto none = nothingStarted(); !none) return none;
         const unsigned long focused = guide_ ? guide_ : window_;
@@ -644,13 +638,16 @@ private:
             return "desktop " + std::to_string(windows_.desktopOf(window_).value_or(99)) + " of the user's " +
                    std::to_string(windows_.currentDesktop().value_or(99)) + ", state " +
                    std::to_string(static_cast<int>(windows_.state(window_))) + ", viewable " +
-                   std::to_string(windows_.viewable(window_)) + ", active " + std::to_string(windows_.activeWindow()) +
+                   std::to_string(windows_.viewable(window_)) + ", shown whole " +
+                   std::to_string(windows_.shownWhole(window_)) + " in " + windows_.geometry(window_).text() +
+                   ", active " + std::to_string(windows_.activeWindow()) +
                    " (window " + std::to_string(window_) + ", guide " + std::to_string(guide_) + ")";
         };
         return waitUntil(
             [&] {
                 return onUsersDesktop() && windows_.state(window_) == WindowState::normal &&
-                       windows_.viewable(window_) && windows_.activeWindow() == focused &&
+                       windows_.shownWhole(window_) && (!guide_ || windows_.shownWhole(guide_)) &&
+                       windows_.activeWindow() == focused &&
                        windows_.mainWindow(app_->pid()) == window_;
             },
             kStepDeadline, "the window reachable " + when, seen);
@@ -679,7 +676,6 @@ private:
     unsigned long window_ = 0;
     unsigned long guide_ = 0;
     int startedByUser_ = 0;  // recordings the user started
-    int refusedDrags_ = 0;   // drags of the hour's file the page refused before one it took
     int foldersLeft_ = 0;
     Clock::duration slowestKindChange_{};
 };
@@ -737,7 +733,6 @@ TEST(WindowAndTrayWalkOnX11, EveryStepLeavesTheWindowWhereTheUserAskedAndQuitEnd
         std::printf("tray walk seed %llu: %s, gone %lld ms after %s", seed, plan.text().c_str(), ms(took),
                     kWayNames[static_cast<int>(plan.way)]);
         if (walker.foldersLeft() > 0) std::printf(", the temporary files left for the next start");
-        if (walker.refusedDrags() > 0) std::printf(", %d drags refused before the drop", walker.refusedDrags());
         if (walker.slowestKindChange() > Clock::duration::zero()) {
             std::printf(", icon in the tray of the other kind within %lld ms", ms(walker.slowestKindChange()));
         }

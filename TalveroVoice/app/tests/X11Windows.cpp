@@ -191,6 +191,19 @@ bool X11Windows::viewable(unsigned long window) const {
     return display && XGetWindowAttributes(display.get(), window, &attributes) && attributes.map_state == IsViewable;
 }
 
+bool X11Windows::shownWhole(unsigned long window) const {
+    const Connection display = open(display_);
+    if (!display) return false;
+    Display* d = display.get();
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(d, window, &attributes) || attributes.map_state != IsViewable) return false;
+    const Rect shown = rectOf(d, window);
+    for (Window above = parentOf(d, window); above; above = parentOf(d, above)) {
+        if (!rectOf(d, above).contains(shown)) return false;
+    }
+    return Rect{0, 0, DisplayWidth(d, DefaultScreen(d)), DisplayHeight(d, DefaultScreen(d))}.contains(shown);
+}
+
 bool X11Windows::keyboardGrabbed() const {
     const Connection display = open(display_);
     if (!display) return false;

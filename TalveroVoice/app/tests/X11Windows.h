@@ -41,6 +41,10 @@ public:
     bool answersPing(unsigned long window, long limit) const;
     WindowState state(unsigned long window) const;
     bool viewable(unsigned long window) const;
+    // Viewable and shown whole: none of it cut off by its frame or the screen's
+    // edge. A window manager that animates a window back from minimised moves
+    // and shrinks its frame first, with the window inside it not yet in sight.
+    bool shownWhole(unsigned long window) const;
     // The window with the input focus as the manager set it (_NET_ACTIVE_WINDOW).
     unsigned long activeWindow() const;
     // Whether another client holds the keyboard grabbed (an open menu takes

@@ -4,11 +4,12 @@
 // on the bus and waits for it, up to the bus's 25 s time-out for a panel
 // that hangs; later answers come from what it settled. The main thread asks
 // Qt only once this has an answer, so a slow or hung panel never stops the
-// application. Main thread only.
+// application, nor its quit. Main thread only.
 
 #include <QObject>
 
 #include <functional>
+#include <memory>
 #include <thread>
 
 namespace talvero::ui {
@@ -17,7 +18,8 @@ class QtTrayAnswer final : public QObject {
 public:
     // `answered`: called on the main thread once Qt has settled.
     explicit QtTrayAnswer(std::function<void()> answered, QObject* parent = nullptr);
-    // Waits for a question still with the panel (at most the bus's time-out).
+    // A question still with the panel is left to end on its own, unheard:
+    // a quit does not wait for a hung panel's time-out.
     ~QtTrayAnswer() override;
 
     // Starts the question (once; later calls do nothing).
@@ -26,10 +28,13 @@ public:
     bool settled() const { return settled_; }
 
 private:
+    struct Listener;
+
     std::function<void()> answered_;
     bool settled_ = false;
     bool asked_ = false;
-    std::jthread thread_;
+    std::shared_ptr<Listener> listener_;  // shared with the question's thread
+    std::thread thread_;
 };
 
 }  // namespace talvero::ui
