@@ -56,7 +56,10 @@ ClientState* firstToGiveWay(const GiveWayTable& table) {
                                                 : oldestSilent(hush, heardWithin, UINT64_MAX)) {
         return silent;
     }
-    // Of those that have spoken and had their round trip, the newest.
+    // Of those that have spoken and had their round trip, the newest. Counted
+    // from admission, not from when each was first heard: the table holds no
+    // more than a round trip of arrivals, so a crowd heard late would have
+    // none that had had it, and the one waiting longest would go.
     const std::uint64_t settledBelow = table.admitted > roundTrip ? table.admitted - roundTrip : 0;
     for (auto settled = std::make_reverse_iterator(table.spoken.lower_bound(settledBelow)); settled != table.spoken.rend();
          ++settled) {

@@ -98,6 +98,10 @@ struct CrowdDraw {
     // This computer starts again between the pairing and the crowd, so
     // what it knows of the phone is what it kept with the pairing.
     bool restartsFirst = false;
+    // The server's threads are held to one core, the crowd and the phones
+    // run on the others, and the crowd offers 10,000 connections a second,
+    // more than that core takes.
+    bool oneCore = false;
 
     // Draws every dimension; IPv6 only when `ipv6` may be used.
     static CrowdDraw from(std::uint64_t seed, bool ipv6) {
@@ -129,6 +133,10 @@ struct CrowdDraw {
         draw.codeRunsOut = random() % 4 == 0;
         // Drawn apart, so the seeds drawn before it keep their crowds.
         draw.restartsFirst = mixed(seed ^ 0x5EED) % 3 == 0;
+        if (mixed(seed ^ 0xC0DE) % 4 == 0) {
+            draw.oneCore = true;
+            draw.perSecond = 10'000;
+        }
         return draw;
     }
 
@@ -211,6 +219,7 @@ struct CrowdDraw {
         if (overflows()) out << "; " << places() << " places";
         if (codeRunsOut) out << "; the code runs out while the user types";
         if (restartsFirst) out << "; this computer restarts before the crowd";
+        if (oneCore) out << "; the server on one core";
         return out.str();
     }
 };

@@ -14,7 +14,11 @@
 // places take to turn over (up to 0.5 s); from its own address, up to 0.5 s.
 // Then twenty more from the address it last got in from, each saying hello
 // a drawn time (up to 0.2 s, as on a slow Wi-Fi) after connecting: at least
-// nineteen must get in within 1 s.
+// nineteen must get in within 1 s. In some crowds the server's process is
+// held to one core and the crowd's to the others, and the crowd offers
+// 10,000 connections a second, more than that core takes: its lines are
+// read late, and a phone from a new address, proving as soon as it is
+// greeted, must get in all the same.
 // Time is the server's clock, which moves by one connection's share of the
 // crowd's rate as the crowd is greeted, so a loaded machine slows both.
 // TV_LINK_FEW_FILES_SEED sets the first seed, TV_LINK_FEW_FILES_COUNT the
@@ -32,6 +36,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -65,6 +70,9 @@ struct CrowdOrder {
     double perSecond = 0;
     std::uint32_t open = 0;
     double silentShare = 0;
+    // The crowd's process on these cores (none: wherever it may run).
+    cpu_set_t cores{};
+    bool pinned = false;
 };
 
 // What the crowd's process has seen, shared with the server's.
@@ -116,10 +124,13 @@ public:
 
 private:
     void serve(int orders, int answers) {
+        ::sched_getaffinity(0, sizeof(cpu_set_t), &anyCore_);
         std::unique_ptr<Crowd> crowd;
         CrowdOrder order;
         while (::read(orders, &order, sizeof order) == static_cast<ssize_t>(sizeof order)) {
             crowd.reset();
+            // Its threads are made now, on the cores ordered.
+            ::sched_setaffinity(0, sizeof(cpu_set_t), order.pinned ? &order.cores : &anyCore_);
             if (order.port != 0) crowd = std::make_unique<Crowd>(plan(order));
             const char done = 1;
             if (::write(answers, &done, 1) != 1) break;
@@ -142,6 +153,7 @@ private:
     }
 
     CrowdCounts* counts_ = nullptr;
+    cpu_set_t anyCore_{};
     pid_t pid_ = -1;
     int orders_ = -1;
     int answers_ = -1;
@@ -157,6 +169,8 @@ struct FewFilesDraw {
     std::optional<double> leftFree;
     // It holds them already when the link starts.
     bool heldAtStart = false;
+    // The server's process is held to one core, which the crowd saturates.
+    bool oneCore = false;
 
     static FewFilesDraw from(std::uint64_t seed) {
         std::mt19937_64 random(seed);
@@ -175,6 +189,10 @@ struct FewFilesDraw {
             draw.heldAtStart = true;
             draw.leftFree = uniform(0.45, 0.7);
         }
+        if (mixed(seed ^ 0xC0DE) % 3 == 0) {
+            draw.oneCore = true;
+            draw.perSecond = 10'000;
+        }
         return draw;
     }
 
@@ -186,9 +204,18 @@ struct FewFilesDraw {
             out << "; the program " << (heldAtStart ? "holds descriptors when the link starts" : "then takes descriptors")
                 << ", leaving " << static_cast<int>(100 * *leftFree) << "% free";
         }
+        if (oneCore) out << "; the server on one core";
         return out.str();
     }
 };
+
+// Every thread of this process on `cores` (threads made later inherit it
+// from theirs).
+void pinThisProcess(const cpu_set_t& cores) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        ::sched_setaffinity(std::stoi(entry.path().filename().string()), sizeof(cpu_set_t), &cores);
+    }
+}
 
 // Descriptors this process holds now.
 std::size_t openDescriptors() {
@@ -210,6 +237,7 @@ public:
     ~FewFilesRun() {
         crowd_.order({});
         pump_ = {};
+        if (draw_.oneCore) pinThisProcess(anyCore_);
         for (const int fd : taken_) ::close(fd);
         main_.call([&] {
             server_->stop();
@@ -237,7 +265,9 @@ public:
         std::ostringstream tries;
         for (int i = 0; i < 20; ++i) {
             const bool anew = random_() % 2 == 0;
-            const double longest = anew ? std::min(0.5, turnOver) : 0.5;
+            // On a saturated core the lines of a phone from a new address
+            // are read late: it proves as soon as it is greeted.
+            const double longest = anew ? (draw_.oneCore ? 0.0 : std::min(0.5, turnOver)) : 0.5;
             const auto wait = std::chrono::duration_cast<Clock::duration>(
                 std::chrono::duration<double>(std::uniform_real_distribution<double>(0, longest)(random_)));
             const std::string from = anew ? newAddress() : lastIn_;
@@ -302,8 +332,27 @@ private:
 
     void startTheCrowd() {
         greetedBefore_ = crowd_.counts().greeted.load();
-        ASSERT_TRUE(crowd_.order({port_, draw_.seed, draw_.perSecond, static_cast<std::uint32_t>(draw_.open),
-                                  draw_.silentShare}));
+        CrowdOrder order{port_, draw_.seed, draw_.perSecond, static_cast<std::uint32_t>(draw_.open), draw_.silentShare};
+        if (draw_.oneCore) {
+            // The first core this process may use is the server's alone
+            // where there are more (else the crowd shares it).
+            ::sched_getaffinity(0, sizeof(cpu_set_t), &anyCore_);
+            cpu_set_t server;
+            CPU_ZERO(&server);
+            CPU_ZERO(&order.cores);
+            for (int core = 0; core < CPU_SETSIZE; ++core) {
+                if (!CPU_ISSET(core, &anyCore_)) continue;
+                if (CPU_COUNT(&server) == 0) {
+                    CPU_SET(core, &server);
+                } else {
+                    CPU_SET(core, &order.cores);
+                }
+            }
+            if (CPU_COUNT(&order.cores) == 0) order.cores = server;
+            order.pinned = true;
+            pinThisProcess(server);
+        }
+        ASSERT_TRUE(crowd_.order(order));
         // The server's clock moves with the crowd's greetings.
         pump_ = std::jthread([this](std::stop_token stop) {
             std::uint64_t seen = crowd_.counts().greeted.load();
@@ -377,6 +426,7 @@ private:
     std::string lastIn_ = "127.0.0.10";
     std::size_t anew_ = 0;
     std::vector<int> taken_;
+    cpu_set_t anyCore_{};
     std::uint64_t greetedBefore_ = 0;
     std::jthread pump_;
 };

@@ -4,7 +4,8 @@
 // their replies among its conducts) a phone that knows its key tries
 // twenty times (proving at once from the address it paired from or a new
 // one, or midway through a handshake it leaves waiting; in some crowds after
-// this computer has started again), and must get in
+// this computer has started again; in some crowds the server's threads on
+// one core that the crowd saturates, so its lines are read late), and must get in
 // within 1 s in at least nineteen; then a user pairs with the right code,
 // waiting for it amid the crowd, or behind connections that stalled before
 // it while a silent burst overflows the places, or while the code runs out
@@ -32,6 +33,7 @@
 
 #include "platform/concurrency/ManualSleeper.h"
 
+#include <sched.h>
 #include <sys/resource.h>
 
 #include <chrono>
@@ -72,6 +74,8 @@ struct Card {
 class CrowdRun {
 public:
     CrowdRun(const CrowdDraw& draw, std::uint64_t seed) : draw_(draw), random_(seed), where_(draw.where) {
+        ::sched_getaffinity(0, sizeof(cpu_set_t), &anyCore_);
+        if (draw_.oneCore) onOneCore();
         server_ = quietServer(main_, dir_.path(), draw.where.ipv6 ? "" : "127.0.0.1", clock_, places_);
         port_ = main_.call([&] { return server_->port().value_or(0); });
     }
@@ -80,8 +84,10 @@ public:
         main_.call([&] {
             server_->stop();
             server_.reset();
+            ::sched_setaffinity(0, sizeof(cpu_set_t), &anyCore_);
             return 0;
         });
+        ::sched_setaffinity(0, sizeof(cpu_set_t), &anyCore_);
     }
 
     void run() {
@@ -110,6 +116,26 @@ public:
     }
 
 private:
+    // The main thread (and the server's threads it makes) on the first core
+    // this process may use; this thread, which makes the crowd's threads
+    // and runs the phones, on the others where there are more.
+    void onOneCore() {
+        cpu_set_t server, others;
+        CPU_ZERO(&server);
+        CPU_ZERO(&others);
+        for (int core = 0; core < CPU_SETSIZE; ++core) {
+            if (!CPU_ISSET(core, &anyCore_)) continue;
+            if (CPU_COUNT(&server) == 0) {
+                CPU_SET(core, &server);
+            } else {
+                CPU_SET(core, &others);
+            }
+        }
+        if (CPU_COUNT(&others) == 0) others = server;
+        main_.call([&] { return ::sched_setaffinity(0, sizeof(cpu_set_t), &server); });
+        ::sched_setaffinity(0, sizeof(cpu_set_t), &others);
+    }
+
     struct KnownTry {
         bool in = false;
         Clock::duration took{};
@@ -120,8 +146,10 @@ private:
     void startTheCrowd() {
         const auto tick = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1 / draw_.perSecond));
         // A few at a time wait for the server to take them, as they would for
-        // a server that keeps up with them (link_bench floods it instead).
-        crowd_ = std::make_unique<Crowd>(draw_.plan(port_, 16, [this, tick] { clock_->advance(tick); }));
+        // a server that keeps up with them (link_bench floods it instead); a
+        // listener's batch of them for a server on one core.
+        const std::size_t ahead = draw_.oneCore ? 64 : 16;
+        crowd_ = std::make_unique<Crowd>(draw_.plan(port_, ahead, [this, tick] { clock_->advance(tick); }));
         const std::size_t warm = std::min<std::size_t>(draw_.open, 200);
         ASSERT_TRUE(crowd_->waitForGreeted(warm)) << "the server greeted " << crowd_->greeted() << " of the crowd, "
                                                   << crowd_->failedToConnect() << " failed to connect";
@@ -381,6 +409,7 @@ private:
     }
 
     const CrowdDraw draw_;
+    cpu_set_t anyCore_{};
     std::mt19937_64 random_;
     const Neighbourhood where_;
     tvtest::ScratchDir dir_;
