@@ -11,7 +11,8 @@
 // stopped, its files in the temporary folders are gone; after a Cancel, no
 // work of it runs (from the moment the page says "Cancelling…" its run
 // writes or reads at most the one piece under way and makes no other
-// temporary file; once "Ready" the process's processor time settles); Notes
+// temporary file, and stores no transcript, however little of the file was
+// left; once "Ready" the process's processor time settles); Notes
 // shows nothing of a file's transcript and Transcribe nothing of a note's, and
 // a note left unsaved stays on Notes; no
 // element is wider than the window; nothing on screen is an internal error.
@@ -39,6 +40,7 @@
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <csignal>
@@ -47,6 +49,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <random>
 #include <set>
@@ -429,9 +432,11 @@ private:
         return ::testing::AssertionSuccess();
     }
 
-    ::testing::AssertionResult importByDialog(const ImportFile& file) {
+    // `refused`, when given, is set if the page is seen refusing it for other work.
+    ::testing::AssertionResult importByDialog(const ImportFile& file, bool* refused = nullptr) {
         if (auto there = onTranscribeWithoutBanners(); !there) return there;
         const bool busy = !idleOnTranscribe();
+        const int copies = copiesMade();
         const auto before = view_.shown(pid_);
         if (auto pressed = view_.press(pid_, "Import audio"); !pressed) return pressed;
         if (auto dialog = waitUntil([&] { return windows_.dialogWindow(pid_) != 0 && view_.shows(pid_, "File name:"); },
@@ -463,13 +468,24 @@ private:
             return answered;
         }
         if (busy && !file.audio) return ::testing::AssertionSuccess();
-        if (busy && !view_.shows(pid_, "Close")) {
-            // A busy page refuses with the reason on a banner, unless the work ended meanwhile.
-            if (!idleOnTranscribe() && !view_.shows(pid_, kCancellingText)) {
-                return ::testing::AssertionFailure() << "a busy import said nothing:\n" << view_.describe(pid_);
+        bool taken = !busy;
+        if (busy) {
+            // A busy page refuses with the reason on a banner, which goes
+            // with the work it tells of; or that work ended while the dialog
+            // was open, and the page took the file: its copy is made.
+            if (auto said = waitUntil(
+                    [&] {
+                        if (copiesMade() > copies) return taken = true;
+                        return view_.shows(pid_, "Close") || idleOnTranscribe() || view_.shows(pid_, kCancellingText);
+                    },
+                    kStepDeadline, "the busy page's answer to the import of " + file.path.filename().string(),
+                    [&] { return view_.describe(pid_); });
+                !said) {
+                return said;
             }
         }
-        if (file.audio && !busy) started(file.path);
+        if (refused && busyBannerShown()) *refused = true;
+        if (file.audio && taken) started(file.path);
         return ::testing::AssertionSuccess();
     }
 
@@ -531,36 +547,61 @@ private:
             if (auto there = openSection("Transcribe"); !there) return there;
         }
         // Nothing to cancel: the long file first, then Cancel at a drawn
-        // moment of it: at once, in its conversion once a drawn number of its
-        // pieces are written, or a drawn number of looks after it made all.
+        // moment of it: at once, in its conversion, or in its transcription
+        // (its last piece included).
         if (idleOnTranscribe()) {
-            activity_->take();
-            if (auto started = startLongest(); !started) return started;
-            // Its copy is made first, then the run shows.
-            if (auto running = waitUntil([&] { return view_.shows(pid_, kBusyText); }, kStepDeadline,
-                                         "the long file's run", [&] { return view_.describe(pid_); });
+            takeFileEvents();
+            const int copies = copiesMade();
+            bool refused = false;
+            if (auto started = startLongest(&refused); !started) return started;
+            // Its copy is made first, then the run shows. Work that began
+            // between the look and the import (an earlier import whose copy
+            // was still being made) has it refused: the banner says so and
+            // goes with that work, and that work is what there is to cancel.
+            if (auto running = waitUntil(
+                    [&] {
+                        if (view_.shows(pid_, kBusyText)) return true;
+                        refused = refused || busyBannerShown();
+                        return refused && idleOnTranscribe();
+                    },
+                    kStepDeadline, "the long file's run",
+                    [&] {
+                        return view_.describe(pid_) + "\nimport copies made since the look: " +
+                               std::to_string(copiesMade() - copies) + (refused ? ", refused" : "");
+                    });
                 !running) {
                 return running;
             }
-            const int whole = files_.longestPieces();
-            const int moment = static_cast<int>(draw_() % static_cast<unsigned>(whole + 6));
-            std::set<fs::path> written;
+            if (!view_.shows(pid_, kBusyText)) return ::testing::AssertionSuccess();
+            // A drawn number of pieces written (its conversion), or of
+            // pieces read after all were written (its transcription, up to
+            // the last piece): a piece is opened once to be written and
+            // again to be read.
+            const int pieces = files_.longestPieces() + 1;
+            const int moment = static_cast<int>(draw_() % static_cast<unsigned>(2 * pieces + 1));
+            std::map<fs::path, int> opens;
+            int written = 0, read = 0;
             if (auto reached = waitUntil(
                     [&] {
-                        for (const auto& event : activity_->take()) {
-                            if (isPiece(event.path) && event.kind == apptest::FileEvent::Kind::created) {
-                                written.insert(event.path);
-                            }
+                        for (const auto& event : takeFileEvents()) {
+                            if (!isPiece(event.path)) continue;
+                            if (event.kind == apptest::FileEvent::Kind::created) ++written;
+                            if (event.kind == apptest::FileEvent::Kind::opened && ++opens[event.path] == 2) ++read;
                         }
-                        return static_cast<int>(written.size()) >= std::min(moment, whole) || idleOnTranscribe();
+                        const bool there = moment <= pieces ? written >= moment : read >= moment - pieces;
+                        return there || idleOnTranscribe();
                     },
-                    kStepDeadline, "the long file's pieces", [&] { return view_.describe(pid_); });
+                    kStepDeadline, "the long file's pieces",
+                    [&] {
+                        return view_.describe(pid_) + "\n" + std::to_string(written) + " pieces written, " +
+                               std::to_string(read) + " read, waiting for " + std::to_string(moment);
+                    });
                 !reached) {
                 return reached;
             }
-            for (int looks = moment - whole; looks > 0; --looks) view_.shown(pid_);
         }
         if (!view_.shows(pid_, kBusyText) || !view_.shows(pid_, "Cancel")) return ::testing::AssertionSuccess();
+        const int stored = storedFileTranscripts();
         if (auto pressed = view_.press(pid_, "Cancel"); !pressed) {
             // The run ended between the look and the press.
             if (idleOnTranscribe()) return ::testing::AssertionSuccess();
@@ -577,7 +618,7 @@ private:
         }
         // The stop was asked before the page said so: what the files see from
         // here on is work done after it.
-        activity_->take();
+        takeFileEvents();
         // "Ready" only once the work has stopped and its files have gone.
         if (auto ended = waitUntil([&] { return idleOnTranscribe(); }, kStepDeadline, "the cancelled work to end",
                                    [&] { return view_.describe(pid_); });
@@ -587,6 +628,13 @@ private:
         // A cancelled run's transcript is dropped: the page keeps the one
         // before it. Gone at once, the run may have ended first and shows its own.
         lastTranscribed_ = cancelling ? transcribedBefore_ : fs::path();
+        // However little was left (a Cancel in the last piece lets that
+        // piece end), what it made is not kept: no transcript of it stored.
+        if (cancelling && storedFileTranscripts() != stored) {
+            return ::testing::AssertionFailure() << "a file's transcript stored after Cancel had been answered \""
+                                                 << kCancellingText << "\" (" << stored << " before, "
+                                                 << storedFileTranscripts() << " after)\n" << app_.log();
+        }
         // Its copy and pieces went before the page said so.
         if (auto left = noWorkFilesLeft("once the page said \"Ready\" after Cancel"); !left) return left;
         // No work of it runs on: the process settles to an idle window's
@@ -602,7 +650,7 @@ private:
                 return ::testing::AssertionFailure() << name << " written after Cancel, once the page said \"Ready\"";
             }
         }
-        if (auto stopped = nothingAfterTheStop(activity_->take()); !stopped) return stopped;
+        if (auto stopped = nothingAfterTheStop(takeFileEvents()); !stopped) return stopped;
         return noWorkFilesLeft("after Cancel");
     }
 
@@ -625,6 +673,50 @@ private:
 
     static bool isPiece(const fs::path& path) {
         return path.filename().string().starts_with(talvero::chunkFilePrefix);
+    }
+
+    // The file events since the last call; the copies of imports among them are counted as they pass.
+    std::vector<apptest::FileEvent> fileEvents() {
+        std::vector<apptest::FileEvent> events = activity_->take();
+        for (const auto& event : events) {
+            const std::string name = event.path.filename().string();
+            if (event.kind == apptest::FileEvent::Kind::created &&
+                (name.starts_with("talvero-import-") || name.starts_with("talvero-drop-"))) {
+                ++copiesMade_;
+            }
+        }
+        return events;
+    }
+    // The copies imports have made so far: one is made for each import the page takes.
+    int copiesMade() {
+        const std::vector<apptest::FileEvent> more = fileEvents();
+        pending_.insert(pending_.end(), more.begin(), more.end());
+        return copiesMade_;
+    }
+    std::vector<apptest::FileEvent> takeFileEvents() {
+        std::vector<apptest::FileEvent> events = std::exchange(pending_, {});
+        std::vector<apptest::FileEvent> more = fileEvents();
+        events.insert(events.end(), more.begin(), more.end());
+        return events;
+    }
+
+    // The file transcripts in the store, read as another program reads it while the application runs.
+    int storedFileTranscripts() const {
+        const fs::path file = home_.dataFolder() / "Talvero Vurer" / "Vurer.store";
+        sqlite3* db = nullptr;
+        int count = -1;
+        if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_busy_timeout(db, 5000);
+            sqlite3_stmt* statement = nullptr;
+            if (sqlite3_prepare_v2(db, "SELECT count(*) FROM TranscriptRecord WHERE sourceRaw = 'file'", -1, &statement,
+                                   nullptr) == SQLITE_OK &&
+                sqlite3_step(statement) == SQLITE_ROW) {
+                count = sqlite3_column_int(statement, 0);
+            }
+            sqlite3_finalize(statement);
+        }
+        sqlite3_close(db);
+        return count;
     }
 
     // However little of the file was left, the stop holds its work to the
@@ -653,13 +745,15 @@ private:
     }
 
     // The long file, by the dialog or dropped.
-    ::testing::AssertionResult startLongest() {
-        return draw_() % 2 == 0 ? importByDialog(files_.longest()) : importByDrop(files_.longest());
+    // `refused`, when given, is set once the page is seen refusing it.
+    ::testing::AssertionResult startLongest(bool* refused = nullptr) {
+        return draw_() % 2 == 0 ? importByDialog(files_.longest(), refused) : importByDrop(files_.longest(), refused);
     }
 
     // Dragged from another program and dropped on the page, as from a file manager.
-    ::testing::AssertionResult importByDrop(const ImportFile& file) {
+    ::testing::AssertionResult importByDrop(const ImportFile& file, bool* refused = nullptr) {
         if (auto there = onTranscribeWithoutBanners(); !there) return there;
+        const bool busy = !idleOnTranscribe();
         const auto before = view_.shown(pid_);
         // Over the page, right of the sidebar, whatever the window's size.
         const apptest::Rect frame = windows_.geometry(window_);
@@ -670,6 +764,7 @@ private:
             return ::testing::AssertionFailure() << dropped.message() << " dropping " << file.path.filename().string();
         }
         ++drops_;
+        if (refused) *refused = !answer.acceptedDrop;
         // The page takes a drag of any file, to answer it.
         if (!answer.acceptedPosition) {
             return ::testing::AssertionFailure() << "the page refused the drag of " << file.path.filename().string()
@@ -684,10 +779,21 @@ private:
         }
         if (!answer.acceptedDrop || !file.audio) {
             // Refused at the drop, or by its copy or its run (a folder, an
-            // empty file): the reason stays on a banner.
-            if (auto said = waitUntil([&] { return view_.shows(pid_, "Close"); }, kStepDeadline,
-                                      "the reason the drop of " + file.path.filename().string() + " was refused",
-                                      [&] { return view_.describe(pid_); });
+            // empty file): the reason stays on a banner; but that of a busy
+            // page, which goes with the work it tells of. What is not named
+            // as audio is refused as such, busy or not.
+            const std::string extension = file.path.extension().string();
+            const bool namedAsAudio = file.folder || (extension != ".txt" && extension != ".webm");
+            bool busySeen = busy;
+            if (auto said = waitUntil(
+                    [&] {
+                        if (view_.shows(pid_, "Close")) return true;
+                        const bool idle = idleOnTranscribe();
+                        busySeen = busySeen || !idle;
+                        return namedAsAudio && busySeen && idle;
+                    },
+                    kStepDeadline, "the reason the drop of " + file.path.filename().string() + " was refused",
+                    [&] { return view_.describe(pid_); });
                 !said) {
                 return said;
             }
@@ -888,6 +994,8 @@ private:
     fs::path transcribedBefore_;  // what the page showed before the last run began
     std::set<std::string> baseline_;
     std::unique_ptr<apptest::FileActivity> activity_;
+    std::vector<apptest::FileEvent> pending_;  // taken from the watch, not yet by a step
+    int copiesMade_ = 0;
     bool noteSaid_ = false;
     bool noteUnsaved_ = false;  // the last note was left unsaved on Notes
     std::set<std::string> noteTimes_;

@@ -109,6 +109,10 @@ void AppEnvironment::wire() {
     // Another note's transcript in the note taker's place (or the note
     // cleared there): the unsaved note waits among the kept recordings.
     // Another page's transcript leaves it on Notes (heldNote).
+    latestCleanedWatch_ = lastCleaned.observe([weak](const std::string& text) {
+        auto self = weak.lock();
+        if (self && !self->givingBackOwn_) self->latestCleaned.set(text);
+    });
     unsavedNoteWatch_ = lastRaw.observe([weak](const std::string& raw) {
         auto self = weak.lock();
         if (!self || !self->unsavedNote || raw == self->unsavedNoteRaw_ || !self->lastTranscriptIsNote.get()) return;

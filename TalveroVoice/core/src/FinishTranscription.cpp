@@ -65,13 +65,16 @@ void AppEnvironment::finishTranscription(const TranscriptionOutput& output, bool
     if (recordingContext.get() == TranscriptSource::note && !lastTranscriptIsNote.get() && !lastRaw.get().empty()) {
         own = OwnTranscript{lastRaw.get(), lastCleaned.get(), lastOutput};
     }
-    const auto giveBackOwn = [this, &own] {
+    // `keepNote`: the note's text stays Home's last transcript.
+    const auto giveBackOwn = [this, &own](bool keepNote) {
         if (!own) return;
         lastOutput = own->output;
         lastOutputChanged.emit();
         lastTranscriptIsNote.set(false);
         lastRaw.set(own->raw);
+        givingBackOwn_ = keepNote;
         lastCleaned.set(own->cleaned);
+        givingBackOwn_ = false;
     };
     lastOutput = output;
     lastOutputChanged.emit();
@@ -97,7 +100,7 @@ void AppEnvironment::finishTranscription(const TranscriptionOutput& output, bool
 
     if (detail::trimmedUtf8(cleaned).empty()) {
         dropRecording();
-        giveBackOwn();  // a note of no words has nothing to hold
+        giveBackOwn(false);  // a note of no words has nothing to hold
         if (settings().tellWhenNoSpeech.get()) {
             lastActionMessage.set(std::string("No speech detected."));
             noSpeechHeard.set(recordingContext.get());
@@ -114,7 +117,7 @@ void AppEnvironment::finishTranscription(const TranscriptionOutput& output, bool
         // Stored only by "Save note": until then its recording stands for it.
         const auto heldBefore = unsavedNote;
         if (recording) holdUnsavedNote(*recording);
-        if (unsavedNote && unsavedNote != heldBefore) giveBackOwn();
+        if (unsavedNote && unsavedNote != heldBefore) giveBackOwn(true);
     } else if (settings().historyEnabled.get() && services_.saveTranscript) {
         const auto id = recording ? recordingName(*recording).id : std::nullopt;
         if (services_.saveTranscript(TranscriptToSave{output.text, cleaned, output, recordingContext.get(), duration, id})) {

@@ -235,6 +235,8 @@ void AppEnvironment::discardUnsavedNote() {
     askRecordingDeletion(std::nullopt, note);
     const RecordingRemovals removals = carryOutRecordingDeletion(false);
     unsavedNote.reset();
+    // Its words go from Home with it.
+    latestCleaned.set(lastCleaned.get());
     if (!removals.refusedFile(note)) applog::info("notes: a note not saved was discarded with its recording");
     refreshKeptRecordings();
     tellRecordingRemovals(removals);

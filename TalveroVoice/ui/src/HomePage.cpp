@@ -109,7 +109,7 @@ HomePage::HomePage(PageServices services, QWidget* parent)
     subscriptions_.push_back(env.levels.observe(later));
     subscriptions_.push_back(env.elapsed.observe(later));
     subscriptions_.push_back(env.lastOutputChanged.connect([this] { scheduleRefresh(); }));
-    subscriptions_.push_back(env.lastCleaned.observe(later));
+    subscriptions_.push_back(env.latestCleaned.observe(later));
     subscriptions_.push_back(env.lastInsertion.observe(later));
     subscriptions_.push_back(env.lastInsertionMessage.observe(later));
     subscriptions_.push_back(env.retryAudioURL.observe(later));
@@ -441,7 +441,7 @@ void HomePage::build() {
     lastHeader->addStretch();
     auto* copy = KitButton::quiet("Copy", true);
     connect(copy, &QAbstractButton::clicked, this,
-            [this] { services_.copyToClipboard(homeText(services_.env->lastCleaned.get())); });
+            [this] { services_.copyToClipboard(homeText(services_.env->latestCleaned.get())); });
     lastHeader->addWidget(copy);
     p.lastText = new TextLabel("", uikit::kitFont(Typeface::body, 13.5), ColorRole::ink);
     p.lastText->setWordWrap(true);
@@ -623,8 +623,8 @@ void HomePage::refresh() {
     p.engineStatus->setText(homeText(readiness.status));
 
     // Last transcript.
-    p.lastCard->setVisible(!env.lastCleaned.get().empty());
-    p.lastText->setText(homeText(env.lastCleaned.get()));
+    p.lastCard->setVisible(!env.latestCleaned.get().empty());
+    p.lastText->setText(homeText(env.latestCleaned.get()));
     p.lastStoppedNote->setVisible(!env.lastInsertionMessage.get().empty());
     p.lastStoppedText->setText(homeText(env.lastInsertionMessage.get()));
 }

@@ -5,6 +5,7 @@
 #include "talvero/MainTask.h"
 #include "talvero/ModelStore.h"
 #include "talvero/PermissionsCenter.h"
+#include "talvero/RecordingFiles.h"
 #include "talvero/SettingsStore.h"
 #include "talvero/TimerScheduler.h"
 #include "talvero/ui/ErrorBanner.h"
@@ -1042,6 +1043,46 @@ TEST_F(HomePageTest, TheLastTranscriptSaysWhyItWasOnlyCopied) {
         env->lastInsertionMessage.set(std::string());
         settlePages();
         EXPECT_EQ(shownTimes(shown), 0);
+    }
+}
+
+// Home's last transcript is the last one made, whatever made it: a note
+// recorded over a file's or a dictation's transcript shows there (the
+// transcribe page keeps its own), a note of no words leaves the one
+// before, and a note discarded takes its words from Home.
+TEST_F(HomePageTest, TheLastTranscriptIsTheLastOneMadeANoteIncluded) {
+    auto page = makePage();
+    const auto& parts = page->parts();
+    std::filesystem::create_directories(dir / "notes");
+    for (const talvero::TranscriptSource made : {talvero::TranscriptSource::file, talvero::TranscriptSource::dictation}) {
+        for (const bool spoken : {true, false}) {
+            SCOPED_TRACE(std::string(talvero::rawValue(made)) + (spoken ? ", a note" : ", a note of no words"));
+            env->recordingContext.set(made);
+            env->finishTranscription(talvero::TranscriptionOutput{"The whole meeting.", 0.9f, 75.2, 0.2, "parakeet-v3"},
+                                     false, 75.2);
+            settlePages();
+            ASSERT_FALSE(parts.lastCard->isHidden());
+            const QString before = parts.lastText->text();
+            EXPECT_TRUE(before.contains("meeting")) << before.toStdString();
+            const std::filesystem::path recording =
+                dir / "notes" /
+                (talvero::recordingPrefix(talvero::RecordingPurpose::note) + "-" +
+                 talvero::Uuid::random().uuidString() + ".wav");
+            std::ofstream(recording) << "RIFF";
+            env->recordingContext.set(talvero::TranscriptSource::note);
+            env->finishTranscription(
+                talvero::TranscriptionOutput{spoken ? "Buy milk." : "", 0.9f, 4.2, 0.1, "parakeet-v3"}, false, 4.2,
+                recording);
+            settlePages();
+            EXPECT_TRUE(env->lastCleaned.get().find("meeting") != std::string::npos) << "the transcribe page's own";
+            ASSERT_FALSE(parts.lastCard->isHidden());
+            if (spoken) {
+                EXPECT_TRUE(parts.lastText->text().contains("milk")) << parts.lastText->text().toStdString();
+                env->discardUnsavedNote();
+                settlePages();
+            }
+            EXPECT_EQ(parts.lastText->text(), before);
+        }
     }
 }
 

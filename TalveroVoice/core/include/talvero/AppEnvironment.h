@@ -167,6 +167,10 @@ public:
     // lastRaw and lastCleaned are a note's transcript, the note taker's to
     // show; any other (a dictation, a file, live, a selection) is not.
     platform::Observable<bool> lastTranscriptIsNote{false};
+    // The last finished transcription's text of any kind, as Home shows it:
+    // lastCleaned, except that a note kept for the note taker stays here
+    // while lastCleaned goes back to the transcribe page's own beneath it.
+    platform::Observable<std::string> latestCleaned;
     std::optional<TranscriptionOutput> lastOutput;  // announced by lastOutputChanged on every assignment
     platform::Signal<> lastOutputChanged;
     platform::Observable<std::optional<InsertionOutcome>> lastInsertion;
@@ -651,6 +655,9 @@ private:
     std::string unsavedNoteCleaned_;
     double unsavedNoteSeconds_ = 0;
     platform::Subscription unsavedNoteWatch_;
+    // Set while a note gives lastCleaned back to the page it came from: latestCleaned keeps the note's.
+    bool givingBackOwn_ = false;
+    platform::Subscription latestCleanedWatch_;
     // The recordings asked to be deleted that are not gone yet, as noted beside the retry folder.
     std::optional<std::filesystem::file_time_type> recordingsAskedUpTo_;
     std::set<std::string> recordingsAskedByName_;
