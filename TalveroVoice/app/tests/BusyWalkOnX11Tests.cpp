@@ -338,7 +338,8 @@ private:
     bool busyBannerShown() {
         for (const auto& item : view_.shown(pid_)) {
             if (item.name.find("was not transcribed: another file is being transcribed") != std::string::npos ||
-                item.name.find("was not transcribed: a dictation is under way") != std::string::npos) {
+                item.name.find("was not transcribed: a dictation is under way") != std::string::npos ||
+                item.name.find("was not transcribed: a note is being") != std::string::npos) {
                 return true;
             }
         }

@@ -43,6 +43,7 @@ std::string AppEnvironment::textForInsertion(const std::string& text) const {
 void AppEnvironment::finishTranscription(const TranscriptionOutput& output, bool insert, double duration,
                                          const std::optional<std::filesystem::path>& recording) {
     const bool isDictation = recordingContext.get() == TranscriptSource::dictation;
+    noSpeechHeard.set(std::nullopt);
     // Before anything shows the work as done with nothing storing it.
     const auto dropRecording = [this, &recording] {
         if (recording) discardRecording(*recording);
@@ -102,6 +103,7 @@ void AppEnvironment::finishTranscription(const TranscriptionOutput& output, bool
         giveBackOwn(false);  // a note of no words has nothing to hold
         if (settings().tellWhenNoSpeech.get()) {
             lastActionMessage.set(std::string("No speech detected."));
+            noSpeechHeard.set(recordingContext.get());
             if (isDictation) {
                 showStatus("No speech detected", "exclamationmark", 1.6);
                 playCue(SoundFeedback::Cue::attention);

@@ -21,8 +21,9 @@ void AppEnvironment::holdUnsavedNote(const std::filesystem::path& recording) {
     if (!kept) return;
     noteKeptInPlace(*kept);
     if (unsavedNote && *unsavedNote != *kept) {
-        // The note shown before waits among the kept recordings.
-        unsavedNote.reset();
+        // The note shown before was transcribed: stored as a note rather than
+        // offered as waiting for a transcription; kept only if the store refuses it.
+        if (unsavedNoteRaw_.empty() || !saveNote(unsavedNoteRaw_, "Untitled note", std::nullopt)) unsavedNote.reset();
         refreshKeptRecordings();
     }
     unsavedNote = *kept;

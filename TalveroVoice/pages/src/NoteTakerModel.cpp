@@ -61,6 +61,12 @@ NoteTakerModel::NoteTakerModel(std::shared_ptr<AppEnvironment> env, ModelContext
     track(env_->lastOutputChanged);
     track(env_->lastRecordID);
     track(env_->lastTranscriptIsNote);
+    // A note of no words is answered where the user looks.
+    keep(env_->noSpeechHeard.observe([this](const std::optional<TranscriptSource>& heard) {
+        if (heard != TranscriptSource::note) return;
+        notice_ = std::string(noSpeechNotice);
+        Q_EMIT changed();
+    }));
     reload();
     // "Delete everything": a reopened note that went is no longer shown to
     // be saved again.
@@ -180,7 +186,7 @@ std::optional<std::string> NoteTakerModel::errorMessage() const {
     if (state.kind == Kind::failed && state.source == TranscriptSource::note) return state.message;
     // A refused press is answered while the work that refused it runs.
     if (refusal_ && otherWork() == refusal_) return refusal_;
-    return std::nullopt;
+    return notice_;
 }
 
 std::string NoteTakerModel::rowDate(const TranscriptRecord& record) const {
@@ -199,6 +205,7 @@ void NoteTakerModel::clearLastOutput() {
 void NoteTakerModel::startNewNote() {
     // The transcript shown goes, and with it the recording of a note not saved.
     env_->discardUnsavedNote();
+    notice_.reset();
     lastSaved_.reset();
     title_.clear();
     notesText_.clear();
@@ -236,8 +243,26 @@ void NoteTakerModel::toggleRecording() {
         Q_EMIT changed();
     } else {
         refusal_.reset();
+        notice_.reset();
+        // The note shown was transcribed and not saved: it is stored before
+        // the page clears for the next one, and the page says so. Should the
+        // store refuse it, it stays shown and nothing starts.
+        if (env_->unsavedNote && !reopened_ && !shownRaw().empty()) {
+            const std::string title = title_.empty() ? std::string(untitledNote) : title_;
+            if (!saveCurrentNote()) {
+                const std::string why = env_->lastSaveRefusal();
+                notice_ = "The note shown could not be saved" + (why.empty() ? std::string() : ": " + why) +
+                          ". Save it or start a new note before you record another.";
+                Q_EMIT changed();
+                return;
+            }
+            notice_ = "The note shown before was saved as \"" + title + "\".";
+            reopened_.reset();
+            selectedNoteID_.reset();
+        }
         clearTranscript();
         env_->startRecording(TranscriptSource::note, false, false);
+        Q_EMIT changed();
     }
 }
 
@@ -286,8 +311,9 @@ void NoteTakerModel::selectNote(const ModelContext::RecordPtr& record) {
 }
 
 void NoteTakerModel::dismissError() {
-    if (refusal_) {
+    if (refusal_ || notice_) {
         refusal_.reset();
+        notice_.reset();
         Q_EMIT changed();
     }
     dismissFailure(env_->state);

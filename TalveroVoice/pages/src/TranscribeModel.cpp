@@ -54,6 +54,19 @@ TranscribeModel::TranscribeModel(std::shared_ptr<AppEnvironment> env, Services s
     keep(e.state.observe([this](const RecordingState& state) {
         if (importErrorWhileBusy_ && state.canStart()) dismissImportError();
     }));
+    // A file in which nothing was heard is answered here, naming it: its
+    // empty transcript alone would look like nothing happened.
+    // Told until a later transcription ends.
+    keep(e.noSpeechHeard.observe([this](const std::optional<TranscriptSource>& heard) {
+        if (heard != TranscriptSource::file) {
+            if (importErrorIsNoSpeech_) dismissImportError();
+            return;
+        }
+        const auto name = env_->lastApplication.get();
+        setImportError(name && !name->empty() ? "No speech detected in \"" + shownFileName(*name) + "\"."
+                                              : std::string("No speech detected."));
+        importErrorIsNoSpeech_ = true;
+    }));
 }
 
 TranscribeModel::~TranscribeModel() = default;
@@ -204,6 +217,7 @@ void TranscribeModel::setShowClearConfirmation(bool open) {
 void TranscribeModel::setImportError(std::string message, bool whileBusy) {
     importError_ = std::move(message);
     importErrorWhileBusy_ = whileBusy;
+    importErrorIsNoSpeech_ = false;
     Q_EMIT changed();
 }
 
@@ -211,6 +225,7 @@ void TranscribeModel::dismissImportError() {
     if (!importError_) return;
     importError_.reset();
     importErrorWhileBusy_ = false;
+    importErrorIsNoSpeech_ = false;
     Q_EMIT changed();
 }
 
@@ -252,9 +267,20 @@ std::optional<std::string> TranscribeModel::refusal(const std::filesystem::path&
 
 std::string TranscribeModel::busyImportMessage(const AppEnvironment& env, const std::filesystem::path& file) {
     const bool fileRuns = env.runningWork && env.runningWork->source == TranscriptSource::file;
-    return "\"" + shownFileName(userFileName(file)) + "\" was not transcribed: " +
-           (fileRuns ? "another file is being transcribed. Import it again when that one has finished, or cancel it."
-                     : "a dictation is under way. Import it again when it has finished.");
+    // The work named as what it is, with where it ends.
+    const bool note = !fileRuns && env.recordingContext.get() == TranscriptSource::note;
+    const bool recording = env.state.get().kind == RecordingState::Kind::recording;
+    std::string why;
+    if (fileRuns) {
+        why = "another file is being transcribed. Import it again when that one has finished, or cancel it.";
+    } else if (note && recording) {
+        why = "a note is being recorded on Notes. Stop it there, then import the file again.";
+    } else if (note) {
+        why = "a note is being transcribed. Import the file again when it has finished.";
+    } else {
+        why = "a dictation is under way. Import it again when it has finished.";
+    }
+    return "\"" + shownFileName(userFileName(file)) + "\" was not transcribed: " + why;
 }
 
 bool TranscribeModel::acceptsDrag(const QList<QUrl>& urls) { return !urls.isEmpty(); }

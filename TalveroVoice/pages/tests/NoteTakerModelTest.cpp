@@ -660,6 +660,93 @@ TEST_F(NoteTakerModelTest, AnotherPagesWorkIsNeverStoppedFromTheRecordButton) {
     }
 }
 
+// Notes recorded one after another, titled or not, some with no words, with
+// another page's transcript coming between them at random: a note that was
+// transcribed is never taken for one waiting to be transcribed. The note
+// shown when the next recording starts is stored under the title typed for
+// it and the page says so; a note of no words says no speech was heard.
+// TV_NOTE_SERIES_SEED and TV_NOTE_SERIES_ORDERS pick the series.
+TEST_F(NoteTakerModelTest, EachNoteRecordedAfterAnotherIsKeptAndSaidNeverOfferedAsUntranscribed) {
+    settings_.tellWhenNoSpeech.set(true);
+    const tvtest::SeededOrders orders("TV_NOTE_SERIES", 4);
+    for (unsigned long seed = orders.first; seed < orders.first + orders.count; ++seed) {
+        SCOPED_TRACE("TV_NOTE_SERIES_SEED=" + std::to_string(seed));
+        std::mt19937_64 draw(seed);
+        model_->startNewNote();
+        model_->dismissError();
+        struct Made {
+            std::string raw, title;
+        };
+        std::vector<Made> stored;               // what the store must hold by now
+        std::optional<std::string> shown;       // the transcribed note on the page, not saved
+        const std::int64_t before = model_->noteCount().value_or(0);
+        const int notes = 2 + static_cast<int>(draw() % 4);
+        for (int i = 0; i < notes; ++i) {
+            const std::string step = "note " + std::to_string(i);
+            SCOPED_TRACE(step);
+            if (draw() % 3 == 0) {
+                env_->recordingContext.set(draw() % 2 ? TranscriptSource::file : TranscriptSource::dictation);
+                env_->finishTranscription(talvero::TranscriptionOutput{"another page " + step, 0.9f, 3, 0.1, "parakeet-v3"},
+                                          false, 3);
+            }
+            const std::string title = draw() % 2 ? "Title " + std::to_string(i) : std::string();
+            model_->setTitle(title);
+
+            source_->append(std::vector<float>(2048, 0.0001f));
+            model_->toggleRecording();
+            if (shown) {
+                stored.push_back({*shown, title.empty() ? std::string("Untitled note") : title});
+                EXPECT_EQ(model_->errorMessage().value_or(""),
+                          "The note shown before was saved as \"" + stored.back().title + "\".");
+                shown.reset();
+            }
+            EXPECT_TRUE(model_->transcript().empty());
+            ASSERT_TRUE(queue_.drainUntil([&] { return model_->isRecordingNote(); }))
+                << static_cast<int>(env_->state.get().kind) << " " << env_->state.get().message;
+            // Its words, as the engine would give them for the recording.
+            env_->cancelDictation();
+            queue_.drain();
+            const bool silent = draw() % 4 == 0;
+            const std::string raw = silent ? std::string() : "so the launch is ready " + std::to_string(i);
+            const std::filesystem::path recording =
+                scratch_.path() / (talvero::recordingPrefix(talvero::RecordingPurpose::note) + "-" +
+                                   talvero::Uuid::random().uuidString() + ".wav");
+            std::ofstream(recording) << "the note's recording";
+            env_->recordingContext.set(TranscriptSource::note);
+            env_->finishTranscription(talvero::TranscriptionOutput{raw, 0.9f, 4.2, 0.1, "parakeet-v3"}, false, 4.2,
+                                      recording);
+            if (silent) {
+                EXPECT_EQ(model_->errorMessage().value_or(""), "No speech detected.");
+                EXPECT_TRUE(model_->transcript().empty());
+                EXPECT_FALSE(model_->saveEnabled());
+            } else {
+                shown = raw;
+                EXPECT_FALSE(model_->transcript().empty());
+                EXPECT_TRUE(model_->saveEnabled());
+            }
+
+            // Nothing transcribed waits for a transcription, and every note
+            // transcribed is either shown or stored under its title.
+            for (const auto& file : env_->keptRecordings.get()) ADD_FAILURE() << "offered as waiting: " << file;
+            EXPECT_EQ(model_->noteCount(), before + static_cast<std::int64_t>(stored.size()));
+            const auto recent = model_->recentNotes();
+            for (std::size_t k = 0; k < stored.size() && k < recent.size(); ++k) {
+                const Made& made = stored[stored.size() - 1 - k];
+                EXPECT_EQ(recent[k]->rawText.get(), made.raw);
+                EXPECT_EQ(recent[k]->appName.get().value_or(""), made.title);
+            }
+            clock_->advance(std::chrono::seconds(1));
+        }
+        // The last one is saved by its own button, once.
+        if (shown) {
+            EXPECT_TRUE(model_->saveCurrentNote());
+            EXPECT_EQ(model_->noteCount(), before + static_cast<std::int64_t>(stored.size()) + 1);
+        }
+        EXPECT_FALSE(env_->unsavedNote);
+        EXPECT_TRUE(env_->keptRecordings.get().empty());
+    }
+}
+
 // A note transcribed and not saved stays where the user left it when another
 // page's transcript (a file's, a dictation's) comes after it: its text, time
 // and "Save note" on Notes, and its recording held for it, not counted among

@@ -15,12 +15,11 @@ ErrorBanner::ErrorBanner(const QString& message, std::optional<std::function<voi
     : QWidget(parent),
       row_(makeWarningBannerRow(this, "exclamationmark.triangle.fill")),
       message_(new uikit::TextLabel(message, uikit::kitFont(uikit::Typeface::body, 12), uikit::ColorRole::ink)),
-      close_(uikit::KitButton::icon("xmark", 24)) {
+      close_(uikit::KitButton::icon("xmark", 24, "Close")) {
     message_->setWordWrap(true);
     message_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
     row_->addWidget(message_, 1);
     if (onRetry) retry_ = addAction("Retry", std::move(*onRetry));
-    close_->setAccessibleName("Close");
     row_->addWidget(close_, 0, Qt::AlignVCenter);
     connect(close_, &QAbstractButton::clicked, this, [dismiss = std::move(onDismiss)] {
         if (dismiss) dismiss();

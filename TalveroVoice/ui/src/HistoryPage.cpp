@@ -284,14 +284,10 @@ void HistoryPage::build() {
     p.copy->setCompact(true);
     p.insert = new KitButton(uikit::ButtonStyle::signal, "Insert", QString("text.cursor"));
     p.insert->setCompact(true);
-    p.save = KitButton::icon("checkmark", 28);
-    p.save->setToolTip("Save changes");
-    p.restore = KitButton::icon("arrow.uturn.backward", 28);
-    p.restore->setToolTip("Restore original transcript");
-    p.favourite = KitButton::icon("star", 28);
-    p.favourite->setToolTip("Favourite");
-    p.remove = KitButton::icon("trash", 28);
-    p.remove->setToolTip("Delete transcript");
+    p.save = KitButton::icon("checkmark", 28, "Save changes");
+    p.restore = KitButton::icon("arrow.uturn.backward", 28, "Restore original transcript");
+    p.favourite = KitButton::icon("star", 28, "Favourite");
+    p.remove = KitButton::icon("trash", 28, "Delete transcript");
     for (QWidget* button : {static_cast<QWidget*>(p.copy), static_cast<QWidget*>(p.insert),
                             static_cast<QWidget*>(p.save), static_cast<QWidget*>(p.restore)}) {
         actions->addWidget(button);

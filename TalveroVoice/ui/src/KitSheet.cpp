@@ -98,8 +98,8 @@ QWidget* controlsCard() {
     withSymbol->setCompact(true);
     buttons->addWidget(withSymbol);
     buttons->addWidget(kit::KitButton::destructive("Delete", true));
-    buttons->addWidget(kit::KitButton::icon("trash", 28));
-    buttons->addWidget(kit::KitButton::icon("magnifyingglass", 28));
+    buttons->addWidget(kit::KitButton::icon("trash", 28, "Delete"));
+    buttons->addWidget(kit::KitButton::icon("magnifyingglass", 28, "Search"));
     auto* disabled = kit::KitButton::signal("Disabled", true);
     disabled->setEnabled(false);
     buttons->addWidget(disabled);

@@ -55,8 +55,7 @@ ShortcutRecorderField::ShortcutRecorderField(ShortcutAction action, ShortcutReco
     field_ = new RecorderFieldButton(this);
     warning_ = new uikit::SymbolView("exclamationmark.triangle", 9, uikit::Palette::warningText(), uikit::FontWeight::regular,
                                      this);
-    reset_ = uikit::KitButton::icon("arrow.counterclockwise", 26, this);
-    reset_->setToolTip("Reset to default");
+    reset_ = uikit::KitButton::icon("arrow.counterclockwise", 26, "Reset to default", this);
     row->addWidget(field_, 0, Qt::AlignVCenter);
     row->addWidget(warning_, 0, Qt::AlignVCenter);
     row->addWidget(reset_, 0, Qt::AlignVCenter);

@@ -32,11 +32,10 @@ SoundCard::SoundCard(SettingsCard* card, SettingsCardContext context) : Settings
         pickerRow->setSpacing(6);
         auto* menu = new SettingsChoiceMenu({}, picker);
         pickerRow->addWidget(menu);
-        auto* play = uikit::KitButton::icon("play.fill", 26, picker);
+        auto* play = uikit::KitButton::icon("play.fill", 26, QString::fromStdString(pages::previewHelpText(row.title)),
+                                            picker);
         play->setSymbolPoints(9);
         const QString title = QString::fromUtf8(row.title.data(), static_cast<int>(row.title.size()));
-        play->setToolTip(QString::fromStdString(pages::previewHelpText(row.title)));
-        play->setAccessibleName(play->toolTip());
         connect(play, &QAbstractButton::clicked, this, [this, setting = row.setting] {
             preview((settings().*setting).get());
         });

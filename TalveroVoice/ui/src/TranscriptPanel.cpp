@@ -118,9 +118,7 @@ void TranscriptPanel::build() {
     connect(p.copy, &QAbstractButton::clicked, this, [this] { model_.copyTranscript(); });
     p.insert = panelButton(uikit::ButtonStyle::signal, "Insert", "text.cursor");
     connect(p.insert, &QAbstractButton::clicked, this, [this] { model_.insertTranscript(); });
-    p.save = KitButton::icon("checkmark", 28);
-    p.save->setToolTip("Save changes");
-    p.save->setAccessibleName("Save changes");
+    p.save = KitButton::icon("checkmark", 28, "Save changes");
     connect(p.save, &QAbstractButton::clicked, this, [this] { model_.saveEdits(); });
     footer->addWidget(p.copy);
     footer->addWidget(p.insert);
@@ -128,9 +126,7 @@ void TranscriptPanel::build() {
     footer->addStretch();
     p.outputLine = new OutputLine;
     footer->addWidget(p.outputLine);
-    p.clear = KitButton::icon("trash", 28);
-    p.clear->setToolTip("Clear transcript");
-    p.clear->setAccessibleName("Clear transcript");
+    p.clear = KitButton::icon("trash", 28, "Clear transcript");
     connect(p.clear, &QAbstractButton::clicked, this, [this] { requestClear(); });
     footer->addWidget(p.clear);
     body->addLayout(footer);

@@ -299,10 +299,8 @@ void VocabularyPage::rebuildRows() {
         detail->addWidget(row.detail, 1);
         texts->addLayout(detail);
         line->addLayout(texts, 1);
-        row.edit = KitButton::icon("pencil", 26);
-        row.edit->setToolTip("Edit");
-        row.remove = KitButton::icon("trash", 26);
-        row.remove->setToolTip("Delete");
+        row.edit = KitButton::icon("pencil", 26, "Edit");
+        row.remove = KitButton::icon("trash", 26, "Delete");
         line->addWidget(row.edit);
         line->addWidget(row.remove);
         column->addLayout(line);

@@ -9,6 +9,8 @@
 
 #include "ScreenTexts.h"
 
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QMenu>
 
@@ -29,6 +31,33 @@ TEST(ScreenWordingTest, EveryViewNamesThisDesktopsKeysAndDrawsKnownSymbols) {
     QStringList unknown = talvero::uikit::unknownSymbolsDrawn();
     unknown.removeAll("no.such.symbol");  // the kit sheet shows the placeholder on purpose
     EXPECT_EQ(unknown.join(" ").toStdString(), "");
+}
+
+// Every button a screen reader reaches in every view is named by what it
+// does, never by the name of the symbol it draws.
+TEST(ScreenWordingTest, EveryButtonOfEveryViewIsNamedByWhatItDoes) {
+    talvero::uikit::setCurrentAppearanceMode(talvero::uikit::AppearanceMode::light);
+    int buttons = 0;
+    QStringList wrong;
+    for (const auto& shot : talvero::ui::screenshotCatalog()) {
+        std::unique_ptr<QWidget> view(shot.make());
+        view->resize(shot.size);
+        view->show();
+        QApplication::processEvents();
+        auto found = view->findChildren<QAbstractButton*>();
+        if (auto* button = qobject_cast<QAbstractButton*>(view.get())) found.push_back(button);
+        for (QAbstractButton* button : found) {
+            if (!button->isVisibleTo(view.get())) continue;
+            ++buttons;
+            QAccessibleInterface* read = QAccessible::queryAccessibleInterface(button);
+            const QString name = read ? read->text(QAccessible::Name).trimmed() : QString();
+            if (talvero::uikit::findSymbol(name) != nullptr) {
+                wrong << shot.name + ": \"" + name + "\" (" + button->metaObject()->className() + ")";
+            }
+        }
+    }
+    EXPECT_GT(buttons, 0);
+    EXPECT_EQ(wrong.join("\n").toStdString(), "");
 }
 
 // Every menu and drop-down list a view opens (a settings choice, the sound

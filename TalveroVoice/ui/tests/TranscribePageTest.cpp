@@ -31,6 +31,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <algorithm>
 #include <fstream>
 #include <functional>
@@ -295,6 +297,91 @@ TEST_F(TranscribePageTest, ADropWhileRecordingIsNotTranscribedAndSaysWhy) {
     EXPECT_TRUE(copies().empty());
     EXPECT_TRUE(fs::exists(memo));
     world.env->state.set(RecordingState::idle());
+}
+
+// A file in which no word is heard, chosen or dropped, is answered on the
+// page naming it when the user asked to be told; never by the timer alone.
+TEST_F(TranscribePageTest, AFileWithNoSpeechIsAnsweredOnThePage) {
+    installModel();
+    // Six seconds the fixture engine hears as no word at all.
+    const auto tone = asrtest::encodeFrames(std::vector<asrtest::CodedFrame>(75, {asrtest::kBlank, 1, 1.0f}));
+    const auto written = talvero::writeTemporaryAudioFile(tone, "tvtest", files);
+    ASSERT_TRUE(written);
+    const fs::path toneFile = files / "no words.wav";
+    fs::rename(*written, toneFile);
+    for (const bool tell : {true, false}) {
+        for (const bool dropped : {false, true}) {
+            SCOPED_TRACE(std::string(tell ? "told" : "not told") + (dropped ? ", dropped" : ", chosen"));
+            world.settings->tellWhenNoSpeech.set(tell);
+            page->model().importFile(audioFile("words.wav"));
+            ASSERT_TRUE(finishImport());
+            ASSERT_EQ(world.env->lastCleaned.get(), "hello world.");
+            EXPECT_EQ(parts().importBanner, nullptr);
+            if (dropped) {
+                EXPECT_TRUE(page->model().handleDrop({QUrl::fromLocalFile(QString::fromStdString(toneFile.string()))}));
+            } else {
+                page->model().handleImportResult(std::nullopt, {toneFile});
+            }
+            ASSERT_TRUE(finishImport()) << static_cast<int>(kind()) << " " << world.env->state.get().message;
+            ASSERT_EQ(kind(), Kind::idle) << world.env->state.get().message;
+            QApplication::processEvents();
+            EXPECT_TRUE(world.env->lastCleaned.get().empty());
+            if (tell) {
+                ASSERT_NE(parts().importBanner, nullptr);
+                EXPECT_EQ(parts().importBanner->message().toStdString(), "No speech detected in \"no words.wav\".");
+                // Told until a later transcription ends.
+                world.env->recordingContext.set(talvero::TranscriptSource::dictation);
+                world.env->finishTranscription(talvero::TranscriptionOutput{"later words", 0.9f, 1, 0.1, "parakeet-v3"},
+                                               false, 1);
+                QApplication::processEvents();
+                EXPECT_EQ(parts().importBanner, nullptr);
+            } else {
+                EXPECT_EQ(parts().importBanner, nullptr);
+            }
+            EXPECT_TRUE(copies().empty());
+            page->model().dismissImportError();
+        }
+    }
+    world.settings->tellWhenNoSpeech.set(true);
+}
+
+// A file offered while a recording of another kind runs is refused naming
+// that work and its way out, by the dialog and by a drop alike.
+TEST_F(TranscribePageTest, AFileRefusedWhileBusyNamesTheWorkUnderWay) {
+    installModel();
+    struct Case {
+        RecordingState state;
+        talvero::TranscriptSource context;
+        std::string why;
+    };
+    const std::vector<Case> cases{
+        {RecordingState::recording(), talvero::TranscriptSource::dictation,
+         "a dictation is under way. Import it again when it has finished."},
+        {RecordingState::recording(), talvero::TranscriptSource::note,
+         "a note is being recorded on Notes. Stop it there, then import the file again."},
+        {RecordingState::transcribing(), talvero::TranscriptSource::note,
+         "a note is being transcribed. Import the file again when it has finished."},
+    };
+    const fs::path memo = audioFile("during.wav");
+    for (const Case& row : cases) {
+        for (const bool dropped : {false, true}) {
+            world.env->recordingContext.set(row.context);
+            world.env->state.set(row.state);
+            if (dropped) {
+                EXPECT_FALSE(page->model().handleDrop({QUrl::fromLocalFile(QString::fromStdString(memo.string()))}));
+            } else {
+                page->model().handleImportResult(std::nullopt, {memo});
+            }
+            ASSERT_TRUE(finishImport());
+            ASSERT_NE(parts().importBanner, nullptr) << row.why;
+            EXPECT_EQ(parts().importBanner->message().toStdString(), "\"during.wav\" was not transcribed: " + row.why)
+                << (dropped ? "dropped" : "chosen");
+            EXPECT_TRUE(copies().empty());
+            world.env->state.set(RecordingState::idle());
+            page->model().dismissImportError();
+        }
+    }
+    world.env->recordingContext.set(talvero::TranscriptSource::dictation);
 }
 
 TEST_F(TranscribePageTest, DropsTakeTheFirstLocalAudioFileAndRefuseTheRest) {

@@ -39,7 +39,6 @@ constexpr double kDisabledOpacity = 0.36;
 KitButton::KitButton(ButtonStyle style, const QString& text, std::optional<QString> symbol, QWidget* parent)
     : QAbstractButton(parent), style_(style), symbol_(std::move(symbol)) {
     setText(text);
-    setAccessibleName(text.isEmpty() && symbol_ ? *symbol_ : text);
     setCursor(Qt::ArrowCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::pressed, this, [this] { pressedChanged(true); });
@@ -64,9 +63,11 @@ KitButton* KitButton::destructive(const QString& text, bool compact, QWidget* pa
     return button;
 }
 
-KitButton* KitButton::icon(const QString& symbol, double size, QWidget* parent) {
+KitButton* KitButton::icon(const QString& symbol, double size, const QString& help, QWidget* parent) {
     auto* button = new KitButton(ButtonStyle::icon, QString(), symbol, parent);
     button->setSquareSize(size);
+    button->setToolTip(help);
+    button->setAccessibleName(help);
     return button;
 }
 

@@ -41,7 +41,7 @@ QPoint fillPoint(const QWidget& widget) { return {4, widget.height() / 2}; }
 
 TEST_F(ButtonsTest, DisabledButtonsDrawAtThirtySixPercent) {
     for (auto* button : {kit::KitButton::signal("Go"), kit::KitButton::quiet("Later", true),
-                         kit::KitButton::icon("trash", 28)}) {
+                         kit::KitButton::icon("trash", 28, "Delete")}) {
         button->resize(button->sizeHint());
         const QPoint at = fillPoint(*button);
         const int enabledAlpha = qAlpha(rendered(*button).pixel(at));
@@ -79,7 +79,7 @@ TEST_F(ButtonsTest, PressHapticOnlyOnPressDown) {
 
 TEST_F(ButtonsTest, AnIconButtonIsExactlyItsSize) {
     for (double size : {22.0, 28.0, 40.0}) {
-        auto* button = kit::KitButton::icon("square.and.arrow.up", size);
+        auto* button = kit::KitButton::icon("square.and.arrow.up", size, "Share");
         EXPECT_EQ(button->sizeHint(), QSize(static_cast<int>(size), static_cast<int>(size)));
         delete button;
     }

@@ -185,6 +185,10 @@ public:
     platform::Observable<std::optional<Uuid>> lastRecordID;
     platform::Observable<int> appearanceVersion{0};
     platform::Observable<std::optional<std::string>> lastActionMessage;
+    // The source of the last transcription when it heard no speech and the
+    // user asked to be told (tellWhenNoSpeech): its own page says so. None
+    // once any other transcription ends.
+    platform::Observable<std::optional<TranscriptSource>> noSpeechHeard;
     // Why the last recording stopped by itself (its source was removed, the
     // sound server stopped) and the way out; empty: it did not. Goes at the
     // next start, once a microphone works again, or when the user closes it.

@@ -49,6 +49,7 @@ public:
     static constexpr std::size_t recentLimit = 6;
     static constexpr std::chrono::milliseconds savedConfirmationTime{1800};
     static constexpr const char* untitledNote = "Untitled note";
+    static constexpr const char* noSpeechNotice = "No speech detected.";
 
     // What the recorder card shows under the meter.
     enum class RecorderFooter { stopAndTranscribe, transcribing, singleMicrophone };
@@ -153,6 +154,9 @@ private:
     };
     std::optional<Saved> lastSaved_;
     std::optional<std::string> refusal_;
+    // What the page tells of its own last action (a note saved before the
+    // next, nothing heard), until the next action or the banner's close.
+    std::optional<std::string> notice_;
 };
 
 }  // namespace talvero::pages

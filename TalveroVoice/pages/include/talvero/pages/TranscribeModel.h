@@ -153,6 +153,7 @@ private:
     bool showClearConfirmation_ = false;
     std::optional<std::string> importError_;
     bool importErrorWhileBusy_ = false;
+    bool importErrorIsNoSpeech_ = false;  // the banner tells a file of no words
     bool isDropTargeted_ = false;
     MainTask lastImport_;
 };

@@ -24,14 +24,17 @@ class KitButton : public QAbstractButton, public CastsShadow {
     Q_OBJECT
 public:
     // `symbol`: an optional leading symbol (the icon button's whole label).
+    // A screen reader speaks the label as it is at the time; a button with
+    // no label is named by whoever makes it.
     KitButton(ButtonStyle style, const QString& text, std::optional<QString> symbol = std::nullopt,
               QWidget* parent = nullptr);
 
     static KitButton* signal(const QString& text, bool compact = false, QWidget* parent = nullptr);
     static KitButton* quiet(const QString& text, bool compact = false, QWidget* parent = nullptr);
     static KitButton* destructive(const QString& text, bool compact = false, QWidget* parent = nullptr);
-    // An icon button `size` points square.
-    static KitButton* icon(const QString& symbol, double size, QWidget* parent = nullptr);
+    // An icon button `size` points square. `help` says what it does: its
+    // tooltip and the name a screen reader speaks (never the symbol's name).
+    static KitButton* icon(const QString& symbol, double size, const QString& help, QWidget* parent = nullptr);
 
     ButtonStyle buttonStyle() const { return style_; }
     bool compact() const { return compact_; }
