@@ -149,7 +149,7 @@ ApplicationCore::ApplicationCore(std::vector<std::string> arguments, StartupRead
     p.permissions = std::make_shared<PermissionsCenter>(PermissionsCenter::Services{
         [capture] {
             const auto status = capture->status();
-            return PermissionsCenter::CaptureAnswer(status.access, status.failure);
+            return PermissionsCenter::CaptureAnswer(status.access, status.failure, status.source);
         },
         trusted,
         [&p] { return p.calendar ? static_cast<int>(p.calendar->readAuthorizationStatus()) : 0; },
@@ -166,7 +166,7 @@ ApplicationCore::ApplicationCore(std::vector<std::string> arguments, StartupRead
         p.context->executor(), p.timers,
         [capture] {
             const auto status = capture->hear();
-            return PermissionsCenter::CaptureAnswer(status.access, status.failure);
+            return PermissionsCenter::CaptureAnswer(status.access, status.failure, status.source);
         }});
     // The desktop's answer to a typing request comes later.
     if (p.backends.remoteDesktop) {

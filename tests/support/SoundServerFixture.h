@@ -43,6 +43,9 @@ struct SoundServerOptions {
     SoundServerProgram program = SoundServerProgram::pulseaudio;
     std::vector<std::string> inputs = {"pipe"};  // pipe inputs plugged in from the start
     bool startNow = true;                        // false: nothing answers until start()
+    // PipeWire only: false runs it without its session manager (wireplumber),
+    // so it answers and lists its sources but links no stream to one.
+    bool sessionManager = true;
 };
 
 class SoundServerFixture {
@@ -92,7 +95,7 @@ public:
             if (!bus_) bus_ = std::make_unique<SessionBusFixture>();
             processes_.push_back(launch({"/usr/bin/pipewire"}));
             if (!whileRunning([&] { return std::filesystem::exists(scratch_ / "pipewire-0"); })) return false;
-            processes_.push_back(launch({"/usr/bin/wireplumber"}));
+            if (options_.sessionManager) processes_.push_back(launch({"/usr/bin/wireplumber"}));
             processes_.push_back(launch({"/usr/bin/pipewire-pulse"}));
         }
         if (!whileRunning([&] { return run("pactl info >/dev/null 2>&1") == 0; })) return false;
@@ -148,6 +151,8 @@ public:
                 return false;
             }
         }
+        // Without a session manager nothing chooses a default (nor can one be set).
+        if (!options_.sessionManager) return true;
         const std::string chosen = defaultSource();
         return !chosen.empty() && listed.find("\t" + chosen + "\t") != std::string::npos;
     }

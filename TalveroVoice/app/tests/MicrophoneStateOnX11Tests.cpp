@@ -12,8 +12,11 @@
 // a press cancelled while it waits, made before or after any place was told,
 // leaves Ready nowhere), then going on; the server stopped while recording, or while live listening (which then waits for a microphone and listens again
 // once one works); the microphones muted (only zeros come: once a check
-// listens every place says no sound comes, and keeps saying so after they
-// send sound again until a check hears it). The steps come in
+// listens every place says no sound comes, and once they send sound again
+// every place says so by itself, with nobody checking), or, where both are
+// plugged in, only the default one, which the check finds silent, and then
+// the other made the default (every place says it works, at once, as a
+// recording from it would find). The steps come in
 // seeded random orders, each kind at least once; each dictation is made
 // with Right Ctrl held down or with Home's record button, at random.
 //
@@ -123,6 +126,9 @@ struct Step {
     // as long as this (its device starting; up to some two listens).
     bool askAtOnce = false;
     std::chrono::milliseconds zerosFirst{0};
+    // muted: only the default microphone, then the other made the default
+    // (both plugged in), rather than every one muted, then on again.
+    bool otherMadeDefault = false;
 };
 
 std::string describe(const Step& step) {
@@ -138,7 +144,11 @@ std::string describe(const Step& step) {
         case Step::Kind::defaultToInput: what = "make " + step.name + " the default"; break;
         case Step::Kind::defaultToMonitor: what = "make the output's monitor the default"; break;
         case Step::Kind::stuck: what = "the server hangs, then resumes"; break;
-        case Step::Kind::muted: what = "the microphones go silent, a check listens, then they send sound again"; break;
+        case Step::Kind::muted:
+            what = step.otherMadeDefault
+                       ? "the default microphone goes silent, a check listens, then the other is made the default"
+                       : "the microphones go silent, a check listens, then they send sound again";
+            break;
     }
     return what + " (" + placeName(step.open) + (step.checkAgain ? ", Check again" : "") +
            (step.askAtOnce ? ", asked at once, zeros for its first " + std::to_string(step.zerosFirst.count()) + " ms"
@@ -189,6 +199,9 @@ public:
             step.askAtOnce = true;
             step.open = Place::guide;
             step.zerosFirst = std::chrono::milliseconds(moments_() % 2500);
+        }
+        if (step.kind == Step::Kind::muted && world.plugged.size() == kMicrophones.size()) {
+            step.otherMadeDefault = moments_() % 2 == 0;
         }
         seen_.insert(step.kind);
         ++taken_;
@@ -529,6 +542,8 @@ TEST_P(MicrophoneStateOnX11, EveryPlaceTellsWhatARecordingWouldFindAsTheSoundSer
     std::vector<double> trayFollowSeconds;
     int hangs = 0;
     int mutes = 0;
+    int defaultsChangedAfterSilence = 0;
+    std::vector<double> silenceEndSeconds;  // from sound again (or another default) to every place saying so
     std::vector<long> zerosAskedAtOnce;  // ms of zeros the microphone sent first, per step asked at once
     for (unsigned long seed = orders.first; seed < orders.first + orders.count && !HasFailure(); ++seed) {
         std::mt19937 random(static_cast<std::mt19937::result_type>(seed));
@@ -753,10 +768,19 @@ TEST_P(MicrophoneStateOnX11, EveryPlaceTellsWhatARecordingWouldFindAsTheSoundSer
                 }
                 case Step::Kind::muted: {
                     ++mutes;
-                    // Muted, the microphones send only zeros; the server still grants them. The
+                    // Muted, a microphone sends only zeros; the server still grants it. The
                     // guide's microphone step listens as it opens (a working microphone offers no
                     // Check again elsewhere): after it every place says no sound comes, with the way out.
-                    microphone.mute(true);
+                    std::string other;
+                    if (step.otherMadeDefault) {
+                        ++defaultsChangedAfterSilence;
+                        const std::string silenced = kMicrophones[random() % kMicrophones.size()];
+                        other = silenced == kMicrophones[0] ? kMicrophones[1] : kMicrophones[0];
+                        ASSERT_TRUE(microphone.setDefaultSource(silenced));
+                        microphone.mute(silenced, true);
+                    } else {
+                        microphone.mute(true);
+                    }
                     ASSERT_TRUE(user.closeGuide());
                     ASSERT_TRUE(user.show(Place::guide));
                     world.foundSilent = true;
@@ -764,18 +788,23 @@ TEST_P(MicrophoneStateOnX11, EveryPlaceTellsWhatARecordingWouldFindAsTheSoundSer
                     ASSERT_TRUE(waitForTray());
                     checkEveryPlace(Place::guide);
                     if (HasFatalFailure()) return;
-                    // Sound again: nothing says the microphone works until a check hears it.
-                    microphone.mute(false);
-                    ASSERT_TRUE(user.show(Place::home));
-                    ASSERT_TRUE(user.waitForAnswer(Place::home, world));
-                    ASSERT_TRUE(waitForTray());
-                    // The user checks: Settings' Check again, or the guide, which listens as it opens.
-                    const Place checking = step.open == Place::privacy ? Place::privacy : Place::guide;
-                    ASSERT_TRUE(user.show(checking));
-                    if (checking == Place::privacy) ASSERT_TRUE(user.checkAgain(checking));
+                    // The verdict is the silent source's: once a recording would take another
+                    // one, or it sends sound again, every place says it works, nobody checking.
+                    ASSERT_TRUE(user.show(step.open == Place::guide ? Place::home : step.open));
+                    const auto soundAgain = std::chrono::steady_clock::now();
+                    if (step.otherMadeDefault) {
+                        ASSERT_TRUE(microphone.setDefaultSource(other));
+                    } else {
+                        microphone.mute(false);
+                    }
                     world.foundSilent = false;
-                    ASSERT_TRUE(user.waitForAnswer(checking, world));
+                    ASSERT_TRUE(user.waitForAnswer(step.open == Place::guide ? Place::home : step.open, world));
                     ASSERT_TRUE(waitForTray());
+                    silenceEndSeconds.push_back(
+                        std::chrono::duration<double>(std::chrono::steady_clock::now() - soundAgain).count());
+                    checkEveryPlace(std::nullopt);
+                    if (HasFatalFailure()) return;
+                    microphone.mute(false);
                     break;
                 }
                 case Step::Kind::stopWhileListening: {
@@ -855,8 +884,14 @@ TEST_P(MicrophoneStateOnX11, EveryPlaceTellsWhatARecordingWouldFindAsTheSoundSer
         }
     }
     std::printf("[ figures  ] %lu orders, %d of their steps a hang with a press cancelled while it waits, %d the "
-                "microphones muted\n",
-                orders.count, hangs, mutes);
+                "microphones muted (%d of them only the default, then another made the default)\n",
+                orders.count, hangs, mutes, defaultsChangedAfterSilence);
+    if (!silenceEndSeconds.empty()) {
+        std::sort(silenceEndSeconds.begin(), silenceEndSeconds.end());
+        std::printf("[ figures  ] %zu silent verdicts ended by themselves: the open place and the tray told it %.1f s "
+                    "after the sound came back (median), %.1f s at most\n",
+                    silenceEndSeconds.size(), silenceEndSeconds[silenceEndSeconds.size() / 2], silenceEndSeconds.back());
+    }
     if (!zerosAskedAtOnce.empty()) {
         std::sort(zerosAskedAtOnce.begin(), zerosAskedAtOnce.end());
         std::printf("[ figures  ] %zu steps asked at once as a microphone came or was made default, its zeros "

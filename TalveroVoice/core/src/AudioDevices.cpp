@@ -22,8 +22,9 @@ std::optional<AudioInputDevice> findInputDevice(const std::string& uid) {
     return std::nullopt;
 }
 
-std::unique_ptr<platform::audio::SoundServerSourceWatch> watchInputDevices(std::function<void()> changed) {
-    return platform::audio::watchSoundServerSources(std::move(changed));
+std::unique_ptr<platform::audio::SoundServerSourceWatch> watchInputDevices(std::function<void()> changed,
+                                                                           std::function<void()> unanswered) {
+    return platform::audio::watchSoundServerSources(std::move(changed), std::move(unanswered));
 }
 
 bool isOtherAudioPlaying() { return platform::audio::isOtherProcessPlaying(); }

@@ -118,6 +118,9 @@ void AudioRecorder::start(const std::optional<std::string>& deviceUID, double se
         if (error.code() == platform::audio::AudioError::Code::noAudio) {
             throw RecorderError::noAudio(source_->sourceDescription(), error.what());
         }
+        if (error.code() == platform::audio::AudioError::Code::notLinked) {
+            throw RecorderError::notLinked(source_->sourceDescription(), error.what());
+        }
         throw RecorderError::captureFailed(source_->sourceDescription(), error.what());
     }
 }

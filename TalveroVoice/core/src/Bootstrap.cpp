@@ -94,6 +94,13 @@ void AppEnvironment::finishBootstrap() {
                         queued->store(false);
                         readMicrophone(weak);
                     });
+                },
+                // The watch's own question went unanswered: told at once, not after a read's bound.
+                [weak = weak_from_this(), post = context().executor()] {
+                    post([weak] {
+                        const auto self = weak.lock();
+                        if (self && self->services_.permissions) self->services_.permissions->questionUnanswered();
+                    });
                 });
         }
     }
@@ -121,7 +128,7 @@ MainTask AppEnvironment::readMicrophone(std::weak_ptr<AppEnvironment> weak) {
         const auto answer = co_await detail::readMicrophoneOnWorker(*context, permissions);
         const auto self = weak.lock();
         if (!self) co_return;
-        permissions->readAnswered(answer.state);
+        permissions->readAnswered(answer);
         if (!self->microphoneStale_) {
             self->microphoneReading_ = false;
             co_return;

@@ -164,7 +164,7 @@ MainTask AppEnvironment::startRecording(TranscriptSource recordingFor, bool viaH
         const auto answer = co_await detail::readMicrophoneOnWorker(context(), services_.permissions);
         startAsking_ = false;
         toldStuckMeanwhile = services_.permissions->notAnsweringTold() != toldBefore;
-        services_.permissions->readAnswered(answer.state);
+        services_.permissions->readAnswered(answer);
         granted = answer.state == PermissionsCenter::MicrophoneState::granted;
         refusal = answer.problem;
     }

@@ -60,7 +60,7 @@ MainTask AppEnvironment::startLiveListening(bool interactive) {
     PermissionsCenter::MicrophoneAnswer answer;
     if (services_.permissions) {
         answer = co_await detail::readMicrophoneOnWorker(context(), services_.permissions);
-        services_.permissions->readAnswered(answer.state);
+        services_.permissions->readAnswered(answer);
     }
     // Another start, or a dictation, may have come first during the answer.
     if (isLiveListening.get()) co_return;

@@ -19,6 +19,7 @@ struct PermissionsCenter::Asking {
     bool hearNext = false;    // the read after the one in flight listens (a check came meanwhile)
     TimerScheduler::TimerID bound = 0;
     TimerScheduler::TimerID again = 0;
+    TimerScheduler::TimerID listenAgain = 0;  // a source found silent is listened to again
 };
 
 PermissionsCenter::PermissionsCenter(Services services)
@@ -31,6 +32,7 @@ PermissionsCenter::~PermissionsCenter() {
     if (services_.timers) {
         services_.timers->cancel(asking_->bound);
         services_.timers->cancel(asking_->again);
+        services_.timers->cancel(asking_->listenAgain);
     }
 }
 
@@ -50,11 +52,11 @@ PermissionsCenter::MicrophoneAnswer PermissionsCenter::answerFor(const std::func
     if (!access) return {MicrophoneState::notDetermined, microphoneProblem(CaptureAccess::noServer, "", soundSettings)};
     const CaptureAnswer answer = access();
     switch (answer.access) {
-    case CaptureAccess::granted: return {MicrophoneState::granted, ""};
+    case CaptureAccess::granted: return {MicrophoneState::granted, "", answer.source};
     case CaptureAccess::noInput: return {MicrophoneState::noInput, microphoneProblem(answer.access, answer.failure, soundSettings)};
     case CaptureAccess::denied: return {MicrophoneState::denied, microphoneProblem(answer.access, answer.failure, soundSettings)};
     case CaptureAccess::notAnswering: return {MicrophoneState::notAnswering, notAnsweringProblem()};
-    case CaptureAccess::silent: return {MicrophoneState::silent, silentProblem(soundSettings)};
+    case CaptureAccess::silent: return {MicrophoneState::silent, silentProblem(soundSettings), answer.source};
     case CaptureAccess::noServer: break;
     }
     // No sound server answered: nothing is decided yet, it may start later.
@@ -65,25 +67,57 @@ void PermissionsCenter::refreshMicrophone() { askMicrophone(false); }
 
 void PermissionsCenter::checkMicrophone() { askMicrophone(true); }
 
-PermissionsCenter::MicrophoneState PermissionsCenter::afterRead(MicrophoneState state, bool heard) const {
-    // The server grants a source that sends nothing as readily as one that works.
-    if (!heard && state == MicrophoneState::granted && microphone.get() == MicrophoneState::silent) {
+PermissionsCenter::MicrophoneState PermissionsCenter::afterRead(const MicrophoneAnswer& answer, bool heard) {
+    // The server grants a source that sends nothing as readily as one that
+    // works; but the verdict is the source's: once a start would take
+    // another one, the read tells.
+    const bool sameSource = answer.source.empty() || silentOn_.empty() || answer.source == silentOn_;
+    if (!heard && answer.state == MicrophoneState::granted && microphone.get() == MicrophoneState::silent &&
+        sameSource) {
         return MicrophoneState::silent;
     }
-    return state;
+    return answer.state;
 }
+
+void PermissionsCenter::tellRead(const MicrophoneAnswer& answer, bool heard) {
+    if (!answer.source.empty()) lastSource_ = answer.source;
+    const MicrophoneState state = afterRead(answer, heard);
+    if (state == MicrophoneState::silent && answer.state == MicrophoneState::silent) silentOn_ = answer.source;
+    setMicrophone(state);
+    listenAgainWhileSilent();
+}
+
+void PermissionsCenter::readAnswered(const MicrophoneAnswer& answer) { tellRead(answer, false); }
 
 void PermissionsCenter::microphoneHeard(bool heard) {
     const MicrophoneState now = microphone.get();
     if (heard && now == MicrophoneState::silent) setMicrophone(MicrophoneState::granted);
-    if (!heard && now == MicrophoneState::granted) setMicrophone(MicrophoneState::silent);
+    if (!heard && now == MicrophoneState::granted) {
+        silentOn_ = lastSource_;  // the source the start's read found
+        setMicrophone(MicrophoneState::silent);
+        listenAgainWhileSilent();
+    }
+}
+
+void PermissionsCenter::listenAgainWhileSilent() {
+    if (!asksInBackground() || !services_.microphoneHearing) return;
+    if (microphone.get() != MicrophoneState::silent || asking_->listenAgain != 0) return;
+    const std::weak_ptr<Asking> weak = asking_;
+    asking_->listenAgain = services_.timers->after(listenAgainToSilenceEvery, [weak] {
+        const auto held = weak.lock();
+        if (!held || !held->owner) return;
+        held->listenAgain = 0;
+        if (held->owner->microphone.get() != MicrophoneState::silent) return;
+        held->owner->checkMicrophone();
+        // Asked meanwhile by another read: the next silent answer sets the next listen.
+    });
 }
 
 void PermissionsCenter::askMicrophone(bool hear) {
     const bool hears = hear && services_.microphoneHearing;
     const auto& read = hears ? services_.microphoneHearing : services_.microphoneAccess;
     if (!asksInBackground()) {
-        setMicrophone(afterRead(answerFor(read, canOpenSoundSettings()).state, hears));
+        tellRead(answerFor(read, canOpenSoundSettings()), hears);
         return;
     }
     Asking& asking = *asking_;
@@ -103,9 +137,9 @@ void PermissionsCenter::askMicrophone(bool hear) {
     asking.again = 0;
     const std::weak_ptr<Asking> weak = asking_;
     services_.runInBackground([weak, read, hears, post = services_.postToMain, soundSettings = canOpenSoundSettings()] {
-        const MicrophoneState state = answerFor(read, soundSettings).state;
-        post([weak, state, hears] {
-            if (const auto held = weak.lock(); held && held->owner) held->owner->microphoneAnswered(state, hears);
+        MicrophoneAnswer answer = answerFor(read, soundSettings);
+        post([weak, answer = std::move(answer), hears] {
+            if (const auto held = weak.lock(); held && held->owner) held->owner->microphoneAnswered(answer, hears);
         });
     });
     // A check also listens to the source: that time is no silence of the server.
@@ -118,7 +152,8 @@ void PermissionsCenter::askMicrophone(bool hear) {
     });
 }
 
-void PermissionsCenter::microphoneAnswered(MicrophoneState state, bool heard) {
+void PermissionsCenter::microphoneAnswered(const MicrophoneAnswer& answer, bool heard) {
+    const MicrophoneState state = answer.state;
     Asking& asking = *asking_;
     asking.inFlight = false;
     services_.timers->cancel(asking.bound);
@@ -137,7 +172,7 @@ void PermissionsCenter::microphoneAnswered(MicrophoneState state, bool heard) {
     } else {
         asking.unanswered = false;
     }
-    setMicrophone(afterRead(state, heard));
+    tellRead(answer, heard);
     if (asking.stale && asking.again == 0) {
         asking.stale = false;
         askMicrophone(asking.hearNext);
@@ -173,7 +208,8 @@ std::string PermissionsCenter::notAnsweringProblem() { return soundServerNotAnsw
 std::string PermissionsCenter::silentProblem(bool soundSettings) {
     return "No sound is coming from the microphone: the sound server has it, but only silence came from it when "
            "Talvero Vurer listened. Check that it is plugged in and not muted, or pick another one in Settings \u203A Quick start "
-           "or " + microphoneSwitchPlace(soundSettings) + ", then try again.";
+           "or " + microphoneSwitchPlace(soundSettings) +
+           "; if it is, restart the sound server and its session manager. Then try again.";
 }
 
 std::string PermissionsCenter::microphoneSwitchPlace(bool soundSettings) {

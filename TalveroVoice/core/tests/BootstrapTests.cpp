@@ -211,7 +211,7 @@ TEST_F(BootstrapTest, TheMicrophoneFollowsTheSoundServersNewsInEveryOrder) {
         std::function<void()> tell;
         auto made = services();
         made.permissions = permissions;
-        made.watchSoundServer = [&](std::function<void()> changed) {
+        made.watchSoundServer = [&](std::function<void()> changed, std::function<void()>) {
             tell = std::move(changed);
             return std::make_unique<platform::audio::SoundServerSourceWatch>();
         };

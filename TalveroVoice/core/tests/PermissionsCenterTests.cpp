@@ -357,3 +357,84 @@ TEST(PermissionsCenterTest, ASourceFoundSilentStaysSoUntilItIsHeardOrTheServerAn
 }
 
 }  // namespace
+
+// A silent verdict is the source's it was heard on: a read that finds a
+// recording would take another one tells what it finds; and the silent
+// source is listened to again, every so often, only while the verdict
+// holds, so sound that comes back is told with nobody checking.
+TEST(PermissionsCenterTest, ASilentVerdictIsItsSourcesAndIsListenedToAgainOnlyWhileItHolds) {
+    WorkerDesktop desktop;
+    CaptureAccess served = CaptureAccess::granted;
+    CaptureAccess heard = CaptureAccess::silent;
+    std::string source = "desk";
+    int listens = 0;
+    PermissionsCenter::Services services = desktop.services();
+    services.microphoneAccess = [&] { return PermissionsCenter::CaptureAnswer(served, {}, source); };
+    services.microphoneHearing = [&] {
+        ++listens;
+        return PermissionsCenter::CaptureAnswer(heard == CaptureAccess::granted ? served : heard, {}, source);
+    };
+    PermissionsCenter center(std::move(services));
+    const auto listenedAgainAfter = [&](std::chrono::milliseconds wait) {
+        desktop.timers->advance(wait);
+        if (desktop.jobs.empty()) return false;
+        desktop.answerOne();
+        return true;
+    };
+
+    center.checkMicrophone();
+    desktop.answerOne();
+    ASSERT_EQ(center.microphone.get(), Microphone::silent);
+    center.refreshMicrophone();  // a read of the same source cannot tell
+    desktop.answerOne();
+    EXPECT_EQ(center.microphone.get(), Microphone::silent);
+    const auto every = PermissionsCenter::listenAgainToSilenceEvery;
+    EXPECT_FALSE(listenedAgainAfter(every - std::chrono::milliseconds(1)));
+    EXPECT_TRUE(listenedAgainAfter(std::chrono::milliseconds(1)));
+    EXPECT_EQ(listens, 2);
+    EXPECT_EQ(center.microphone.get(), Microphone::silent);
+    // Its feed sends sound again: the next listen hears it, and no listen follows.
+    heard = CaptureAccess::granted;
+    EXPECT_TRUE(listenedAgainAfter(every));
+    EXPECT_EQ(center.microphone.get(), Microphone::granted);
+    EXPECT_FALSE(listenedAgainAfter(every * 4)) << "listened to a microphone that works";
+    EXPECT_EQ(listens, 3);
+
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+        Microphone expected;
+    };
+    const std::vector<Change> changes{
+        {"another source made the default", [&] { source = "headset"; }, Microphone::granted},
+        {"the silent source removed, another taken", [&] { source = "usb"; }, Microphone::granted},
+        {"every source removed", [&] { served = CaptureAccess::noInput; source.clear(); }, Microphone::noInput},
+        {"the same source, read again", [] {}, Microphone::silent},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.what);
+        served = CaptureAccess::granted;
+        source = "desk";
+        // A recording from the source the start's read found gets no audio.
+        center.readAnswered(center.readMicrophoneAnswer());
+        ASSERT_EQ(center.microphone.get(), Microphone::granted);
+        center.microphoneHeard(false);
+        ASSERT_EQ(center.microphone.get(), Microphone::silent);
+        change.make();
+        center.refreshMicrophone();  // the source watch's read
+        desktop.answerOne();
+        EXPECT_EQ(center.microphone.get(), change.expected);
+        // Back to a working microphone for the next change.
+        served = CaptureAccess::granted;
+        heard = CaptureAccess::granted;
+        source = "desk";
+        while (!desktop.jobs.empty() || center.microphone.get() == Microphone::silent) {
+            ASSERT_TRUE(listenedAgainAfter(every) || center.microphone.get() != Microphone::silent);
+        }
+        center.refreshMicrophone();
+        desktop.answerOne();
+        ASSERT_EQ(center.microphone.get(), Microphone::granted);
+        desktop.timers->advance(every * 2);
+        desktop.jobs.clear();
+    }
+}

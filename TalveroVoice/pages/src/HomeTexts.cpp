@@ -168,7 +168,8 @@ std::string heroHint(const RecordingState& state, const DictationTrigger& trigge
                ", then press record.";
     case HeroMicrophone::silent:
         return "Check that the microphone is plugged in and not muted, or pick another one in Settings \u203A Quick "
-               "start, then press record.";
+               "start; if it is, restart the sound server and its session manager (for example "
+               "\u201Csystemctl --user restart pipewire wireplumber\u201D). Then press record.";
     case HeroMicrophone::notAnswering:
         return "Restart the sound server (for example \u201Csystemctl --user restart pipewire-pulse\u201D or "
                "\u201Cpulseaudio -k\u201D), then press record.";

@@ -48,7 +48,8 @@ MicrophoneHelp microphoneHelp(Mic state, bool soundSettings) {
             return {"No sound is coming from the microphone.",
                     "The sound server has it, but only silence came from it when Talvero Vurer listened. Check "
                     "that it is plugged in and not muted, or pick another one in Settings \u203A Quick start or " +
-                        PermissionsCenter::microphoneSwitchPlace(soundSettings) + ", then check again.",
+                        PermissionsCenter::microphoneSwitchPlace(soundSettings) +
+                        "; if it is, restart the sound server and its session manager. Then check again.",
                     MicrophoneAction::checkAgain, soundSettings};
         case Mic::denied:
             return {"The sound server refused this application\u2019s connection.",

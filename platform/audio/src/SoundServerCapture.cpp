@@ -29,6 +29,29 @@ constexpr auto firstBufferTimeout = std::chrono::seconds(2);
 // fragment within tens of milliseconds.
 constexpr auto hearingWait = std::chrono::milliseconds(1500);
 static_assert(2 * hearingWait <= hearingTime, "two listens fit in what callers allow");
+// How long a server whose stream never became ready is given to answer a
+// small question: one that does is there but links no stream to a source.
+constexpr auto stillThereWait = std::chrono::milliseconds(1000);
+constexpr const char* unlinkedFailure =
+    "the sound server answers, but it connected the recording to no microphone, so no sound came from it";
+
+// Loop lock held. Whether the server answers a small question within
+// stillThereWait (a stream that stays unready on a server that answers is
+// one its session manager never linked).
+bool answersQuickly(Connection& connection) {
+    auto& pa = pulse::libpulse();
+    const auto onInfo = [](pa_context*, const pa_server_info*, void* userdata) {
+        static_cast<Connection*>(userdata)->signal();
+    };
+    pa_operation* operation = pa.pa_context_get_server_info(connection.context(), onInfo, &connection);
+    if (!operation) return false;
+    const bool done = connection.waitUntil(
+        [&] { return pa.pa_operation_get_state(operation) != PA_OPERATION_RUNNING; }, stillThereWait);
+    if (!done) pa.pa_operation_cancel(operation);
+    const bool answered = pa.pa_operation_get_state(operation) == PA_OPERATION_DONE;
+    pa.pa_operation_unref(operation);
+    return answered;
+}
 
 // A question to the server asked by one caller at a time: whoever comes while
 // it is out waits for it and takes its answer (the asker's never throws).
@@ -96,7 +119,9 @@ public:
             case ConnectResult::ready: break;
             }
             if (const auto sources = pulse::readInputSources(probe)) {
-                return {sources->inputs.empty() ? CaptureAccess::noInput : CaptureAccess::granted, {}};
+                if (sources->inputs.empty()) return {CaptureAccess::noInput, {}};
+                const pulse::SourceSpec* source = pulse::recordingSource(*sources, selected());
+                return {CaptureAccess::granted, {}, source ? source->name : std::string()};
             }
             // Silent, not gone: it is asked on the same connection next time.
             if (probe.unanswered()) return {CaptureAccess::notAnswering, "the sound server did not answer"};
@@ -132,6 +157,8 @@ public:
             const pulse::SourceSpec* source = pulse::recordingSource(*sources, selected());
             if (!source) return {CaptureAccess::noInput, {}};
             heard = listen(probe, *source);
+            heard.source = source->name;
+            if (heard.failure == unlinkedFailure) break;  // no start of the device to wait for
         }
         return heard;
     }
@@ -178,6 +205,7 @@ public:
         Connection& link = connection();
         std::string failure;
         bool silent = false;
+        bool unlinked = false;
         {
             PulseLock lock(link.loop());
             tap_ = std::move(tap);
@@ -198,7 +226,8 @@ public:
                     failure = pulse::libpulse().pa_strerror(pulse::libpulse().pa_context_errno(link.context()));
                 } else {
                     if (!link.waitUntil([this] { return pulse::libpulse().pa_stream_get_state(stream_) != PA_STREAM_CREATING; })) {
-                        failure = "the sound server did not answer";
+                        unlinked = answersQuickly(link);
+                        failure = unlinked ? std::string(unlinkedFailure) : "the sound server did not answer";
                     } else if (pulse::libpulse().pa_stream_get_state(stream_) != PA_STREAM_READY) {
                         failure = pulse::libpulse().pa_strerror(pulse::libpulse().pa_context_errno(link.context()));
                     }
@@ -214,7 +243,10 @@ public:
         }
         if (!failure.empty()) {
             stop();
-            throw AudioError(silent ? AudioError::Code::noAudio : AudioError::Code::captureFailed, failure);
+            throw AudioError(silent     ? AudioError::Code::noAudio
+                             : unlinked ? AudioError::Code::notLinked
+                                        : AudioError::Code::captureFailed,
+                             failure);
         }
     }
 
@@ -317,7 +349,8 @@ private:
         if (pa.pa_stream_connect_record(stream, source.name.c_str(), &attr, PA_STREAM_ADJUST_LATENCY) < 0) {
             answer = {CaptureAccess::noServer, pa.pa_strerror(pa.pa_context_errno(probe.context()))};
         } else if (!probe.waitUntil([&] { return pa.pa_stream_get_state(stream) != PA_STREAM_CREATING; })) {
-            answer = {CaptureAccess::notAnswering, "the sound server did not answer"};
+            answer = answersQuickly(probe) ? CaptureStatus{CaptureAccess::silent, std::string(unlinkedFailure)}
+                                           : CaptureStatus{CaptureAccess::notAnswering, "the sound server did not answer"};
         } else if (pa.pa_stream_get_state(stream) != PA_STREAM_READY) {
             answer = {CaptureAccess::silent, pa.pa_strerror(pa.pa_context_errno(probe.context()))};
         } else if (probe.waitUntil([&] { return listening.heard || pa.pa_stream_get_state(stream) != PA_STREAM_READY; },

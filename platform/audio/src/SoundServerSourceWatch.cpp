@@ -23,12 +23,16 @@ using pulse::PulseLock;
 constexpr auto retryInterval = std::chrono::seconds(1);
 // How often a connected server is asked whether it still answers: one that
 // hangs (its process stopped) sends no event and does not drop the connection.
-constexpr auto heartbeatInterval = std::chrono::seconds(2);
+// The question is small, so it is asked often, and its answer waited for
+// less than a read's: the watch tells of the hang itself, so the places
+// need not wait a read's bound again before they say so.
+constexpr auto heartbeatInterval = std::chrono::seconds(1);
+constexpr auto heartbeatWait = std::chrono::milliseconds(2000);
 
 class PulseSourceWatch final : public SoundServerSourceWatch {
 public:
-    explicit PulseSourceWatch(std::function<void()> changed)
-        : changed_(std::move(changed)), thread_([this](std::stop_token stop) { run(stop); }) {}
+    PulseSourceWatch(std::function<void()> changed, std::function<void()> unanswered)
+        : changed_(std::move(changed)), unanswered_(std::move(unanswered)), thread_([this](std::stop_token stop) { run(stop); }) {}
 
     ~PulseSourceWatch() override {
         {
@@ -67,7 +71,12 @@ private:
                         lock.lock();
                         // Hung: left for a new connection, whose handshake is its first answer
                         // (a hung connection may stay slow for long after the server goes on).
-                        if (!answers) break;
+                        if (!answers) {
+                            lock.unlock();
+                            if (unanswered_) unanswered_();
+                            lock.lock();
+                            break;
+                        }
                     }
                     dropped_ = false;
                     lock.unlock();
@@ -96,13 +105,21 @@ private:
         return connection.wait(operation) && reply.accepted;
     }
 
-    // One small question, bounded as every wait is.
+    // One small question, bounded by heartbeatWait.
     static bool stillAnswers(Connection& connection) {
+        auto& pa = pulse::libpulse();
         PulseLock lock(connection.loop());
         const auto onInfo = [](pa_context*, const pa_server_info*, void* userdata) {
             static_cast<Connection*>(userdata)->signal();
         };
-        return connection.wait(pulse::libpulse().pa_context_get_server_info(connection.context(), onInfo, &connection));
+        pa_operation* operation = pa.pa_context_get_server_info(connection.context(), onInfo, &connection);
+        if (!operation) return false;
+        const bool done = connection.waitUntil(
+            [&] { return pa.pa_operation_get_state(operation) != PA_OPERATION_RUNNING; }, heartbeatWait);
+        if (!done) pa.pa_operation_cancel(operation);
+        const bool answered = pa.pa_operation_get_state(operation) == PA_OPERATION_DONE;
+        pa.pa_operation_unref(operation);
+        return answered;
     }
 
     struct SubscribeReply {
@@ -138,6 +155,7 @@ private:
     }
 
     std::function<void()> changed_;
+    std::function<void()> unanswered_;
     std::mutex mutex_;
     std::condition_variable wake_;
     bool dropped_ = false;
@@ -147,8 +165,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<SoundServerSourceWatch> watchSoundServerSources(std::function<void()> changed) {
-    return std::make_unique<PulseSourceWatch>(std::move(changed));
+std::unique_ptr<SoundServerSourceWatch> watchSoundServerSources(std::function<void()> changed,
+                                                                std::function<void()> unanswered) {
+    return std::make_unique<PulseSourceWatch>(std::move(changed), std::move(unanswered));
 }
 
 }  // namespace platform::audio

@@ -277,6 +277,34 @@ TEST_P(HearingOnEachServer, ZerosWhileTheSourceStartsAreNotSilenceButOnlyZerosAr
     }
 }
 
+// PipeWire without its session manager answers and lists its sources, but
+// links no stream to one: a check hears no sound from it (it is not told as
+// a server that does not answer), and a start says the server gave the
+// recording no sound, not that it did not answer.
+TEST(SoundServerWithoutSessionManager, ACheckAndAStartSayNoSoundCameNotThatTheServerDidNotAnswer) {
+    if (!tvtest::SoundServerFixture::installed(tvtest::SoundServerProgram::pipewire)) {
+        GTEST_SKIP() << "PipeWire is not installed";
+    }
+    const tvtest::SoundServerFixture server({.program = tvtest::SoundServerProgram::pipewire, .sessionManager = false});
+    ASSERT_TRUE(server.ready()) << "the private sound server did not start";
+    auto capture = platform::audio::makeSoundServerCapture("no session manager test");
+    const auto status = capture->status();
+    ASSERT_EQ(status.access, CaptureAccess::granted) << status.failure;
+    EXPECT_EQ(status.source, "pipe");
+    const auto heard = capture->hear();
+    EXPECT_EQ(heard.access, CaptureAccess::silent) << heard.failure;
+    EXPECT_NE(heard.failure.find("connected the recording to no microphone"), std::string::npos) << heard.failure;
+    TapRecording recording;
+    try {
+        capture->start(recording.tap(), [] {});
+        ADD_FAILURE() << "a stream nothing links started";
+    } catch (const AudioError& error) {
+        EXPECT_EQ(error.code(), AudioError::Code::notLinked) << error.what();
+        EXPECT_EQ(std::string(error.what()).find("did not answer"), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(capture->status().access, CaptureAccess::granted) << "the server still answers";
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, HearingOnEachServer,
                          ::testing::Values(tvtest::SoundServerProgram::pulseaudio, tvtest::SoundServerProgram::pipewire),
                          [](const auto& info) {

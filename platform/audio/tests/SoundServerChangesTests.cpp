@@ -169,8 +169,10 @@ TEST_P(SoundServerChanges, StatusWatchAndRecordingFollowTheServerInEveryOrder) {
         tvtest::SoundServerFixture server({GetParam(), world.plugged, world.running});
         ASSERT_TRUE(!world.running || server.ready()) << "seed " << seed << ": the server did not start";
         std::atomic<int> told = 0;
-        const auto watch = platform::audio::watchSoundServerSources([&] { ++told; });
+        std::atomic<int> unanswered = 0;  // told that the connected server stopped answering
+        const auto watch = platform::audio::watchSoundServerSources([&] { ++told; }, [&] { ++unanswered; });
         const auto capture = platform::audio::makeSoundServerCapture("changes test");
+        int unansweredTold = 0;  // unanswered as the hangs so far told it
         std::ostringstream path;
         path << "seed " << seed << " (TV_SOUND_SERVER_SEED), " << (world.running ? "running" : "stopped") << " with "
              << world.plugged.size() << " input(s)";
@@ -219,9 +221,14 @@ TEST_P(SoundServerChanges, StatusWatchAndRecordingFollowTheServerInEveryOrder) {
                     // (libpulse's own limit would end in "no server" after 30 s).
                     ++hangs;
                     const int toldBeforeHang = told.load();
+                    const int unansweredBeforeHang = unanswered.load();
                     server.freeze(true);
                     // The watch tells of the hang by itself: the server sends no event then.
+                    // That its question went unanswered is told too, so no read need wait
+                    // its own bound to find the same.
                     EXPECT_TRUE(tvtest::eventually([&] { return told.load() > toldBeforeHang; })) << "the hang was not told";
+                    EXPECT_TRUE(tvtest::eventually([&] { return unanswered.load() > unansweredBeforeHang; }))
+                        << "the watch's unanswered question was not told";
                     // Two presses wait together (the first one cancelled, say): the one
                     // question answers both, so the second gets no question of its own
                     // that a server going on just after would answer.
@@ -242,12 +249,15 @@ TEST_P(SoundServerChanges, StatusWatchAndRecordingFollowTheServerInEveryOrder) {
                     server.freeze(false);
                     EXPECT_TRUE(tvtest::eventually([&] { return told.load() > toldWhileStuck; })) << "the resumption was not told";
                     changes = false;
+                    unansweredTold = unanswered.load();
                     break;
                 }
             }
 
             const auto status = capture->status();
             EXPECT_EQ(status.access, world.access()) << status.failure;
+            // A server that answers, or none, is never told as one that stopped answering.
+            EXPECT_EQ(unanswered.load(), unansweredTold) << "told unanswered while the server answered";
             if (changes) EXPECT_TRUE(tvtest::eventually([&] { return told.load() > toldBefore; })) << "the watch told nothing";
             std::vector<std::string> listed;
             for (const auto& source : platform::audio::listSoundServerSources()) listed.push_back(source.name);

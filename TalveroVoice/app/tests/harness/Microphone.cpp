@@ -72,6 +72,18 @@ bool Microphone::unplug(const std::string& name) {
 void Microphone::mute(bool muted) {
     std::unique_lock lock(mutex_);
     muted_ = muted;
+    if (!muted) mutedOnes_.clear();
+    const std::uint64_t asked = ++muteAsked_;
+    muteDone_.wait(lock, [&] { return muteApplied_ >= asked; });
+}
+
+void Microphone::mute(const std::string& name, bool muted) {
+    std::unique_lock lock(mutex_);
+    if (muted) {
+        mutedOnes_.insert(name);
+    } else {
+        mutedOnes_.erase(name);
+    }
     const std::uint64_t asked = ++muteAsked_;
     muteDone_.wait(lock, [&] { return muteApplied_ >= asked; });
 }
@@ -163,15 +175,17 @@ void Microphone::run(const std::stop_token& stop) {
         std::size_t played = 0;
         std::optional<std::string> into;
         bool muted = false;
+        std::set<std::string> mutedOnes;
         std::map<std::string, Clock::time_point> wakes;
         {
             std::lock_guard lock(mutex_);
             muted = muted_;
+            mutedOnes = mutedOnes_;
             wakes = wakes_;
             if (muteApplied_ != muteAsked_) {
                 // What the pipes still hold was said before the mute: nobody hears it now.
-                if (muted) {
-                    for (const auto& [name, pipe] : pipes) drain(server_.pipePath(name));
+                for (const auto& [name, pipe] : pipes) {
+                    if (muted || mutedOnes.count(name)) drain(server_.pipePath(name));
                 }
                 muteApplied_ = muteAsked_;
                 muteDone_.notify_all();
@@ -195,7 +209,7 @@ void Microphone::run(const std::stop_token& stop) {
             const bool hears = speech && (!into || *into == name);
             const auto wakesAt = wakes.find(name);
             const bool waking = wakesAt != wakes.end() && Clock::now() < wakesAt->second;
-            const auto& sent = muted ? zeros : hears ? chunk : waking ? zeros : roomNoise;
+            const auto& sent = muted || mutedOnes.count(name) ? zeros : hears ? chunk : waking ? zeros : roomNoise;
             if (!write(pipe, sent, hears, stop)) {
                 ::close(pipe.fd);
                 pipe = {};  // opened again once its input is back

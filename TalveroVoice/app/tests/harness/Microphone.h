@@ -23,6 +23,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -65,6 +66,8 @@ public:
     // again; returns once the feeder does so (the sound a pipe still held
     // from before a mute is gone).
     void mute(bool muted);
+    // The same for one microphone only (the others as they were).
+    void mute(const std::string& name, bool muted);
 
     // Speech goes into this microphone only (the others hear silence);
     // nothing: every microphone hears it (where there is one, or all are recorded).
@@ -104,6 +107,7 @@ private:
     std::vector<std::string> inputs_;  // the feeder's copy of what is plugged in
     std::optional<std::string> spokenInto_;
     bool muted_ = false;
+    std::set<std::string> mutedOnes_;  // muted one by one
     std::map<std::string, std::chrono::steady_clock::time_point> wakes_;  // zeros until then (room noise after)
     std::uint64_t muteAsked_ = 0;    // mute() calls so far
     std::uint64_t muteApplied_ = 0;  // of them, those the feeder has applied

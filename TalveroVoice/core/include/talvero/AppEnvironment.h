@@ -129,9 +129,11 @@ public:
         std::function<void(std::chrono::milliseconds)> blockingPause;
         // Tells, on threads of its own, when the sound server may answer the
         // microphone otherwise (it started or stopped, a source came or went,
-        // the default one changed); made at start-up, kept while the
+        // the default one changed), and first, where it can, that the server
+        // stopped answering (`unanswered`); made at start-up, kept while the
         // environment lives. Null: the microphone is read only when asked.
-        std::function<std::unique_ptr<platform::audio::SoundServerSourceWatch>(std::function<void()> changed)>
+        std::function<std::unique_ptr<platform::audio::SoundServerSourceWatch>(std::function<void()> changed,
+                                                                               std::function<void()> unanswered)>
             watchSoundServer;
         // Live listening's microphone; null: live listening cannot start.
         std::shared_ptr<platform::audio::AudioCaptureSource> liveSource;

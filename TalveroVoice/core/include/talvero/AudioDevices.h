@@ -33,8 +33,10 @@ std::optional<AudioInputDevice> findInputDevice(const std::string& uid);
 
 // While the result lives, `changed` is told (on threads of the watch's own)
 // when an input device comes, goes or is renamed, the default one changes,
-// or the sound server starts or stops. Destroy it on the thread that made it.
-std::unique_ptr<platform::audio::SoundServerSourceWatch> watchInputDevices(std::function<void()> changed);
+// or the sound server starts or stops; `unanswered` (may be empty), first,
+// when the server stops answering. Destroy it on the thread that made it.
+std::unique_ptr<platform::audio::SoundServerSourceWatch> watchInputDevices(std::function<void()> changed,
+                                                                           std::function<void()> unanswered = {});
 
 // True while another application plays sound on the default output; our own
 // cues do not count.

@@ -28,7 +28,8 @@ public:
     // the server answers but has nothing to record from; notAnswering: a server
     // took the question and gave no answer in time (stopped or stuck); silent:
     // the server has an input, but no audio came from it when a check listened
-    // or a recording started (until one hears it, or the server answers otherwise).
+    // or a recording started (until one hears it, the server answers otherwise,
+    // or a recording would take another source).
     enum class MicrophoneState { notDetermined, granted, denied, noInput, notAnswering, silent };
 
     // How this desktop lets the application send keys (typing, commands,
@@ -60,11 +61,15 @@ public:
 
     // The capture source's answer: its access and, when it did not grant,
     // the sound server's own reason (may be empty).
+    // `source`: the name of the source a start would record from (empty:
+    // it cannot be told).
     struct CaptureAnswer {
-        CaptureAnswer(platform::audio::CaptureAccess givenAccess, std::string givenFailure = {})
-            : access(givenAccess), failure(std::move(givenFailure)) {}
+        CaptureAnswer(platform::audio::CaptureAccess givenAccess, std::string givenFailure = {},
+                      std::string givenSource = {})
+            : access(givenAccess), failure(std::move(givenFailure)), source(std::move(givenSource)) {}
         platform::audio::CaptureAccess access;
         std::string failure;
+        std::string source;
     };
 
     // What the desktop answers. Missing functions read as "not determined",
@@ -95,6 +100,10 @@ public:
     // often a server that did not answer is asked again.
     static constexpr std::chrono::milliseconds answerWait{3000};
     static constexpr std::chrono::milliseconds askAgainEvery{1500};
+    // How often a source found silent is listened to again (with a worker and
+    // a way to listen): nothing else tells when its sound comes back, and it
+    // is listened to only while the places say it sends none.
+    static constexpr std::chrono::milliseconds listenAgainToSilenceEvery{5000};
 
     // The microphone as read once, with what the user reads when it cannot
     // be used: what is wrong here, the sound server's reason, and what to do.
@@ -102,6 +111,7 @@ public:
     struct MicrophoneAnswer {
         MicrophoneState state = MicrophoneState::notDetermined;
         std::string problem;
+        std::string source{};  // the source a start would record from; empty: cannot be told
     };
 
     explicit PermissionsCenter(Services services);
@@ -152,8 +162,10 @@ public:
     // answered: told not answering, and asked again until it answers.
     void questionUnanswered();
     // A read made elsewhere (a start's, an interruption's), told as a
-    // refresh's answer is: a read that did not listen cannot clear `silent`.
-    void readAnswered(MicrophoneState state) { setMicrophone(afterRead(state, false)); }
+    // refresh's answer is: a read that did not listen cannot clear `silent`
+    // of the source a recording would still take.
+    void readAnswered(MicrophoneState state) { readAnswered(MicrophoneAnswer{state, {}, {}}); }
+    void readAnswered(const MicrophoneAnswer& answer);
     // Opens the pane for one of the two addresses above; any other text,
     // the empty one included, does nothing. Never runs a command.
     void openSettingsURL(std::string_view address) const;
@@ -185,12 +197,19 @@ private:
 
     static MicrophoneAnswer answerFor(const std::function<CaptureAnswer()>& access, bool soundSettings);
     void askMicrophone(bool hear);
-    void microphoneAnswered(MicrophoneState state, bool heard);
-    // What a read tells: a read that did not listen cannot clear `silent`.
-    MicrophoneState afterRead(MicrophoneState state, bool heard) const;
+    void microphoneAnswered(const MicrophoneAnswer& answer, bool heard);
+    // What a read tells: a read that did not listen cannot clear `silent`
+    // while a recording would take the source it was heard on.
+    MicrophoneState afterRead(const MicrophoneAnswer& answer, bool heard);
+    // Stores a read's answer, with the source a silent verdict belongs to.
+    void tellRead(const MicrophoneAnswer& answer, bool heard);
+    // While silent, a listen again after listenAgainToSilenceEvery.
+    void listenAgainWhileSilent();
 
     Services services_;
     std::shared_ptr<Asking> asking_;
+    std::string lastSource_;  // the source the last read found a start would take
+    std::string silentOn_;    // the source found silent; empty: cannot be told
     std::uint64_t notAnsweringTold_ = 0;
 };
 

@@ -16,6 +16,10 @@ inline std::string microphoneCaptureProblem(const std::string& microphone, const
 // What to do about it.
 inline constexpr const char* microphoneCaptureWayOut =
     "Check that it is plugged in and not muted, or choose another microphone in Settings (Quick start).";
+// What to do about a sound server that answers but gives a recording no sound.
+inline constexpr const char* soundServerRestartWayOut =
+    "Restart the sound server and its session manager (for example \u201Csystemctl --user restart pipewire "
+    "wireplumber pipewire-pulse\u201D or \u201Cpulseaudio -k\u201D), then try again.";
 // A sound server that took the question and gave no answer in time, and the way out.
 inline constexpr const char* soundServerNotAnsweringProblem =
     "The sound server is not answering: it may be stopped or stuck, so the microphone cannot be used. "
@@ -36,6 +40,12 @@ public:
     // The stream started, but its microphone sent no audio.
     static RecorderError noAudio(const std::string& microphone, const std::string& reason) {
         return {Code::noAudio, microphoneCaptureProblem(microphone, reason) + " " + microphoneCaptureWayOut};
+    }
+    // The server answers but never connected the stream to the microphone
+    // (its session manager is not running): no sound came, as with a source
+    // that sends none, but the way out is the server's.
+    static RecorderError notLinked(const std::string& microphone, const std::string& reason) {
+        return {Code::noAudio, microphoneCaptureProblem(microphone, reason) + " " + soundServerRestartWayOut};
     }
     static RecorderError noInputDevice() {
         return {Code::noInputDevice, "No microphone is available. Connect an input and try again."};

@@ -34,6 +34,9 @@ struct CaptureStatus {
     // Why it did not grant, in the server's own words ("Connection refused",
     // "Access denied"); empty when it granted or cannot tell.
     std::string failure;
+    // The persistent name of the source a start would record from, where
+    // the server has one (granted, silent); empty when it cannot be told.
+    std::string source{};
 };
 
 // A source of input buffers in the device's own rate and channel count,
@@ -83,8 +86,9 @@ public:
     // Starts streaming and returns once the first buffer has reached `tap`,
     // so nothing said after the return is lost. Throws
     // AudioError(captureFailed) when the stream cannot start, or
-    // AudioError(noAudio) when no audio arrives within a second or two; the
-    // source is then stopped.
+    // AudioError(noAudio) when no audio arrives within a second or two, or
+    // the server answers but never connects the stream to its source (its
+    // session manager is not running); the source is then stopped.
     virtual void start(Tap tap, Interruption interruption) = 0;
 
     // Ends the stream. When it returns no tap call is running or will run.

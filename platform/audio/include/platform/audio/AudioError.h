@@ -22,6 +22,7 @@ public:
         invalidArgument,    // a buffer, count or format that does not fit the call
         captureFailed,      // the sound server refused or lost a capture stream
         noAudio,            // a capture stream started, but its source sent no audio
+        notLinked,          // the sound server answers, but never connected the stream to its source
     };
 
     AudioError(Code code, const std::string& message) : std::runtime_error(message), code_(code) {}

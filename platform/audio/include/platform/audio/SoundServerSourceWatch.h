@@ -20,6 +20,10 @@ public:
 };
 
 // Once the watch is destroyed `changed` has returned and runs no more.
-std::unique_ptr<SoundServerSourceWatch> watchSoundServerSources(std::function<void()> changed);
+// `unanswered` (may be empty) runs on the watch's thread, before the
+// `changed` of the hang, when a connected server stops answering: a read
+// asked then would only wait its bound to find the same.
+std::unique_ptr<SoundServerSourceWatch> watchSoundServerSources(std::function<void()> changed,
+                                                                std::function<void()> unanswered = {});
 
 }  // namespace platform::audio
