@@ -131,11 +131,13 @@ bool AppEnvironment::saveNote(const std::string& text, const std::string& title,
     const std::string cleaned = detail::cleanInSettingMode(*this, text);
     if (notes) notes = detail::trimmedUtf8(*notes);
     // The note's own recording's transcript: stored as the record its
-    // recording names, which then goes (a later save of it is a new record).
+    // recording names, with its own length (another recording may have come
+    // since), and the recording then goes (a later save of it is a new record).
     const bool ownRecording = unsavedNote && text == unsavedNoteRaw_;
     const auto id = ownRecording ? recordingName(*unsavedNote).id : std::nullopt;
     const bool saved = history_->insertRecord(std::make_shared<TranscriptRecord>(TranscriptRecord::Values{
-        id.value_or(Uuid::random()), text, cleaned, now(), elapsed.get(), languageCode(),
+        id.value_or(Uuid::random()), text, cleaned, now(), ownRecording ? unsavedNoteSeconds_ : elapsed.get(),
+        languageCode(),
         settings().defaultModelID.get(), std::string(rawValue(TranscriptSource::note)), title, false,
         std::move(notes)}));
     if (ownRecording && saved) {

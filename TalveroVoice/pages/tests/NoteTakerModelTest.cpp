@@ -676,9 +676,10 @@ TEST_F(NoteTakerModelTest, EachNoteRecordedAfterAnotherIsKeptAndSaidNeverOffered
         model_->dismissError();
         struct Made {
             std::string raw, title;
+            double seconds = 0;
         };
         std::vector<Made> stored;               // what the store must hold by now
-        std::optional<std::string> shown;       // the transcribed note on the page, not saved
+        std::optional<Made> shown;              // the transcribed note on the page, not saved
         const std::int64_t before = model_->noteCount().value_or(0);
         const int notes = 2 + static_cast<int>(draw() % 4);
         for (int i = 0; i < notes; ++i) {
@@ -695,7 +696,7 @@ TEST_F(NoteTakerModelTest, EachNoteRecordedAfterAnotherIsKeptAndSaidNeverOffered
             source_->append(std::vector<float>(2048, 0.0001f));
             model_->toggleRecording();
             if (shown) {
-                stored.push_back({*shown, title.empty() ? std::string("Untitled note") : title});
+                stored.push_back({shown->raw, title.empty() ? std::string("Untitled note") : title, shown->seconds});
                 EXPECT_EQ(model_->errorMessage().value_or(""),
                           "The note shown before was saved as \"" + stored.back().title + "\".");
                 shown.reset();
@@ -713,14 +714,15 @@ TEST_F(NoteTakerModelTest, EachNoteRecordedAfterAnotherIsKeptAndSaidNeverOffered
                                    talvero::Uuid::random().uuidString() + ".wav");
             std::ofstream(recording) << "the note's recording";
             env_->recordingContext.set(TranscriptSource::note);
-            env_->finishTranscription(talvero::TranscriptionOutput{raw, 0.9f, 4.2, 0.1, "parakeet-v3"}, false, 4.2,
-                                      recording);
+            const double seconds = 4.2 + i;  // each note its own length
+            env_->finishTranscription(talvero::TranscriptionOutput{raw, 0.9f, seconds, 0.1, "parakeet-v3"}, false,
+                                      seconds, recording);
             if (silent) {
                 EXPECT_EQ(model_->errorMessage().value_or(""), "No speech detected.");
                 EXPECT_TRUE(model_->transcript().empty());
                 EXPECT_FALSE(model_->saveEnabled());
             } else {
-                shown = raw;
+                shown = Made{raw, {}, seconds};
                 EXPECT_FALSE(model_->transcript().empty());
                 EXPECT_TRUE(model_->saveEnabled());
             }
@@ -734,6 +736,7 @@ TEST_F(NoteTakerModelTest, EachNoteRecordedAfterAnotherIsKeptAndSaidNeverOffered
                 const Made& made = stored[stored.size() - 1 - k];
                 EXPECT_EQ(recent[k]->rawText.get(), made.raw);
                 EXPECT_EQ(recent[k]->appName.get().value_or(""), made.title);
+                EXPECT_DOUBLE_EQ(recent[k]->duration.get(), made.seconds);
             }
             clock_->advance(std::chrono::seconds(1));
         }
