@@ -90,6 +90,20 @@ Fst letterRun(bool upper, float cost) {
     return concat({&first, &more});
 }
 
+// One letter in either case, written in small letters on the arc that reads it.
+Fst lowerCased() {
+    Fst fst;
+    const auto start = fst.AddState();
+    const auto end = fst.AddState();
+    fst.SetStart(start);
+    fst.SetFinal(end, ::fst::StdArc::Weight::One());
+    for (const char c : kLetters) {
+        fst.AddArc(start, ::fst::StdArc(static_cast<unsigned char>(c), static_cast<unsigned char>(lowerOf(c)),
+                                        ::fst::StdArc::Weight::One(), end));
+    }
+    return fst;
+}
+
 // Any byte of `chars`, copied.
 Fst anyOf(std::string_view chars) { return byteClass(bytesOf(chars), true); }
 
@@ -534,27 +548,26 @@ struct English {
         for (const auto& row : rules.table("unit", 3)) {
             if (row[0] != "C" && row[0] != "F" && !isWordSymbol(row[0])) units.push_back(row);
         }
-        Fst plural = stringMap(pairsOf(units, 2));
+        // The first unit's words are written once its "/" is read: a word
+        // that only opens like a unit ("m" of "more") writes nothing.
+        Pairs pluralPer;
+        for (const auto& row : units) pluralPer.emplace_back(row[0] + "/", row[2] + " per ");
+        Fst plural = stringMap(pluralPer);
         Fst singular = stringMap(pairsOf(units, 1));
-        Fst per = rewrite("/", " per ");
         Fst unitCost = insert({}, kEnElectronicCost);
-        Fst perUnit = concat({&plural, &per, &singular, &unitCost});
-        Fst lowered = letterRun(false, 0.0f);
+        Fst perUnit = concat({&plural, &singular, &unitCost});
+        // Each letter written as it is read, so a small letter walks the same
+        // arcs as the plain word's copy of it: only a capital or a "/" sets
+        // this reading apart from the word's.
+        Fst lowered = plus(lowerCased());
         Fst slash = rewrite("/", " slash ");
         Fst next = concat({&slash, &lowered});
         Fst more = plus(next);
         Fst pieces = concat({&lowered, &more});
-        std::vector<Fst> andOr;
-        const std::string lower = "and/or";
-        for (unsigned mask = 0; mask < 32; ++mask) {
-            std::string form = lower;
-            for (unsigned k = 0, letter = 0; k < form.size(); ++k) {
-                if (form[k] == '/') continue;
-                if (mask & (1u << letter++)) form[k] = upperOf(form[k]);
-            }
-            andOr.push_back(rewrite(form, form));
-        }
-        Fst kept = uniteAll(andOr);
+        Fst andWord = caseless("and");
+        Fst slashMark = remove("/");
+        Fst orWord = caseless("or");
+        Fst kept = concat({&andWord, &slashMark, &orWord});
         Fst said = restrictInputExcept(kept, pieces);
         // A little dearer than a unit per a unit, which reads the same letters.
         Fst pieceCost = insert({}, kEnElectronicCost + kRunCost);
