@@ -198,13 +198,14 @@ std::unique_ptr<Grammar::Impl> parse(const Bytes& data) {
         if (numArcs < 0 || static_cast<std::uint64_t>(numArcs) > static_cast<std::size_t>(end - in) / kArcRecord) badFst();
         firstArc[s] = static_cast<std::uint32_t>(arcs.size());
         std::int32_t previousLabel = std::numeric_limits<std::int32_t>::min();
-        for (std::int64_t a = 0; a < numArcs; ++a, in += kArcRecord) {
-            ::fst::StdArc& arc = arcs.emplace_back();
+        for (const unsigned char* stop = in + numArcs * kArcRecord; in != stop; in += kArcRecord) {
+            ::fst::StdArc arc;
             std::memcpy(static_cast<void*>(&arc), in, kArcRecord);
             // An arc into a state that does not exist would corrupt every later search.
-            if (arc.nextstate < 0 || arc.nextstate >= stateCount) badFst();
-            fast = fast && arc.ilabel >= previousLabel && !(arc.ilabel == 0 && arc.olabel == 0);
+            if (static_cast<std::uint32_t>(arc.nextstate) >= static_cast<std::uint32_t>(stateCount)) badFst();
+            fast &= (arc.ilabel >= previousLabel) & ((arc.ilabel | arc.olabel) != 0);
             previousLabel = arc.ilabel;
+            arcs.push_back(arc);
         }
     }
     reader.skip(static_cast<std::size_t>(in - reader.here()));
