@@ -215,7 +215,18 @@ struct English {
         return compact(uniteAll({positive, longRun, leadingZero, negative}));
     }
 
-    Fst cardinal() const { return classToken("cardinal", cardinalWords(), kEnCardinalCost); }
+    // "30000x63", "1920x1080": two numbers around a small "x", each read as
+    // the cardinal reads it alone. In the cardinal's own machine, so a number
+    // without an "x" walks the same arcs as before; plain digits after the
+    // "x" keep the copy of the number machine small.
+    Fst cardinal() const {
+        Fst number = cardinalWords();
+        Fst times = rewrite("x", " x ");
+        Fst digits = plus(byteClass(bytesOf(kDigits), true));
+        Fst right = restrictInput(digits, number);
+        Fst product = concat({&number, &times, &right});
+        return classToken("cardinal", unite({&number, &product}), kEnCardinalCost);
+    }
 
     // Whole number without "and", any number of digits (the decimal's integer part).
     Fst plainNumber() const {
@@ -753,7 +764,14 @@ struct English {
         Fst spaceYear = concat({&gap, &year4});
         Fst yearAfter = optional(unite({&commaYear, &spaceYear}));
         Fst namedYear = concat({&named, &yearAfter});
-        Fst ordered = classToken("date", uniteAll({numeric, bare, namedYear}), kEnDateCost);
+        // "2Q2024", "3Q 24", "2q43": a quarter and its year ("02Q24" too, as
+        // the rule path reads the quarter's number).
+        Fst quarterZeros = star(remove("0"));
+        Fst quarterName = stringMap(rules.map("date_quarter"));
+        Fst quarterGap = optionalSpaceGap();
+        Fst quarterYear = stringMap(rules.map("quarter_year"));
+        Fst quarter = concat({&quarterZeros, &quarterName, &quarterGap, &quarterYear});
+        Fst ordered = classToken("date", uniteAll({numeric, bare, namedYear, quarter}), kEnDateCost);
         // "2024-01-05": read year first, said last; the verbalizer puts the year after the words.
         Fst isoYear = field("year", year4);
         Fst isoMonthDay = stringMap(rules.map("date_iso_md"));
