@@ -77,6 +77,17 @@ TEST(NumberKinds, English) {
         {"The iPhone15 and B2B or H2O.", "The iPhone fifteen and B two B or H two O."},
         {"Room A04 then A400 and 4x4.", "Room A zero four then A four hundred and four x four."},
         {"CO2 and A1 stay.", "CO2 and A1 stay."},
+        // Two numbers around a small "x", each as a number alone reads; a
+        // capital "X" is a serial's letter.
+        {"Buy 30000x63 bolts, 3000x63 or 30000X63.",
+         "Buy three zero zero zero zero x sixty three bolts, three thousand x sixty three or thirty thousand X sixty three."},
+        {"A 1920x1080 screen, 123x45 tiles.",
+         "A one thousand nine hundred and twenty x one thousand eighty screen, one hundred and twenty three x forty five tiles."},
+        // A quarter and its year, the letter in either case; other shapes
+        // are serials.
+        {"It was 2Q2024, then 3Q 24 and 2q43.",
+         "It was the second quarter of twenty twenty four, then the third quarter of twenty four and the second quarter of forty three."},
+        {"From Q2 2043 on, 5q43 and a2q43.", "From Q2 twenty forty three on, five q forty three and a two q forty three."},
         // Marks around a number or a serial, more than one on a side too.
         {"See (12). Then (A4)! Or [7], \"3\".", "See (twelve). Then (A four)! Or [seven], \"three\"."},
         {"An F-16 and a B-52 flew.", "An F-sixteen and a B-fifty two flew."},

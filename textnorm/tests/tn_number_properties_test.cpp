@@ -9,7 +9,8 @@
 // and Japanese numbers glued to the characters around them, amounts glued to
 // their currency in groups of three, with decimals or as clock times, digits
 // with commas that make no groups of three ("第1,2名", "12,34元"), English
-// letters and digits glued in turns ("A4", "M30 bolts", "x86"), German days
+// letters and digits glued in turns ("A4", "M30 bolts", "x86"), two numbers
+// around "x" and quarters ("1920x1080", "2Q2024"), German days
 // padded with a zero ("vom 03. bis 05.") and addresses after "3.", numbers and
 // serials with more than one mark around them ("(12).", "(A4)!")) placed in
 // sentence templates with
@@ -158,6 +159,19 @@ constexpr std::string_view kEnSerials[] = {
 };
 
 std::string serial(Random& random) { return tvtest::generated_numbers::serialWord(random, false); }
+
+// Two numbers around a small "x" ("30000x63", "1920x1080"), and a quarter
+// with its year ("2Q2024", "3q 24", "02q43") beside shapes that are none
+// ("5q43", "2q4", "3Q 123").
+std::string product_or_quarter(Random& random) {
+    namespace gn = tvtest::generated_numbers;
+    if (below(random, 2) == 0) return gn::gluedDigits(random) + "x" + gn::gluedDigits(random);
+    std::string out = below(random, 4) == 0 ? "0" : "";
+    out += std::to_string(1 + below(random, 5));
+    out += below(random, 2) == 0 ? "Q" : "q";
+    if (below(random, 4) == 0) out += " ";
+    return out + gn::digits(random, 1 + below(random, 5));
+}
 
 // Words joined by "/" with no number: a unit per a unit ("km/h", "m/s"),
 // other words ("yes/no"); both paths read them alike.
@@ -437,7 +451,8 @@ struct GeneratedLanguage {
 const std::vector<GeneratedLanguage>& generated_languages() {
     static const std::vector<GeneratedLanguage> all = {
         {"en", {templated(kEnScores, score), templated(kEnRatios, ratio), tens_sentence, templated(kEnInches, small_count),
-                templated(kEnDatesAfterPhoneWords, iso_date), templated(kEnSerials, serial), templated(kMarked, marked_number), templated(kEnSlashed, slashed_words)}},
+                templated(kEnDatesAfterPhoneWords, iso_date), templated(kEnSerials, serial), templated(kMarked, marked_number), templated(kEnSlashed, slashed_words),
+                templated(kEnSerials, product_or_quarter)}},
         {"fr", {templated(kMarked, small_marked), templated(kFrRatios, ratio), templated(kFrYearRanges, year_range), templated(kFrYearRanges, shortRange)}},
         {"es", {templated(kMarked, small_marked), templated(kEsRatios, ratio), templated(kEsDialled, spanish_dialled),
                 templated(kEsAmounts, grouped_amount), templated(kEsYearRanges, year_range), templated(kEsYearRanges, shortRange)}},

@@ -23,7 +23,7 @@ Fst classToken(std::string_view cls, const Fst& body, float cost) {
 Fst nameToken(const Fst& body) {
     Fst open = insert("tokens { name: \"");
     Fst close = insert("\" } ");
-    Fst token = openAfterFirstByte(open, body);
+    Fst token = openAfterFirstByte(open, body, true);
     return concat({&token, &close});
 }
 

@@ -90,6 +90,20 @@ Fst letterRun(bool upper, float cost) {
     return concat({&first, &more});
 }
 
+// One letter in either case, written in small letters on the arc that reads it.
+Fst lowerCased() {
+    Fst fst;
+    const auto start = fst.AddState();
+    const auto end = fst.AddState();
+    fst.SetStart(start);
+    fst.SetFinal(end, ::fst::StdArc::Weight::One());
+    for (const char c : kLetters) {
+        fst.AddArc(start, ::fst::StdArc(static_cast<unsigned char>(c), static_cast<unsigned char>(lowerOf(c)),
+                                        ::fst::StdArc::Weight::One(), end));
+    }
+    return fst;
+}
+
 // Any byte of `chars`, copied.
 Fst anyOf(std::string_view chars) { return byteClass(bytesOf(chars), true); }
 
@@ -201,7 +215,18 @@ struct English {
         return compact(uniteAll({positive, longRun, leadingZero, negative}));
     }
 
-    Fst cardinal() const { return classToken("cardinal", cardinalWords(), kEnCardinalCost); }
+    // "30000x63", "1920x1080": two numbers around a small "x", each read as
+    // the cardinal reads it alone. In the cardinal's own machine, so a number
+    // without an "x" walks the same arcs as before; plain digits after the
+    // "x" keep the copy of the number machine small.
+    Fst cardinal() const {
+        Fst number = cardinalWords();
+        Fst times = rewrite("x", " x ");
+        Fst digits = plus(byteClass(bytesOf(kDigits), true));
+        Fst right = restrictInput(digits, number);
+        Fst product = concat({&number, &times, &right});
+        return classToken("cardinal", unite({&number, &product}), kEnCardinalCost);
+    }
 
     // Whole number without "and", any number of digits (the decimal's integer part).
     Fst plainNumber() const {
@@ -534,27 +559,26 @@ struct English {
         for (const auto& row : rules.table("unit", 3)) {
             if (row[0] != "C" && row[0] != "F" && !isWordSymbol(row[0])) units.push_back(row);
         }
-        Fst plural = stringMap(pairsOf(units, 2));
+        // The first unit's words are written once its "/" is read: a word
+        // that only opens like a unit ("m" of "more") writes nothing.
+        Pairs pluralPer;
+        for (const auto& row : units) pluralPer.emplace_back(row[0] + "/", row[2] + " per ");
+        Fst plural = stringMap(pluralPer);
         Fst singular = stringMap(pairsOf(units, 1));
-        Fst per = rewrite("/", " per ");
         Fst unitCost = insert({}, kEnElectronicCost);
-        Fst perUnit = concat({&plural, &per, &singular, &unitCost});
-        Fst lowered = letterRun(false, 0.0f);
+        Fst perUnit = concat({&plural, &singular, &unitCost});
+        // Each letter written as it is read, so a small letter walks the same
+        // arcs as the plain word's copy of it: only a capital or a "/" sets
+        // this reading apart from the word's.
+        Fst lowered = plus(lowerCased());
         Fst slash = rewrite("/", " slash ");
         Fst next = concat({&slash, &lowered});
         Fst more = plus(next);
         Fst pieces = concat({&lowered, &more});
-        std::vector<Fst> andOr;
-        const std::string lower = "and/or";
-        for (unsigned mask = 0; mask < 32; ++mask) {
-            std::string form = lower;
-            for (unsigned k = 0, letter = 0; k < form.size(); ++k) {
-                if (form[k] == '/') continue;
-                if (mask & (1u << letter++)) form[k] = upperOf(form[k]);
-            }
-            andOr.push_back(rewrite(form, form));
-        }
-        Fst kept = uniteAll(andOr);
+        Fst andWord = caseless("and");
+        Fst slashMark = remove("/");
+        Fst orWord = caseless("or");
+        Fst kept = concat({&andWord, &slashMark, &orWord});
         Fst said = restrictInputExcept(kept, pieces);
         // A little dearer than a unit per a unit, which reads the same letters.
         Fst pieceCost = insert({}, kEnElectronicCost + kRunCost);
@@ -740,7 +764,14 @@ struct English {
         Fst spaceYear = concat({&gap, &year4});
         Fst yearAfter = optional(unite({&commaYear, &spaceYear}));
         Fst namedYear = concat({&named, &yearAfter});
-        Fst ordered = classToken("date", uniteAll({numeric, bare, namedYear}), kEnDateCost);
+        // "2Q2024", "3Q 24", "2q43": a quarter and its year ("02Q24" too, as
+        // the rule path reads the quarter's number).
+        Fst quarterZeros = star(remove("0"));
+        Fst quarterName = stringMap(rules.map("date_quarter"));
+        Fst quarterGap = optionalSpaceGap();
+        Fst quarterYear = stringMap(rules.map("quarter_year"));
+        Fst quarter = concat({&quarterZeros, &quarterName, &quarterGap, &quarterYear});
+        Fst ordered = classToken("date", uniteAll({numeric, bare, namedYear, quarter}), kEnDateCost);
         // "2024-01-05": read year first, said last; the verbalizer puts the year after the words.
         Fst isoYear = field("year", year4);
         Fst isoMonthDay = stringMap(rules.map("date_iso_md"));

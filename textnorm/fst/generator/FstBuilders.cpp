@@ -107,7 +107,7 @@ Fst compact(const Fst& fst) {
     return deterministic;
 }
 
-Fst openAfterFirstByte(const Fst& open, const Fst& body) {
+Fst openAfterFirstByte(const Fst& open, const Fst& body, bool shareByByte) {
     Fst rest = body;
     ::fst::RmEpsilon(&rest);
     const auto start = rest.Start();
@@ -168,6 +168,40 @@ Fst openAfterFirstByte(const Fst& open, const Fst& body) {
     // on where it went.
     Fst result = rest;
     const auto newStart = result.AddState();
+    if (shareByByte) {
+        // First reads of one byte share the byte and the opening, then part:
+        // a text walks the opening once per byte, not once per reading.
+        std::map<StdArc::Label, std::vector<const FirstRead*>> byByte;
+        for (const FirstRead& first : firsts) byByte[first.arc.ilabel].push_back(&first);
+        std::vector<FirstRead> alone;
+        for (const auto& [byte, reads] : byByte) {
+            if (reads.size() == 1) {
+                alone.push_back(*reads.front());
+                continue;
+            }
+            auto state = result.AddState();
+            result.AddArc(newStart, StdArc(byte, 0, StdArc::Weight::One(), state));
+            for (std::size_t k = 0; k < opening.size(); ++k) {
+                const auto next = result.AddState();
+                result.AddArc(state, StdArc(0, opening[k], k == 0 ? openWeight : StdArc::Weight::One(), next));
+                state = next;
+            }
+            for (const FirstRead* first : reads) {
+                const Lead& lead = leads[first->lead];
+                std::vector<StdArc::Label> written = lead.written;
+                written.push_back(first->arc.olabel);
+                auto from = state;
+                for (std::size_t k = 0; k < written.size(); ++k) {
+                    const bool last = k + 1 == written.size();
+                    const auto next = last ? first->arc.nextstate : result.AddState();
+                    const auto weight = k == 0 ? ::fst::Times(lead.weight, first->arc.weight) : StdArc::Weight::One();
+                    result.AddArc(from, StdArc(0, written[k], weight, next));
+                    from = next;
+                }
+            }
+        }
+        firsts = std::move(alone);
+    }
     for (const FirstRead& first : firsts) {
         const Lead& lead = leads[first.lead];
         auto state = result.AddState();

@@ -34,8 +34,9 @@ Fst compact(const Fst& fst);
 // written: composition then writes a token's opening only where its first byte
 // matches, instead of at every position for every class. What body writes
 // before and with that first byte follows the opening. Falls back to plain
-// concatenation when body accepts the empty text.
-Fst openAfterFirstByte(const Fst& open, const Fst& body);
+// concatenation when body accepts the empty text. With `shareByByte`, the
+// readings that open with the same byte write one opening between them.
+Fst openAfterFirstByte(const Fst& open, const Fst& body, bool shareByByte = false);
 
 Fst concat(std::initializer_list<const Fst*> parts);
 Fst unite(std::initializer_list<const Fst*> parts);

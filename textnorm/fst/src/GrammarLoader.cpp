@@ -11,6 +11,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "GrammarImpl.h"
@@ -25,6 +26,9 @@ constexpr std::int32_t kHasOutputSymbols = 2;
 constexpr std::int32_t kFlagLimit = 8;
 constexpr std::size_t kStateRecordMin = 4 + 8;  // final weight + arc count
 constexpr std::size_t kArcRecord = 16;
+// An arc record is the library's arc as it lies in memory: input label,
+// output label, weight, target state.
+static_assert(sizeof(::fst::StdArc) == kArcRecord && std::is_trivially_copyable_v<::fst::StdArc>);
 constexpr std::int32_t kSymbolTableMagic = 2125658996;
 constexpr std::size_t kSymbolRecordMin = 4 + 8;  // empty symbol + key
 
@@ -114,6 +118,9 @@ public:
         return value;
     }
 
+    // The bytes not read yet.
+    const unsigned char* here() const { return data_.data.get() + pos_; }
+
     std::string readString() {
         auto length = read<std::int32_t>();
         if (length < 0 || static_cast<std::size_t>(length) > remaining()) badFst();
@@ -167,33 +174,42 @@ std::unique_ptr<Grammar::Impl> parse(const Bytes& data) {
     auto impl = std::make_unique<Grammar::Impl>();
     auto stateCount = static_cast<int>(numStates);
     impl->start = static_cast<int>(start);
-    impl->finals.reserve(static_cast<std::size_t>(stateCount));
-    impl->firstArc.reserve(static_cast<std::size_t>(stateCount) + 1);
+    // The records are read in place, a state at a time (reading them field by
+    // field through the checked reader was a fifth of a large grammar's first
+    // use); each is still checked against what is left.
+    impl->finals.resize(static_cast<std::size_t>(stateCount));
+    impl->firstArc.resize(static_cast<std::size_t>(stateCount) + 1);
     // Arc records are 16 bytes each, so what is left bounds the arc count.
     impl->arcs.reserve(reader.remaining() / kArcRecord);
+    const unsigned char* in = reader.here();
+    const unsigned char* const end = in + reader.remaining();
+    float* finals = impl->finals.data();
+    std::uint32_t* firstArc = impl->firstArc.data();
+    auto& arcs = impl->arcs;
     // Arcs sorted by input label in every state, and none that reads and
     // writes nothing, is what the engine's own composition needs.
     bool fast = true;
     for (int s = 0; s < stateCount; ++s) {
-        auto finalWeight = reader.read<float>();
-        auto numArcs = reader.read<std::int64_t>();
-        if (numArcs < 0 || static_cast<std::uint64_t>(numArcs) > reader.remaining() / kArcRecord) badFst();
-        impl->finals.push_back(finalWeight);
-        impl->firstArc.push_back(static_cast<std::uint32_t>(impl->arcs.size()));
+        if (static_cast<std::size_t>(end - in) < kStateRecordMin) badFst();
+        std::int64_t numArcs;
+        std::memcpy(&finals[s], in, sizeof(float));  // the layout is little-endian, as is the host
+        std::memcpy(&numArcs, in + sizeof(float), sizeof numArcs);
+        in += kStateRecordMin;
+        if (numArcs < 0 || static_cast<std::uint64_t>(numArcs) > static_cast<std::size_t>(end - in) / kArcRecord) badFst();
+        firstArc[s] = static_cast<std::uint32_t>(arcs.size());
         std::int32_t previousLabel = std::numeric_limits<std::int32_t>::min();
-        for (std::int64_t a = 0; a < numArcs; ++a) {
-            auto ilabel = reader.read<std::int32_t>();
-            auto olabel = reader.read<std::int32_t>();
-            auto weight = reader.read<float>();
-            auto next = reader.read<std::int32_t>();
+        for (const unsigned char* stop = in + numArcs * kArcRecord; in != stop; in += kArcRecord) {
+            ::fst::StdArc arc;
+            std::memcpy(static_cast<void*>(&arc), in, kArcRecord);
             // An arc into a state that does not exist would corrupt every later search.
-            if (next < 0 || next >= stateCount) badFst();
-            fast = fast && ilabel >= previousLabel && !(ilabel == 0 && olabel == 0);
-            previousLabel = ilabel;
-            impl->arcs.emplace_back(ilabel, olabel, ::fst::TropicalWeight(weight), next);
+            if (static_cast<std::uint32_t>(arc.nextstate) >= static_cast<std::uint32_t>(stateCount)) badFst();
+            fast &= (arc.ilabel >= previousLabel) & ((arc.ilabel | arc.olabel) != 0);
+            previousLabel = arc.ilabel;
+            arcs.push_back(arc);
         }
     }
-    impl->firstArc.push_back(static_cast<std::uint32_t>(impl->arcs.size()));
+    reader.skip(static_cast<std::size_t>(in - reader.here()));
+    firstArc[stateCount] = static_cast<std::uint32_t>(arcs.size());
     impl->fastComposition = fast;
     return impl;
 }

@@ -232,6 +232,25 @@ void dates(const std::filesystem::path& dir) {
     }
     year4.write(), year2.write(), bare.write();
 
+    // "2Q2024", "3q 24": the quarter with its letter, then its year of two or
+    // four digits, each read as the date class reads it.
+    TableFile quarter(dir / "date_quarter.tsv", "quarter number and its letter -> words");
+    for (int n = 1; n <= 4; ++n) {
+        for (const char letter : {'Q', 'q'}) {
+            const std::string written = std::to_string(n) + letter;
+            quarter.add({written, strip(must(en::date::parse(written + "11"), written + "11"), "", "eleven")});
+        }
+    }
+    quarter.write();
+    TableFile quarterYear(dir / "quarter_year.tsv", "year after a quarter -> words");
+    for (const int width : {2, 4}) {
+        for (int y = 0; y < (width == 2 ? 100 : 10000); ++y) {
+            const std::string written = padded(y, width);
+            quarterYear.add({written, strip(must(en::date::parse("1Q" + written), "1Q" + written), "the first quarter of", "")});
+        }
+    }
+    quarterYear.write();
+
     TableFile decade(dir / "decade.tsv", "decade -> words");
     for (int y = 1000; y < 10000; y += 10) {
         const std::string written = std::to_string(y) + "s";
