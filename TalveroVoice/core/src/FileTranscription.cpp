@@ -46,13 +46,22 @@ std::uintmax_t fileBytes(const std::filesystem::path& file) {
 
 MainTask AppEnvironment::transcribeFile(std::filesystem::path url, std::optional<std::string> shownName,
                                         bool ownCopy) {
+    return runFileTranscription(std::nullopt, std::move(url), std::move(shownName), ownCopy);
+}
+
+MainTask AppEnvironment::transcribeFile(FileToMake copy, std::string shownName) {
+    return runFileTranscription(std::move(copy), {}, std::move(shownName), true);
+}
+
+MainTask AppEnvironment::runFileTranscription(std::optional<FileToMake> copy, std::filesystem::path url,
+                                              std::optional<std::string> shownName, bool ownCopy) {
     auto self = shared_from_this();
-    // A private copy goes whatever becomes of the run, before its end is
-    // told; freeing a large file's blocks takes a while, so on a worker.
-    std::function<void()> removeCopy = [url] { detail::removeFileQuietly(url); };
     if (!state.get().canStart()) {
         applog::info("file: not transcribed while busy: " + busyReason().value_or(std::string()));
-        if (ownCopy) co_await context().work(std::move(removeCopy));
+        if (ownCopy && !copy) {
+            std::function<void()> removal = [url] { detail::removeFileQuietly(url); };
+            co_await context().work(std::move(removal));
+        }
         co_return;
     }
     sessionGeneration = Uuid::random();
@@ -64,6 +73,42 @@ MainTask AppEnvironment::transcribeFile(std::filesystem::path url, std::optional
     showStatus("Transcribing…", "waveform", 120);
     const ModelDescriptor model = selectedModel();
     const std::string name = shownName && !shownName->empty() ? *shownName : url.filename().string();
+
+    if (copy) {
+        // The copy of a large file takes a while: it is this run's work, so
+        // the run is busy, refuses other starts and is cancelled meanwhile.
+        std::string copyFailure;
+        bool made = false;
+        try {
+            std::function<std::filesystem::path()> job = [make = copy->make, stop] { return make(stop); };
+            const std::filesystem::path madeFile = co_await context().work(std::move(job));
+            url = madeFile;
+            made = true;
+        } catch (const WorkCancelled&) {
+        } catch (const std::exception& error) {
+            copyFailure = error.what();
+        } catch (...) {
+            copyFailure = notTranscribedFileMessage(name);
+        }
+        if (made && generation != sessionGeneration) {
+            std::function<void()> removal = [url] { detail::removeFileQuietly(url); };
+            co_await context().work(std::move(removal));
+            made = false;
+        }
+        if (!made) {
+            if (generation == sessionGeneration) {
+                state.set(RecordingState::idle());
+                hideStatus();
+                if (services_.hotkeys) services_.hotkeys->unregisterEscape();
+                if (!copyFailure.empty() && copy->failed) copy->failed(copyFailure);
+            }
+            endRunWork(generation);  // a cancel waiting for the copy ends here
+            co_return;
+        }
+    }
+    // A private copy goes whatever becomes of the run, before its end is
+    // told; freeing a large file's blocks takes a while, so on a worker.
+    std::function<void()> removeCopy = [url] { detail::removeFileQuietly(url); };
 
     // No watchdog and no retry copy: the user's own file stays where it is,
     // and a file may take as long as the engine needs, or until a cancel stops it.

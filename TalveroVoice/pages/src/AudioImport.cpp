@@ -2,6 +2,7 @@
 
 #include "ombrisonic/foundation/TextFormatting.h"
 #include "talvero/ShownFileName.h"
+#include "talvero/WorkCancelled.h"
 
 #include <QFile>
 #include <QMimeDatabase>
@@ -50,13 +51,21 @@ std::string importQuoted(const std::filesystem::path& source) {
     throw ImportError(importQuoted(source) + " " + what + ": " + std::strerror(error) + ".");
 }
 
+// At most this much is copied between two looks at the stop: a fraction of a second.
+constexpr std::size_t kKernelCopyStep = std::size_t(64) << 20;
+
+void stopIfAsked(const std::stop_token& stop) {
+    if (stop.stop_requested()) throw WorkCancelled();
+}
+
 // Writes the whole of `source` to `target`: the kernel's copy where it can,
 // plain reads and writes where it cannot (another file system, an old kernel).
-void copyImportBytes(int source, int target, const std::filesystem::path& name) {
+void copyImportBytes(int source, int target, const std::filesystem::path& name, const std::stop_token& stop) {
     bool kernelCopy = true;
     for (;;) {
+        stopIfAsked(stop);
         if (kernelCopy) {
-            const ssize_t copied = ::copy_file_range(source, nullptr, target, nullptr, std::size_t(1) << 30, 0);
+            const ssize_t copied = ::copy_file_range(source, nullptr, target, nullptr, kKernelCopyStep, 0);
             if (copied > 0) continue;
             if (copied == 0) return;
             if (errno == EINTR) continue;
@@ -67,6 +76,7 @@ void copyImportBytes(int source, int target, const std::filesystem::path& name) 
         }
         std::vector<char> buffer(std::size_t(1) << 20);
         for (;;) {
+            stopIfAsked(stop);
             const ssize_t got = ::read(source, buffer.data(), buffer.size());
             if (got == 0) return;
             if (got < 0) {
@@ -103,7 +113,8 @@ std::string importCopyName(std::string_view prefix, std::string_view uuid, std::
 }
 
 std::filesystem::path copyForTranscription(const std::filesystem::path& source, const std::filesystem::path& folder,
-                                           std::string_view prefix) {
+                                           std::string_view prefix, std::stop_token stop) {
+    stopIfAsked(stop);
     // Non-blocking, so that opening a FIFO cannot hang the worker; the type is
     // checked on what was opened, not on the name.
     ImportFile input(::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
@@ -123,7 +134,7 @@ std::filesystem::path copyForTranscription(const std::filesystem::path& source, 
     ImportFile output(::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (output.fd() < 0) refuseImport(source, "could not be copied", errno);
     try {
-        copyImportBytes(input.fd(), output.fd(), source);
+        copyImportBytes(input.fd(), output.fd(), source, stop);
         if (!output.close()) refuseImport(source, "could not be copied", errno);
     } catch (...) {
         removeImportCopy(copy);

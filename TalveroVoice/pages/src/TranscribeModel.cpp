@@ -9,6 +9,7 @@
 #include "talvero/PermissionsCenter.h"
 #include "talvero/SettingsStore.h"
 #include "talvero/ShownFileName.h"
+#include "talvero/WorkCancelled.h"
 #include "talvero/pages/AudioImport.h"
 #include "talvero/pages/HomeTexts.h"
 
@@ -16,13 +17,6 @@
 #include <stdexcept>
 
 namespace talvero::pages {
-
-// What the import's worker hands back: the copy, or the message of its
-// failure. Named, not file-local: it lives in a coroutine frame.
-struct TranscribeImportCopy {
-    std::filesystem::path path;
-    std::string error;
-};
 
 TranscribeModel::TranscribeModel(std::shared_ptr<AppEnvironment> env, Services services, QObject* parent)
     : ViewModel(parent), env_(std::move(env)), services_(std::move(services)) {
@@ -321,43 +315,30 @@ void TranscribeModel::startImport(std::filesystem::path source, std::string_view
 
 MainTask TranscribeModel::runImport(std::weak_ptr<AppEnvironment> weak, QPointer<TranscribeModel> model,
                                     std::filesystem::path source, std::filesystem::path folder, std::string prefix) {
-    std::shared_ptr<MainContext> context;
-    if (auto env = weak.lock()) context = env->services().context;
-    if (!context) co_return;
+    auto env = weak.lock();
+    if (!env) return {};
+    AppEnvironment::FileToMake copy;
     // The copy never runs on the main thread: a large file would freeze the window.
-    std::function<TranscribeImportCopy()> copyJob = [source, folder, prefix] {
+    copy.make = [source, folder, prefix](std::stop_token stop) {
         try {
             // A copy may be hours of audio: on disk, in this process's own
             // folder, which a later start empties if the process is killed.
             const std::filesystem::path target = folder.empty() ? ombrisonic::privateDiskTemporaryDirectory() : folder;
-            return TranscribeImportCopy{copyForTranscription(source, target, prefix), {}};
-        } catch (const ImportError& error) {
-            return TranscribeImportCopy{{}, error.what()};
+            return copyForTranscription(source, target, prefix, stop);
+        } catch (const ImportError&) {
+            throw;
+        } catch (const WorkCancelled&) {
+            throw;
         } catch (const std::exception& error) {
-            return TranscribeImportCopy{{}, "\"" + source.filename().string() + "\" could not be copied: " + error.what()};
+            throw ImportError("\"" + source.filename().string() + "\" could not be copied: " + error.what());
         }
     };
-    const TranscribeImportCopy copy = co_await context->work(std::move(copyJob));
-    if (!copy.error.empty()) {
-        if (model) model->setImportError(copy.error);
-        co_return;
-    }
-    auto env = weak.lock();
-    if (env && !env->state.get().canStart()) {
-        // A dictation or a file began while the copy was made: said, not dropped in silence.
-        if (model) model->setImportError(busyImportMessage(*env, source), true);
-        env.reset();
-    }
-    if (!env) {
-        std::function<void()> removal = [path = copy.path] { removeImportCopy(path); };
-        co_await context->work(std::move(removal));
-        co_return;
-    }
+    copy.failed = [model](const std::string& message) {
+        if (model) model->setImportError(message);
+    };
     // Recorded and shown under the user's own name, never the copy's; the
-    // copy is the run's to remove, before it tells how it ended.
-    MainTask run = env->transcribeFile(copy.path, userFileName(source), true);
-    env.reset();
-    if (run.valid()) co_await run;
+    // copy is the run's own work (busy, cancelled with it) and the run's to remove.
+    return env->transcribeFile(std::move(copy), userFileName(source));
 }
 
 // ---- the transcript panel -------------------------------------------------------

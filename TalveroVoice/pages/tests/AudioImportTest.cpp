@@ -1,4 +1,5 @@
 #include "talvero/pages/AudioImport.h"
+#include "talvero/WorkCancelled.h"
 
 #include <TestSupport.h>
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <csignal>
 #include <fstream>
 #include <regex>
+#include <stop_token>
 #include <string>
 
 #include <sys/resource.h>
@@ -163,6 +165,16 @@ TEST(AudioImport, LocalFilesAndAudioTypes) {
     for (const char* pattern : {"*.wav", "*.mp3", "*.flac", "*.m4a", "*.ogg"}) {
         EXPECT_TRUE(filter.contains(pattern)) << pattern;
     }
+}
+
+// A copy whose run was cancelled ends as cancelled and leaves no file, the original untouched.
+TEST_F(AudioImportCopyTest, AStoppedCopyLeavesNothing) {
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_THROW(pages::copyForTranscription(source, folder, pages::kImportCopyPrefix, stop.get_token()),
+                 talvero::WorkCancelled);
+    EXPECT_TRUE(importFolderEntries(folder).empty());
+    expectOriginalUnchanged();
 }
 
 }  // namespace audio_import_tests

@@ -249,8 +249,11 @@ TEST_F(TranscribePageTest, ImportTranscribesAPrivateCopyAndRemovesIt) {
     EXPECT_TRUE(chooserFilters[0].startsWith("Audio files (")) << chooserFilters[0].toStdString();
     EXPECT_FALSE(page->model().showImporter());
 
-    // While the engine works, the copy sits in the private folder under its own name.
-    ASSERT_TRUE(tvtest::PageWorld::waitFor([&] { return kind() == Kind::transcribing || page->model().lastImport().isDone(); }));
+    // While the engine works, the copy sits in the private folder under its
+    // own name (the run is busy from the copy's start).
+    ASSERT_TRUE(tvtest::PageWorld::waitFor([&] {
+        return (kind() == Kind::transcribing && !copies().empty()) || page->model().lastImport().isDone();
+    }));
     ASSERT_EQ(kind(), Kind::transcribing);
     const auto during = copies();
     ASSERT_EQ(during.size(), 1u);

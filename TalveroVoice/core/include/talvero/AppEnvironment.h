@@ -504,6 +504,18 @@ public:
     // worker) before the run ends, also when the run does not start. Never throws.
     MainTask transcribeFile(std::filesystem::path url, std::optional<std::string> shownName = std::nullopt,
                             bool ownCopy = false);
+    // A file made on a worker as the first part of its run: a private copy of
+    // the user's. `make` asks its stop as it goes and throws WorkCancelled
+    // once stopped (nothing of it left), or an exception whose words are for
+    // the user, which `failed` is told on the main thread.
+    struct FileToMake {
+        std::function<std::filesystem::path(std::stop_token)> make;
+        std::function<void(const std::string&)> failed;
+    };
+    // transcribeFile of the own copy `copy` makes, named `shownName`: the run
+    // (busy, Escape and Cancel, refused starts) begins with the copy, so a
+    // Cancel while it is made stops it and ends as a cancelled run does.
+    MainTask transcribeFile(FileToMake copy, std::string shownName);
     // Stores a note cleaned in the cleanup setting's mode, even with history
     // off; `title` is its application name. True when it was written; a
     // failed save leaves its own recording kept.
@@ -571,6 +583,9 @@ private:
     void settleCancel(RecordingState::Kind kind);
     void applySelectionCleanup(const std::string& selection, const std::string& cleaned);
 
+    // Both ways into a file's run: `copy`, when given, makes `url` first.
+    MainTask runFileTranscription(std::optional<FileToMake> copy, std::filesystem::path url,
+                                  std::optional<std::string> shownName, bool ownCopy);
     // The context of an environment still there; null once it is gone.
     static std::shared_ptr<MainContext> contextOf(const std::weak_ptr<AppEnvironment>& weak);
     static MainTask recordingTimerLoop(std::weak_ptr<AppEnvironment> weak);

@@ -7,13 +7,14 @@
 // is refused; the source is opened without blocking and checked after it is
 // open), under the source's base name alone, created exclusively with owner
 // access only (never over an existing file or through a link placed there),
-// and removed again when the copy fails, so no partial file stays. The
+// and removed again when the copy fails or is stopped, so no partial file stays. The
 // source is only read. Thread-safe: the copy runs on a worker.
 
 #include <QString>
 
 #include <filesystem>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -37,9 +38,10 @@ public:
 std::string importCopyName(std::string_view prefix, std::string_view uuid, std::string_view baseName);
 
 // Copies `source` into `folder` as importCopyName(prefix, a new UUID, its base
-// name) and returns the copy's path. Throws ImportError naming the file.
+// name) and returns the copy's path. Throws ImportError naming the file, or
+// talvero::WorkCancelled once `stop` was asked (looked at every few tens of MB).
 std::filesystem::path copyForTranscription(const std::filesystem::path& source, const std::filesystem::path& folder,
-                                           std::string_view prefix);
+                                           std::string_view prefix, std::stop_token stop = {});
 
 // Removes a copy; a failure is ignored.
 void removeImportCopy(const std::filesystem::path& copy) noexcept;

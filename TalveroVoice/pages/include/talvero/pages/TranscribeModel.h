@@ -2,11 +2,12 @@
 // The transcribe page's state and operations, with its transcript panel's:
 // the page's own flags (raw view, open chooser and confirmation, the import
 // error, the drop highlight), what the recorder card and the panel show of
-// the environment, and the operations behind their controls. Imports and
-// drops copy the file on a worker into the private temporary folder and hand
-// the environment the copy, which is removed once its transcription returns;
-// those tasks outlive the page. Everything durable lives in the environment
-// and the settings. Main thread only.
+// the environment, and the operations behind their controls. An import or a
+// drop is a file's run in the environment that begins by copying the file on
+// a worker into the private temporary folder (busy and cancellable from the
+// start) and removes the copy once its transcription returns; those tasks
+// outlive the page. Everything durable lives in the environment and the
+// settings. Main thread only.
 
 #include "talvero/KeyCombo.h"
 #include "talvero/MainTask.h"
