@@ -554,10 +554,10 @@ private:
             const int copies = copiesMade();
             bool refused = false;
             if (auto started = startLongest(&refused); !started) return started;
-            // Its copy is made first, then the run shows. Work that began
-            // between the look and the import (an earlier import whose copy
-            // was still being made) has it refused: the banner says so and
-            // goes with that work, and that work is what there is to cancel.
+            // The run shows from its copy on. Work that began between the
+            // look and the import (another step's) has it refused: the
+            // banner says so and goes with that work, and that work is what
+            // there is to cancel.
             if (auto running = waitUntil(
                     [&] {
                         if (view_.shows(pid_, kBusyText)) return true;
