@@ -165,6 +165,7 @@ MainTask AppEnvironment::startRecording(TranscriptSource recordingFor, bool viaH
         startAsking_ = false;
         toldStuckMeanwhile = services_.permissions->notAnsweringTold() != toldBefore;
         services_.permissions->readAnswered(answer);
+        recordingSource_ = answer.source;
         granted = answer.state == PermissionsCenter::MicrophoneState::granted;
         refusal = answer.problem;
     }
@@ -250,7 +251,7 @@ MainTask AppEnvironment::startRecording(TranscriptSource recordingFor, bool viaH
         if (const auto* recorder = dynamic_cast<const RecorderError*>(&error);
             recorder && recorder->code() == RecorderError::Code::noAudio && services_.permissions) {
             applog::info("dictation: the microphone sent no audio");
-            services_.permissions->microphoneHeard(false);
+            services_.permissions->microphoneHeard(false, recordingSource_);
         }
         state.set(RecordingState::failed(error.what(), recordingFor));
         playCue(SoundFeedback::Cue::attention);
@@ -311,7 +312,7 @@ MainTask AppEnvironment::stopRecording(bool interrupted) {
     // What it recorded tells whether the microphone sends sound: a muted one sends only zeros.
     if (const auto heard = result ? heardInRecording(*result, interrupted) : std::nullopt;
         heard && services_.permissions) {
-        services_.permissions->microphoneHeard(*heard);
+        services_.permissions->microphoneHeard(*heard, recordingSource_);
     }
     if (!result) {
         state.set(RecordingState::idle());

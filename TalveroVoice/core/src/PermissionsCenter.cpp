@@ -2,11 +2,19 @@
 
 #include "talvero/RecorderError.h"
 
+#include "AppLog.h"
+
 #include "platform/audio/AudioCapture.h"
 
 #include <utility>
 
 namespace talvero {
+
+namespace {
+
+std::string describeSource(const std::string& source) { return source.empty() ? "an unnamed source" : source; }
+
+}  // namespace
 
 // Main thread only, but held by the worker job and the timers, which find
 // `owner` null once the center is gone.
@@ -82,18 +90,31 @@ PermissionsCenter::MicrophoneState PermissionsCenter::afterRead(const Microphone
 void PermissionsCenter::tellRead(const MicrophoneAnswer& answer, bool heard) {
     if (!answer.source.empty()) lastSource_ = answer.source;
     const MicrophoneState state = afterRead(answer, heard);
-    if (state == MicrophoneState::silent && answer.state == MicrophoneState::silent) silentOn_ = answer.source;
+    if (state == MicrophoneState::silent && answer.state == MicrophoneState::silent) {
+        silentOn_ = answer.source;
+        applog::info("microphone: no sound came when listening to " + describeSource(silentOn_));
+    } else if (heard && microphone.get() == MicrophoneState::silent && state == MicrophoneState::granted) {
+        applog::info("microphone: heard " + describeSource(answer.source) + " again");
+    }
     setMicrophone(state);
     listenAgainWhileSilent();
 }
 
 void PermissionsCenter::readAnswered(const MicrophoneAnswer& answer) { tellRead(answer, false); }
 
-void PermissionsCenter::microphoneHeard(bool heard) {
+void PermissionsCenter::microphoneHeard(bool heard, const std::string& source) {
+    // A recording's result comes at its end: a read since may have found
+    // that a start would take another source, whose verdict it is not.
+    if (!source.empty() && !lastSource_.empty() && source != lastSource_) {
+        applog::info("microphone: a recording from " + source + " is not told, a start would now take " +
+                     lastSource_);
+        return;
+    }
     const MicrophoneState now = microphone.get();
     if (heard && now == MicrophoneState::silent) setMicrophone(MicrophoneState::granted);
     if (!heard && now == MicrophoneState::granted) {
-        silentOn_ = lastSource_;  // the source the start's read found
+        silentOn_ = source.empty() ? lastSource_ : source;
+        applog::info("microphone: no sound in a recording from " + describeSource(silentOn_));
         setMicrophone(MicrophoneState::silent);
         listenAgainWhileSilent();
     }
@@ -108,6 +129,7 @@ void PermissionsCenter::listenAgainWhileSilent() {
         if (!held || !held->owner) return;
         held->listenAgain = 0;
         if (held->owner->microphone.get() != MicrophoneState::silent) return;
+        applog::info("microphone: listening again to " + describeSource(held->owner->silentOn_));
         held->owner->checkMicrophone();
         // Asked meanwhile by another read: the next silent answer sets the next listen.
     });

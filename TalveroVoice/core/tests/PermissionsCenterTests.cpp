@@ -356,6 +356,46 @@ TEST(PermissionsCenterTest, ASourceFoundSilentStaysSoUntilItIsHeardOrTheServerAn
     EXPECT_NE(problem.problem.find("not muted"), std::string::npos) << problem.problem;
 }
 
+// A recording's result comes at its end, after reads that may have found a
+// start would now take another source: it tells of its own source only.
+TEST(PermissionsCenterTest, ARecordingsResultTellsOfItsSourceOnlyWhileAStartWouldStillTakeIt) {
+    struct Case {
+        const char* what;
+        std::string defaultAtEnd;  // the source a read finds as the recording ends
+        bool checkedMeanwhile;     // a check listened to it then and heard nothing
+        std::string recordedFrom;  // as the start's read found it; empty: cannot be told
+        bool heard;
+        Microphone expected;
+    };
+    const std::vector<Case> cases{
+        {"nothing from the source a start still takes", "desk", false, "desk", false, Microphone::silent},
+        {"nothing from a source the default moved away from", "headset", false, "desk", false, Microphone::granted},
+        {"nothing from a source that cannot be told", "headset", false, "", false, Microphone::silent},
+        {"sound from the source a start still takes", "desk", true, "desk", true, Microphone::granted},
+        {"sound from a source while the new default is silent", "headset", true, "desk", true, Microphone::silent},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string source = "desk";
+        PermissionsCenter::Services services;
+        services.microphoneAccess = [&] { return PermissionsCenter::CaptureAnswer(CaptureAccess::granted, "", source); };
+        services.microphoneHearing = [&] { return PermissionsCenter::CaptureAnswer(CaptureAccess::silent, "", source); };
+        PermissionsCenter center(services);
+        center.readAnswered(center.readMicrophoneAnswer());  // the start's read
+        ASSERT_EQ(center.microphone.get(), Microphone::granted);
+        source = c.defaultAtEnd;
+        if (c.checkedMeanwhile) {
+            center.checkMicrophone();
+            ASSERT_EQ(center.microphone.get(), Microphone::silent);
+        } else {
+            center.refreshMicrophone();  // the source watch's read
+            ASSERT_EQ(center.microphone.get(), Microphone::granted);
+        }
+        center.microphoneHeard(c.heard, c.recordedFrom);
+        EXPECT_EQ(center.microphone.get(), c.expected);
+    }
+}
+
 }  // namespace
 
 // A silent verdict is the source's it was heard on: a read that finds a

@@ -660,6 +660,9 @@ private:
     bool recorderStarting_ = false;
     // A start's question to the sound server is out (the press waits for it).
     bool startAsking_ = false;
+    // The source the last start's read found it would record from: what its
+    // recording tells of (empty: it cannot be told).
+    std::string recordingSource_;
     // Live listening was wanted but had no microphone (none at its start,
     // or its source went): it starts once the microphone works.
     bool liveAwaitsMicrophone_ = false;

@@ -156,8 +156,10 @@ public:
     // The microphone's part of it.
     void checkMicrophone();
     // A recording brought sound (its microphone is heard), or none came
-    // (no audio, or only zeros).
-    void microphoneHeard(bool heard);
+    // (no audio, or only zeros). `source`: the one it recorded from (empty:
+    // cannot be told); a source that a read since found a start would no
+    // longer take is not what a recording would find, and tells nothing.
+    void microphoneHeard(bool heard, const std::string& source = {});
     // A read made elsewhere (a start's) was given up before the server
     // answered: told not answering, and asked again until it answers.
     void questionUnanswered();
