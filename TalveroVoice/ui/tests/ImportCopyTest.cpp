@@ -82,11 +82,7 @@ protected:
     ImportCopyTest() {
         fs::create_directories(run);
         fs::create_directories(files);
-        const fs::path cache = ombrisonic::AsrModels::defaultCacheDirectory(ombrisonic::AsrModelVersion::v3);
-        fs::create_directories(cache);
-        fs::copy(tvtest::fixturePath("asr/parakeet-tdt-0.6b-v3"), cache, fs::copy_options::recursive);
-        world.models().refresh();
-        EXPECT_TRUE(tvtest::PageWorld::waitFor([&] { return world.models().installedIDs.get().count("parakeet-v3"); }));
+        EXPECT_TRUE(world.installFixtureModel());
         auto services = world.pageServices();
         services.chooseOpenFiles = [this](QWidget*, const QString&, bool) { return chosen; };
         page = std::make_unique<talvero::ui::TranscribePage>(services);

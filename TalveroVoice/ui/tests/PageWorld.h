@@ -5,6 +5,7 @@
 // manual timers. Nothing touches the user's files.
 
 #include "TestSupport.h"
+#include "ombrisonic/asr/AsrModels.h"
 #include "talvero/AppEnvironment.h"
 #include "talvero/IniUserDefaults.h"
 #include "talvero/MainTask.h"
@@ -21,6 +22,7 @@
 
 #include <QThread>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -77,6 +79,17 @@ public:
     }
 
     talvero::ModelStore& models() { return *env->services().modelStore; }
+
+    // The fixture speech model put where the model store looks (under the
+    // caller's scratch cache folder); whether the store then counts it installed.
+    bool installFixtureModel() {
+        const auto cache = ombrisonic::AsrModels::defaultCacheDirectory(ombrisonic::AsrModelVersion::v3);
+        std::filesystem::create_directories(cache);
+        std::filesystem::copy(fixturePath("asr/parakeet-tdt-0.6b-v3"), cache,
+                              std::filesystem::copy_options::recursive);
+        models().refresh();
+        return waitFor([&] { return models().installedIDs.get().count("parakeet-v3") > 0; });
+    }
 
     // Runs Qt's event loop until `done` holds (or two generous minutes pass:
     // a limit, not a measurement).

@@ -94,11 +94,7 @@ protected:
 
     // The fixture model set as the installed default.
     void installModel() {
-        const fs::path cache = ombrisonic::AsrModels::defaultCacheDirectory(ombrisonic::AsrModelVersion::v3);
-        fs::create_directories(cache);
-        fs::copy(tvtest::fixturePath("asr/parakeet-tdt-0.6b-v3"), cache, fs::copy_options::recursive);
-        world.models().refresh();
-        ASSERT_TRUE(tvtest::PageWorld::waitFor([&] { return world.models().installedIDs.get().count("parakeet-v3"); }));
+        ASSERT_TRUE(world.installFixtureModel());
     }
 
     fs::path audioFile(const std::string& name) {
