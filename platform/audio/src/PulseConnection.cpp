@@ -193,4 +193,18 @@ const SourceSpec* recordingSource(const InputSources& sources, const std::string
     return sources.inputs.empty() ? nullptr : &sources.inputs.front();
 }
 
+bool Connection::answersWithin(std::chrono::milliseconds bound) {
+    auto& pa = libpulse();
+    const auto onInfo = [](pa_context*, const pa_server_info*, void* userdata) {
+        static_cast<Connection*>(userdata)->signal();
+    };
+    pa_operation* operation = pa.pa_context_get_server_info(context_, onInfo, this);
+    if (!operation) return false;
+    const bool done = waitUntil([&] { return pa.pa_operation_get_state(operation) != PA_OPERATION_RUNNING; }, bound);
+    if (!done) pa.pa_operation_cancel(operation);
+    const bool answered = pa.pa_operation_get_state(operation) == PA_OPERATION_DONE;
+    pa.pa_operation_unref(operation);
+    return answered;
+}
+
 }  // namespace platform::audio::pulse

@@ -60,6 +60,9 @@ public:
     bool waitUntil(const std::function<bool()>& done) { return waitUntil(done, answerWait); }
     // The same with a bound of its own (no more than answerWait).
     bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds bound);
+    // Loop lock held: whether the server answers one small question (its
+    // info) within `bound`; an unanswered one is cancelled.
+    bool answersWithin(std::chrono::milliseconds bound);
     // Wakes every wait(); for callbacks, which run with the lock held.
     void signal() { libpulse().pa_threaded_mainloop_signal(loop_, 0); }
 

@@ -38,20 +38,7 @@ constexpr const char* unlinkedFailure =
 // Loop lock held. Whether the server answers a small question within
 // stillThereWait (a stream that stays unready on a server that answers is
 // one its session manager never linked).
-bool answersQuickly(Connection& connection) {
-    auto& pa = pulse::libpulse();
-    const auto onInfo = [](pa_context*, const pa_server_info*, void* userdata) {
-        static_cast<Connection*>(userdata)->signal();
-    };
-    pa_operation* operation = pa.pa_context_get_server_info(connection.context(), onInfo, &connection);
-    if (!operation) return false;
-    const bool done = connection.waitUntil(
-        [&] { return pa.pa_operation_get_state(operation) != PA_OPERATION_RUNNING; }, stillThereWait);
-    if (!done) pa.pa_operation_cancel(operation);
-    const bool answered = pa.pa_operation_get_state(operation) == PA_OPERATION_DONE;
-    pa.pa_operation_unref(operation);
-    return answered;
-}
+bool answersQuickly(Connection& connection) { return connection.answersWithin(stillThereWait); }
 
 // A question to the server asked by one caller at a time: whoever comes while
 // it is out waits for it and takes its answer (the asker's never throws).

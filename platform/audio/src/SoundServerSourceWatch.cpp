@@ -107,19 +107,8 @@ private:
 
     // One small question, bounded by heartbeatWait.
     static bool stillAnswers(Connection& connection) {
-        auto& pa = pulse::libpulse();
         PulseLock lock(connection.loop());
-        const auto onInfo = [](pa_context*, const pa_server_info*, void* userdata) {
-            static_cast<Connection*>(userdata)->signal();
-        };
-        pa_operation* operation = pa.pa_context_get_server_info(connection.context(), onInfo, &connection);
-        if (!operation) return false;
-        const bool done = connection.waitUntil(
-            [&] { return pa.pa_operation_get_state(operation) != PA_OPERATION_RUNNING; }, heartbeatWait);
-        if (!done) pa.pa_operation_cancel(operation);
-        const bool answered = pa.pa_operation_get_state(operation) == PA_OPERATION_DONE;
-        pa.pa_operation_unref(operation);
-        return answered;
+        return connection.answersWithin(heartbeatWait);
     }
 
     struct SubscribeReply {
