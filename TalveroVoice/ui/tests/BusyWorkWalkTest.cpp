@@ -11,6 +11,7 @@
 #include "talvero/ui/TranscribePage.h"
 
 #include "FrameCode.h"
+#include "PageScratchHome.h"
 #include "PageWorld.h"
 #include "SeededOrders.h"
 #include "TranscribeWidgets.h"
@@ -47,7 +48,7 @@ unsigned long stepsPerWalk() {
     return value && *value ? std::strtoul(value, nullptr, 10) : 12;
 }
 
-class BusyWorkWalkTest : public ::testing::Test {
+class BusyWorkWalkTest : public ::testing::Test, protected tvtest::PageScratchHome {
 protected:
     BusyWorkWalkTest() {
         fs::create_directories(run);
@@ -137,15 +138,6 @@ protected:
         return text;
     }
 
-    tvtest::ScratchDir scratch;
-    fs::path run = scratch.path() / "run";
-    fs::path files = scratch.path() / "files";
-    ombrisonic::ScopedEnvironment folders{
-        {{"XDG_DATA_HOME", (scratch.path() / "data").string()},
-         {"XDG_CACHE_HOME", (scratch.path() / "cache").string()},
-         {"XDG_RUNTIME_DIR", run.string()}}};
-    tvtest::PageWorld world;
-    std::vector<fs::path> chosen;
     std::vector<fs::path> kinds;
     std::unique_ptr<talvero::ui::TranscribePage> transcribe;
 };

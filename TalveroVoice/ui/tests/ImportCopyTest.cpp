@@ -10,6 +10,7 @@
 #include "talvero/ui/TranscribePage.h"
 
 #include "FrameCode.h"
+#include "PageScratchHome.h"
 #include "PageWorld.h"
 #include "SeededOrders.h"
 #include "TranscribeWidgets.h"
@@ -77,7 +78,7 @@ private:
     bool released_ = false;
 };
 
-class ImportCopyTest : public ::testing::Test {
+class ImportCopyTest : public ::testing::Test, protected tvtest::PageScratchHome {
 protected:
     ImportCopyTest() {
         fs::create_directories(run);
@@ -134,15 +135,6 @@ protected:
     const RecordingState& state() const { return world.env->state.get(); }
     const talvero::ui::TranscribePage::Parts& parts() const { return page->parts(); }
 
-    tvtest::ScratchDir scratch;
-    fs::path run = scratch.path() / "run";
-    fs::path files = scratch.path() / "files";
-    ombrisonic::ScopedEnvironment folders{
-        {{"XDG_DATA_HOME", (scratch.path() / "data").string()},
-         {"XDG_CACHE_HOME", (scratch.path() / "cache").string()},
-         {"XDG_RUNTIME_DIR", run.string()}}};
-    tvtest::PageWorld world;
-    std::vector<fs::path> chosen;
     std::unique_ptr<talvero::ui::TranscribePage> page;
     fs::path first, second;
 };

@@ -1,6 +1,7 @@
 #include "talvero/ui/TranscribePage.h"
 
 #include "FrameCode.h"
+#include "PageScratchHome.h"
 #include "PageWorld.h"
 #include "TranscribeWidgets.h"
 #include "ombrisonic/asr/AsrModels.h"
@@ -69,7 +70,7 @@ QStringList transcribeCheckedItems(talvero::ui::ChoiceMenuButton* menu) {
     return checked;
 }
 
-class TranscribePageTest : public ::testing::Test {
+class TranscribePageTest : public ::testing::Test, protected tvtest::PageScratchHome {
 protected:
     TranscribePageTest() {
         fs::create_directories(run);
@@ -124,15 +125,6 @@ protected:
     const talvero::ui::TranscriptPanel::Parts& panel() const { return page->parts().panel->parts(); }
     Kind kind() const { return world.env->state.get().kind; }
 
-    tvtest::ScratchDir scratch;
-    fs::path run = scratch.path() / "run";
-    fs::path files = scratch.path() / "files";
-    ombrisonic::ScopedEnvironment folders{
-        {{"XDG_DATA_HOME", (scratch.path() / "data").string()},
-         {"XDG_CACHE_HOME", (scratch.path() / "cache").string()},
-         {"XDG_RUNTIME_DIR", run.string()}}};
-    tvtest::PageWorld world;
-    std::vector<fs::path> chosen;
     std::vector<QString> chooserFilters;
     std::unique_ptr<TranscribePage> page;
 };

@@ -1,0 +1,26 @@
+#pragma once
+// A scratch home for the page tests that import files: the data, cache and
+// runtime folders under a scratch folder, a folder for the files the test
+// makes, the application core over them, and the files the open dialog gives.
+
+#include "PageWorld.h"
+#include "TestSupport.h"
+#include "ombrisonic/foundation/Environment.h"
+
+#include <filesystem>
+#include <vector>
+
+namespace tvtest {
+
+struct PageScratchHome {
+    ScratchDir scratch;
+    std::filesystem::path run = scratch.path() / "run";
+    std::filesystem::path files = scratch.path() / "files";
+    ombrisonic::ScopedEnvironment folders{{{"XDG_DATA_HOME", (scratch.path() / "data").string()},
+                                           {"XDG_CACHE_HOME", (scratch.path() / "cache").string()},
+                                           {"XDG_RUNTIME_DIR", run.string()}}};
+    PageWorld world;
+    std::vector<std::filesystem::path> chosen;
+};
+
+}  // namespace tvtest
