@@ -178,7 +178,8 @@ bool NoteTakerModel::showsLocalPill() const {
     return !transcript().empty() && env_->recordingContext.get() == TranscriptSource::note;
 }
 
-bool NoteTakerModel::saveEnabled() const { return !shownRaw().empty(); }
+// Only fillers clean to no words: the page says no speech, and there is nothing to keep.
+bool NoteTakerModel::saveEnabled() const { return !shownRaw().empty() && !transcript().empty(); }
 
 std::optional<std::string> NoteTakerModel::errorMessage() const {
     const RecordingState& state = env_->state.get();
@@ -247,7 +248,7 @@ void NoteTakerModel::toggleRecording() {
         // The note shown was transcribed and not saved: it is stored before
         // the page clears for the next one, and the page says so. Should the
         // store refuse it, it stays shown and nothing starts.
-        if (env_->unsavedNote && !reopened_ && !shownRaw().empty()) {
+        if (env_->unsavedNote && !reopened_ && saveEnabled()) {
             const std::string title = title_.empty() ? std::string(untitledNote) : title_;
             if (!saveCurrentNote()) {
                 const std::string why = env_->lastSaveRefusal();
@@ -269,8 +270,8 @@ void NoteTakerModel::toggleRecording() {
 void NoteTakerModel::stopNoteRecording() { env_->stopRecording(false); }
 
 bool NoteTakerModel::saveCurrentNote() {
+    if (!saveEnabled()) return true;
     const std::string raw = shownRaw();
-    if (raw.empty()) return true;
     // The same note again (no new recording held, nothing edited): already stored, said so again.
     const bool again = lastSaved_ && !env_->unsavedNote && lastSaved_->raw == raw && lastSaved_->title == title_ &&
                        lastSaved_->notes == notesText_;

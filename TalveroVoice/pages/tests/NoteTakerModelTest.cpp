@@ -664,16 +664,19 @@ TEST_F(NoteTakerModelTest, AnotherPagesWorkIsNeverStoppedFromTheRecordButton) {
 // another page's transcript coming between them at random: a note that was
 // transcribed is never taken for one waiting to be transcribed. The note
 // shown when the next recording starts is stored under the title typed for
-// it and the page says so; a note of no words says no speech was heard.
+// it and the page says so; a note of no words (nothing heard, or only
+// fillers) says no speech was heard and has nothing to save.
 // TV_NOTE_SERIES_SEED and TV_NOTE_SERIES_ORDERS pick the series.
 TEST_F(NoteTakerModelTest, EachNoteRecordedAfterAnotherIsKeptAndSaidNeverOfferedAsUntranscribed) {
     settings_.tellWhenNoSpeech.set(true);
+    settings_.cleanupModeRaw.set(std::string("light"));  // fillers clean away
     const tvtest::SeededOrders orders("TV_NOTE_SERIES", 4);
     for (unsigned long seed = orders.first; seed < orders.first + orders.count; ++seed) {
         SCOPED_TRACE("TV_NOTE_SERIES_SEED=" + std::to_string(seed));
         std::mt19937_64 draw(seed);
         model_->startNewNote();
         model_->dismissError();
+        setTranscript("", "", 0, false);  // no other page's transcript to come back
         struct Made {
             std::string raw, title;
             double seconds = 0;
@@ -707,8 +710,11 @@ TEST_F(NoteTakerModelTest, EachNoteRecordedAfterAnotherIsKeptAndSaidNeverOffered
             // Its words, as the engine would give them for the recording.
             env_->cancelDictation();
             queue_.drain();
+            // No words: nothing heard, or only fillers, which clean away.
             const bool silent = draw() % 4 == 0;
-            const std::string raw = silent ? std::string() : "so the launch is ready " + std::to_string(i);
+            const char* const wordless[] = {"", "Um, uh.", "uh-huh ähm"};
+            const std::string raw = silent ? std::string(wordless[draw() % std::size(wordless)])
+                                           : "so the launch is ready " + std::to_string(i);
             const std::filesystem::path recording =
                 scratch_.path() / (talvero::recordingPrefix(talvero::RecordingPurpose::note) + "-" +
                                    talvero::Uuid::random().uuidString() + ".wav");
@@ -721,6 +727,9 @@ TEST_F(NoteTakerModelTest, EachNoteRecordedAfterAnotherIsKeptAndSaidNeverOffered
                 EXPECT_EQ(model_->errorMessage().value_or(""), "No speech detected.");
                 EXPECT_TRUE(model_->transcript().empty());
                 EXPECT_FALSE(model_->saveEnabled());
+                const auto count = model_->noteCount();
+                model_->saveCurrentNote();  // as a press would: nothing to store
+                EXPECT_EQ(model_->noteCount(), count);
             } else {
                 shown = Made{raw, {}, seconds};
                 EXPECT_FALSE(model_->transcript().empty());
