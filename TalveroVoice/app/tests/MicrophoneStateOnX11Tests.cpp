@@ -496,13 +496,15 @@ public:
         if (auto closed = closeGuide(); !closed) return closed;
         if (auto app = section(2, "Welcome guide"); !app) return app;
         if (auto pressed = click("Show"); !pressed) return pressed;
-        return waitUntil([&] { return hasButton(shown(), "Get started"); }, kStepDeadline, "the guide");
+        return waitUntil([&] { return hasButton(shown(), "Get started"); }, kStepDeadline, "the guide",
+                         [&] { return view_.describe(app_.pid()); });
     }
     // From the guide's first page to its microphone step, which listens as it opens.
     ::testing::AssertionResult getStarted() {
         if (auto pressed = click("Get started"); !pressed) return pressed;
         guideOpen_ = true;
-        return waitUntil([&] { return has(shown(), "Let Talvero hear you."); }, kStepDeadline, "the microphone step");
+        return waitUntil([&] { return has(shown(), "Let Talvero hear you."); }, kStepDeadline, "the microphone step",
+                         [&] { return view_.describe(app_.pid()); });
     }
 
 private:

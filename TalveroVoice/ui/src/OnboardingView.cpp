@@ -8,6 +8,7 @@
 #include "talvero/uikit/Fonts.h"
 #include "talvero/uikit/KitButton.h"
 #include "talvero/uikit/Palette.h"
+#include "talvero/uikit/PressedButton.h"
 #include "talvero/uikit/RetiredWidget.h"
 #include "talvero/uikit/SegmentedControl.h"
 #include "talvero/uikit/StatusPill.h"
@@ -160,6 +161,19 @@ void OnboardingView::rebuild() {
         refreshTriggerCard();
         return;
     }
+    // Never under the user's press (the microphone's state, read every
+    // second while the sound server is stuck, changes the model mid-click):
+    // the step is made once the press has ended, its click handled.
+    if (uikit::holdsPressedButton(this)) {
+        if (!rebuildAfterPress_) {
+            rebuildAfterPress_ = uikit::afterPressEnds(this, [this] {
+                rebuildAfterPress_ = false;
+                rebuild();
+            });
+        }
+        return;
+    }
+    rebuildAfterPress_ = false;
     // Everything else is made again from the model: the steps are small.
     // Ends a recording at once (the old widgets go later), so the global
     // shortcuts are back on before the next step shows.

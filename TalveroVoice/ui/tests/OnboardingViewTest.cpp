@@ -11,15 +11,19 @@
 
 #include "HotkeyTestDoubles.h"
 #include "ScreenTexts.h"
+#include "SeededOrders.h"
 #include "ShellFixture.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineF>
+#include <QTest>
 
 #include <algorithm>
 #include <chrono>
+#include <random>
 
 namespace onboarding_view_tests {
 
@@ -285,6 +289,81 @@ TEST_F(OnboardingViewTest, TheMicrophoneStepsButtonsEachShowSomething) {
     ASSERT_NE(open, nullptr);
     open->click();
     EXPECT_EQ(settingsOpened_, std::vector<std::string>{"sound"});
+}
+
+// A press on the guide's step buttons, by the pointer, by Space or as an
+// accessibility press (held down a moment, then clicked), while the model
+// changes under it 0-3 times at any moment (as the microphone's state does
+// every second while the sound server is stuck): the press does what its
+// button says, and the step shown is then the model's.
+// TV_GUIDE_PRESS_SEED and TV_GUIDE_PRESS_ORDERS pick the presses.
+TEST_F(OnboardingViewTest, APressDoesWhatItsButtonSaysWhileTheGuideChangesUnderIt) {
+    guide().show();
+    auto& model = guide().model();
+    const auto settle = [] {
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    const tvtest::SeededOrders orders("TV_GUIDE_PRESS", 24);
+    for (unsigned long seed = orders.first; seed < orders.first + orders.count; ++seed) {
+        std::mt19937 draw(static_cast<std::mt19937::result_type>(seed));
+        while (model.step() > 0) model.goBack();
+        const int from = static_cast<int>(draw() % 4);
+        for (int i = 0; i < from; ++i) model.advance();
+        settle();
+        const bool back = from > 0 && draw() % 2 == 0;
+        QAbstractButton* button = back ? static_cast<QAbstractButton*>(buttonNamed(guide(), "Back"))
+                                       : guide().primaryButton();
+        const int changes = static_cast<int>(draw() % 4);
+        enum class Press { pointer, space, accessibility } const how = static_cast<Press>(draw() % 3);
+        const char* const hows[] = {"pointer", "Space", "accessibility"};
+        SCOPED_TRACE("TV_GUIDE_PRESS_SEED=" + std::to_string(seed) + ": step " + std::to_string(from) +
+                     (back ? " Back" : " primary") + " by " + hows[static_cast<int>(how)] + ", " +
+                     std::to_string(changes) + " change(s) under it");
+        ASSERT_NE(button, nullptr);
+        const int expected = back ? from - 1 : from + 1;
+        const QPoint at = button->mapTo(&guide(), button->rect().center());
+        const auto changeUnderIt = [&] {
+            for (int i = 0; i < changes; ++i) {
+                Q_EMIT model.changed();
+                settle();
+            }
+        };
+        switch (how) {
+            case Press::pointer: {
+                QTest::mousePress(button, Qt::LeftButton, {}, button->rect().center());
+                changeUnderIt();
+                // The release lands on whatever is under the pointer now.
+                QWidget* under = guide().childAt(at);
+                while (under && !qobject_cast<QAbstractButton*>(under)) under = under->parentWidget();
+                ASSERT_NE(under, nullptr);
+                QTest::mouseRelease(under, Qt::LeftButton, {}, under->mapFrom(&guide(), at));
+                break;
+            }
+            case Press::space: {
+                button->setFocus();
+                QTest::keyPress(button, Qt::Key_Space);
+                changeUnderIt();
+                QWidget* focused = guide().focusWidget();
+                QTest::keyRelease(focused ? focused : &guide(), Qt::Key_Space);
+                break;
+            }
+            case Press::accessibility:
+                button->animateClick();
+                changeUnderIt();
+                break;
+        }
+        EXPECT_TRUE(tvtest::eventually(
+            [&] {
+                settle();
+                return model.step() == expected;
+            },
+            std::chrono::seconds(5)))
+            << "at step " << model.step();
+        settle();
+        EXPECT_EQ(guide().primaryButton()->text().toStdString(), model.primaryButtonTitle());
+        if (HasFailure()) return;
+    }
 }
 
 }  // namespace onboarding_view_tests

@@ -67,6 +67,7 @@ private:
     ShortcutRecorderServices recorderServices_;
     TriggerCard trigger_;
     int builtStep_ = -1;
+    bool rebuildAfterPress_ = false;  // a rebuild waits for a press to end
     QWidget* dots_ = nullptr;
     QVBoxLayout* content_ = nullptr;
     uikit::KitButton* primary_ = nullptr;
