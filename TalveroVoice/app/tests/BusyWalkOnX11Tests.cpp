@@ -436,6 +436,7 @@ private:
     ::testing::AssertionResult importByDialog(const ImportFile& file, bool* refused = nullptr) {
         if (auto there = onTranscribeWithoutBanners(); !there) return there;
         const bool busy = !idleOnTranscribe();
+        importTimes_ = std::string(" by the dialog, ") + (busy ? "busy" : "idle") + " at " + apptest::clockTime();
         const int copies = copiesMade();
         const auto before = view_.shown(pid_);
         if (auto pressed = view_.press(pid_, "Import audio"); !pressed) return pressed;
@@ -461,12 +462,14 @@ private:
         // Answered: the run shows, or a banner says why not; a short file
         // may end between two looks, and then its transcript shows (the
         // same file again leaves the page as it was: nothing else to see).
+        importTimes_ += ", its dialog closed at " + apptest::clockTime();
         if (!offered) return ::testing::AssertionSuccess();
         const bool same = file.path == lastTranscribed_;
         if (auto answered = pageAnswered(before, same, "the import of " + file.path.filename().string(), &file);
             !answered) {
             return answered;
         }
+        importTimes_ += std::string(", answered") + (same ? " (the same file)" : "") + " at " + apptest::clockTime();
         if (busy && !file.audio) return ::testing::AssertionSuccess();
         bool taken = !busy;
         if (busy) {
@@ -550,27 +553,75 @@ private:
         // moment of it: at once, in its conversion, or in its transcription
         // (its last piece included).
         if (idleOnTranscribe()) {
+            const std::string lookedAt = apptest::clockTime();
             takeFileEvents();
             const int copies = copiesMade();
             bool refused = false;
             if (auto started = startLongest(&refused); !started) return started;
+            const std::string answeredClock = apptest::clockTime();
             // The run shows from its copy on. Work that began between the
             // look and the import (another step's) has it refused: the
             // banner says so and goes with that work, and that work is what
             // there is to cancel.
+            // Each look at the page comes between two gatherings of the file
+            // events, so what the files saw is told apart from what the page
+            // said: a piece written or read between two looks that both found
+            // the page idle was the file transcribed under "Ready" (a run of
+            // this file lasts far longer than the time between two looks).
+            const auto answeredAt = std::chrono::steady_clock::now();
+            const auto since = [&] {
+                return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now() - answeredAt)
+                                          .count()) +
+                       " ms";
+            };
+            std::size_t afterLook = (copiesMade(), pending_.size());
+            bool idleBefore = false;
+            int looks = 0, pieceEvents = 0;
+            std::chrono::milliseconds longestLook{0};
+            std::string firstLook, firstPiece, lastPiece, underReady;
             if (auto running = waitUntil(
                     [&] {
-                        if (view_.shows(pid_, kBusyText)) return true;
+                        copiesMade();
+                        bool piecesBetween = false;
+                        for (std::size_t i = afterLook; i < pending_.size(); ++i) {
+                            if (!isPiece(pending_[i].path)) continue;
+                            piecesBetween = true;
+                            if (pieceEvents++ == 0) firstPiece = since();
+                            lastPiece = since();
+                        }
+                        const auto lookStart = std::chrono::steady_clock::now();
+                        const bool busy = view_.shows(pid_, kBusyText);
+                        if (looks++ == 0) firstLook = since();
                         refused = refused || busyBannerShown();
-                        return refused && idleOnTranscribe();
+                        const bool idle = !busy && idleOnTranscribe();
+                        longestLook = std::max(longestLook, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                                std::chrono::steady_clock::now() - lookStart));
+                        if (idle && idleBefore && piecesBetween && underReady.empty()) {
+                            underReady = "a piece of the file written or read between two looks at the page, both "
+                                         "\"Ready\" (" + since() + " after the import was answered)";
+                        }
+                        idleBefore = idle;
+                        afterLook = (copiesMade(), pending_.size());
+                        return busy || !underReady.empty() || (refused && idle);
                     },
                     kStepDeadline, "the long file's run",
                     [&] {
                         return view_.describe(pid_) + "\nimport copies made since the look: " +
-                               std::to_string(copiesMade() - copies) + (refused ? ", refused" : "");
+                               std::to_string(copiesMade() - copies) + (refused ? ", refused" : "") + "; " +
+                               std::to_string(looks) + " looks (the longest " +
+                               std::to_string(longestLook.count()) + " ms), the first " + firstLook +
+                               " after the import was answered; " + std::to_string(pieceEvents) +
+                               " piece writes and reads seen between looks" +
+                               (pieceEvents ? ", from " + firstPiece + " to " + lastPiece : std::string()) +
+                               "; idle at " + lookedAt + ", the import" + importTimes_ + ", answered at " + answeredClock;
                     });
                 !running) {
                 return running;
+            }
+            if (!underReady.empty()) {
+                return ::testing::AssertionFailure() << "the page said it was idle while the file was transcribed: "
+                                                     << underReady << "\n" << view_.describe(pid_) << app_.log();
             }
             if (!view_.shows(pid_, kBusyText)) return ::testing::AssertionSuccess();
             // A drawn number of pieces written (its conversion), or of
@@ -754,6 +805,7 @@ private:
     ::testing::AssertionResult importByDrop(const ImportFile& file, bool* refused = nullptr) {
         if (auto there = onTranscribeWithoutBanners(); !there) return there;
         const bool busy = !idleOnTranscribe();
+        importTimes_ = std::string(" by a drop, ") + (busy ? "busy" : "idle") + " at " + apptest::clockTime();
         const auto before = view_.shown(pid_);
         // Over the page, right of the sidebar, whatever the window's size.
         const apptest::Rect frame = windows_.geometry(window_);
@@ -764,6 +816,8 @@ private:
             return ::testing::AssertionFailure() << dropped.message() << " dropping " << file.path.filename().string();
         }
         ++drops_;
+        importTimes_ +=
+            std::string(", dropped (") + (answer.acceptedDrop ? "taken" : "refused") + ") at " + apptest::clockTime();
         if (refused) *refused = !answer.acceptedDrop;
         // The page takes a drag of any file, to answer it.
         if (!answer.acceptedPosition) {
@@ -996,6 +1050,7 @@ private:
     std::unique_ptr<apptest::FileActivity> activity_;
     std::vector<apptest::FileEvent> pending_;  // taken from the watch, not yet by a step
     int copiesMade_ = 0;
+    std::string importTimes_;  // when the last import's parts were seen, for a failure to tell
     bool noteSaid_ = false;
     bool noteUnsaved_ = false;  // the last note was left unsaved on Notes
     std::set<std::string> noteTimes_;
