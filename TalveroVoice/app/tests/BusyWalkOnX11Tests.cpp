@@ -576,6 +576,15 @@ private:
                        " ms";
             };
             std::size_t afterLook = (copiesMade(), pending_.size());
+            // The walk's own import may return late (a look at the closing
+            // dialog waiting on its going widgets): the run may then have come
+            // and gone before the first look, all its pieces written before it
+            // and its transcript shown. Nothing is left to cancel then.
+            int writtenBefore = 0;
+            for (std::size_t i = 0; i < afterLook; ++i) {
+                if (isPiece(pending_[i].path) && pending_[i].kind == apptest::FileEvent::Kind::created) ++writtenBefore;
+            }
+            const bool cameAndWent = !refused && copiesMade() > copies && writtenBefore >= files_.longestPieces();
             bool idleBefore = false;
             int looks = 0, pieceEvents = 0;
             std::chrono::milliseconds longestLook{0};
@@ -603,6 +612,7 @@ private:
                         }
                         idleBefore = idle;
                         afterLook = (copiesMade(), pending_.size());
+                        if (looks == 1 && idle && cameAndWent && showsTranscriptOf(files_.longest())) return true;
                         return busy || !underReady.empty() || (refused && idle);
                     },
                     kStepDeadline, "the long file's run",
