@@ -5,6 +5,7 @@
 #include "sembrel/LinkNetwork.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 
 namespace sembrel {
@@ -36,24 +37,33 @@ ClientState* firstToGiveWay(const GiveWayTable& table) {
     const std::uint64_t longHush = std::max(hush, std::min<std::uint64_t>(capacity / 2, 4 * LinkNetwork::acceptedAtOnce));
     auto onTheirWay = [](const ClientState& client) { return client.session->connection()->hasBytesOnTheirWay(); };
     auto inItsTime = [&](const ClientState& client) { return client.silentUntil > table.now; };
+    // Amid a fast crowd that speaks, those arrivals take some 20 ms, less
+    // than a phone on Wi-Fi may take to say hello. So in a table of 256 or
+    // more whose silent ones are no more than `hush` (the rest have spoken),
+    // one admitted less than heardWithinTime ago is not silent yet: it goes
+    // only when none but such ones can. A silent crowd, more than `hush` of
+    // them, spares none, and those spared hold their places 100 ms at most.
+    static constexpr auto heardWithinTime = std::chrono::milliseconds(100);
+    const bool fewSilent = capacity >= 4 * LinkNetwork::acceptedAtOnce && table.silent.size() <= hush;
+    auto young = [&](const ClientState& client) { return fewSilent && client.acceptedAt + heardWithinTime > table.now; };
     // The oldest silent one with `least` arrivals after it, admitted at
     // least `rounds` rounds ago, or one round ago with `hushed` arrivals
     // after it; the condition is monotone in its number.
-    auto oldestSilent = [&](std::uint64_t least, std::uint64_t rounds, std::uint64_t hushed,
-                            std::uint64_t burst = UINT64_MAX) -> ClientState* {
+    auto oldestSilent = [&](std::uint64_t least, std::uint64_t rounds, std::uint64_t hushed, std::uint64_t burst,
+                            bool spareYoung) -> ClientState* {
         for (const auto& [number, client] : table.silent) {
             const std::uint64_t since = table.rounds - client->handOver;
             const std::uint64_t after = arrivalsAfter(number);
             if (after < least || !(since >= rounds || (since >= 1 && after >= hushed) || after >= burst)) return nullptr;
-            if (!onTheirWay(*client) && !inItsTime(*client)) return client;
+            if (!onTheirWay(*client) && !inItsTime(*client) && !(spareYoung && young(*client))) return client;
         }
         return nullptr;
     };
     // To a newcomer, one of a burst in its own round that would leave it the
     // oldest (a round trip of arrivals came after it) gives way first too:
     // of a burst larger than the table, the last are kept.
-    if (ClientState* silent = table.forNewcomer ? oldestSilent(hush, heardWithin, longHush, roundTrip)
-                                                : oldestSilent(hush, heardWithin, UINT64_MAX)) {
+    if (ClientState* silent = table.forNewcomer ? oldestSilent(hush, heardWithin, longHush, roundTrip, true)
+                                                : oldestSilent(hush, heardWithin, UINT64_MAX, UINT64_MAX, true)) {
         return silent;
     }
     // Of those that have spoken and had their round trip, the newest. Counted
@@ -61,14 +71,26 @@ ClientState* firstToGiveWay(const GiveWayTable& table) {
     // more than a round trip of arrivals, so a crowd heard late would have
     // none that had had it, and the one waiting longest would go.
     const std::uint64_t settledBelow = table.admitted > roundTrip ? table.admitted - roundTrip : 0;
+    // The one waiting longest (the oldest that has spoken) goes only once
+    // nobody else is kept only by bytes not handled yet: under load those
+    // are many, and once heard one of them may go instead. Until then the
+    // newcomer is turned away.
     for (auto settled = std::make_reverse_iterator(table.spoken.lower_bound(settledBelow)); settled != table.spoken.rend();
          ++settled) {
-        if (!onTheirWay(*settled->second)) return settled->second;
+        if (onTheirWay(*settled->second)) continue;
+        if (settled->second != table.spoken.begin()->second) return settled->second;
+        auto othersOnTheirWay = [&](const auto& held) {
+            return std::any_of(held.begin(), held.end(), [&](const auto& entry) {
+                return entry.second != settled->second && onTheirWay(*entry.second);
+            });
+        };
+        if (othersOnTheirWay(table.spoken) || othersOnTheirWay(table.silent)) return nullptr;
+        return settled->second;
     }
     // All are in their round trip: the oldest, which has had the most time;
     // of the silent ones, only those whose first read was tried (two rounds
     // ago for lack of descriptors, when a round comes every 20 ms).
-    ClientState* oldest = oldestSilent(0, table.forNewcomer ? 1 : heardWithin, UINT64_MAX);
+    ClientState* oldest = oldestSilent(0, table.forNewcomer ? 1 : heardWithin, UINT64_MAX, UINT64_MAX, true);
     for (const auto& [number, client] : table.spoken) {
         if (oldest && oldest->number < number) break;
         if (!onTheirWay(*client)) {
@@ -78,7 +100,7 @@ ClientState* firstToGiveWay(const GiveWayTable& table) {
     }
     // None but those taken in with the newcomer, as unheard as it is: the
     // oldest of them, so that a burst larger than the table leaves its last.
-    if (!oldest && table.forNewcomer) oldest = oldestSilent(0, 0, 0);
+    if (!oldest && table.forNewcomer) oldest = oldestSilent(0, 0, 0, UINT64_MAX, false);
     return oldest;
 }
 

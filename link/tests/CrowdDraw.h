@@ -102,6 +102,25 @@ struct CrowdDraw {
     // run on the others, and the crowd offers 10,000 connections a second,
     // more than that core takes.
     bool oneCore = false;
+    // A fast crowd of connections that speak fills more than the places, and
+    // the phone's tries come from new addresses, saying hello 5 to 30 ms
+    // after connecting (a phone on Wi-Fi).
+    bool lateHello = false;
+
+    void helloLateAmidAFullTable(std::mt19937_64& random) {
+        auto uniform = [&](double low, double high) { return std::uniform_real_distribution<double>(low, high)(random); };
+        lateHello = true;
+        oneCore = false;
+        burstBehind.reset();
+        conducts = {{Conduct::helloAndStall, 1}};
+        for (const Conduct conduct : {Conduct::wrongProof, Conduct::helloFlood, Conduct::proofFlood}) {
+            if (random() % 2 == 0) conducts.emplace_back(conduct, uniform(0.1, 1));
+        }
+        open = static_cast<std::size_t>(uniform(800, 1024));
+        placesShare = uniform(0.7, 0.9);
+        hold = std::chrono::microseconds(0);
+        perSecond = uniform(2000, 6000);
+    }
 
     // Draws every dimension; IPv6 only when `ipv6` may be used.
     static CrowdDraw from(std::uint64_t seed, bool ipv6) {
@@ -136,6 +155,10 @@ struct CrowdDraw {
         if (mixed(seed ^ 0xC0DE) % 4 == 0) {
             draw.oneCore = true;
             draw.perSecond = 10'000;
+        }
+        if (mixed(seed ^ 0x1A7E) % 4 == 0) {
+            std::mt19937_64 apart(mixed(seed ^ 0x1A7E));
+            draw.helloLateAmidAFullTable(apart);
         }
         return draw;
     }
@@ -220,6 +243,7 @@ struct CrowdDraw {
         if (codeRunsOut) out << "; the code runs out while the user types";
         if (restartsFirst) out << "; this computer restarts before the crowd";
         if (oneCore) out << "; the server on one core";
+        if (lateHello) out << "; phones from new addresses say hello late";
         return out.str();
     }
 };

@@ -82,7 +82,16 @@ TEST(GiveWay, NeverOneNotHeardYetNorOneWithBytesNotHandled) {
         {"the oldest silent one has bytes on their way: the next", silentBatch(1, 2, 1, {{"phone", 0, 1, false, true}}),
          3, 3, 8, descriptors, "b0"},
         {"a settled one whose proof is read and not handled, beside one that is not: the other",
-         {{"stalled", 0, 1, true}, {"proving", 1, 1, true, true}, {"b0", 9, 3}}, 10, 3, 8, newcomer, "stalled"},
+         {{"waiting longest", 0, 1, true}, {"stalled", 1, 1, true}, {"proving", 2, 1, true, true}, {"b0", 9, 3}}, 10, 3,
+         8, newcomer, "stalled"},
+        // The one waiting longest (a phone whose user types the code) goes
+        // only once no other is kept just by bytes not handled yet.
+        {"the other is the one waiting longest: none", {{"waiting longest", 0, 1, true}, {"proving", 1, 1, true, true},
+         {"b0", 9, 3}}, 10, 3, 8, newcomer, ""},
+        {"the one waiting longest the only settled one, a hello on its way in its round trip: none",
+         {{"waiting longest", 0, 1, true}, {"hello", 5, 2, true, true}, {"b0", 9, 3}}, 10, 3, 8, newcomer, ""},
+        {"the one waiting longest, none on their way: that one",
+         {{"waiting longest", 0, 1, true}, {"hello", 5, 2, true}, {"b0", 9, 3}}, 10, 3, 8, newcomer, "waiting longest"},
         {"the only settled one has its proof on its way, the rest just taken in: none",
          silentBatch(8, 2, 3, {{"proving", 0, 1, true, true}}), 10, 3, 8, descriptors, ""},
         {"all in their round trip, the oldest has bytes on their way: the next oldest",
@@ -104,6 +113,31 @@ TEST(GiveWay, NeverOneNotHeardYetNorOneWithBytesNotHandled) {
          90, 8, descriptors, "slow phone", 1001},
     };
     for (const GiveWayCase& c : cases) EXPECT_EQ(chosenOf(c), c.givesWay) << c.what;
+}
+
+// 256 places amid a fast crowd that speaks: 300 arrivals, five rounds, a
+// phone silent 99 arrivals after its admission (at 0 ms), `alsoSilent` more
+// silent ones of its batch after it, one speaker in its round trip before it.
+GiveWayCase lateHello(const char* what, int nowMs, std::uint64_t alsoSilent, const char* givesWay) {
+    static std::vector<std::string> names;
+    while (names.size() < alsoSilent) names.push_back("silent " + std::to_string(names.size()));
+    std::vector<HeldOne> held{{"speaker", 100, 0, true}, {"late phone", 200, 1}};
+    for (std::uint64_t i = 0; i < alsoSilent; ++i) held.push_back({names[i].c_str(), 201 + i, 1});
+    return {what, held, 300, 5, 256, true, givesWay, nowMs};
+}
+
+TEST(GiveWay, ASilentOneAmidSpeakersHasAMomentToSayHello) {
+    const std::vector<GiveWayCase> cases = {
+        lateHello("less than 100 ms after its admission: the speaker", 99, 0, "speaker"),
+        lateHello("an eighth of the places silent: the speaker", 50, 31, "speaker"),
+        lateHello("100 ms after: the phone", 100, 0, "late phone"),
+        lateHello("more than an eighth silent: the phone, the oldest", 50, 32, "late phone"),
+    };
+    for (const GiveWayCase& c : cases) EXPECT_EQ(chosenOf(c), c.givesWay) << c.what;
+    // None else: the oldest of those spared.
+    GiveWayCase alone = lateHello("none but those spared: the oldest", 50, 3, "late phone");
+    alone.held.erase(alone.held.begin());
+    EXPECT_EQ(chosenOf(alone), alone.givesWay) << alone.what;
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // Who gets a place when every one is taken (a table of eight here, so that
 // a few strangers fill it): a phone in its handshake against newcomers from
 // addresses the server has never seen, a phone's next try after it was
-// pushed out or turned away, and that an address's failures count against
-// no one; and, in a table of 256, a phone taken in amid a batch of
+// pushed out or turned away, that an address's failures count against no
+// one, and a phone waiting for its code while the others' bytes wait for a
+// busy main thread; and, in a table of 256, a phone taken in amid a batch of
 // newcomers while the main thread is busy. Real sockets on 127.x.y.z, the
 // server's clock standing still unless a test moves it.
 #include "Crowd.h"
@@ -123,6 +124,33 @@ TEST_F(Admission, APhoneWaitingForItsCodeKeepsItsPlaceWhenAFreshCrowdComes) {
     // New strangers at four a second on the server's clock while the user types.
     Crowd crowd(helloCrowd(port, ofNetwork, 0, [this] { clock->advance(250ms); }));
     ASSERT_TRUE(crowd.waitForClosed(80));  // twenty seconds' worth
+    EXPECT_EQ(typeOf(pairing.pair(code())), "paired");
+}
+
+TEST_F(Admission, APhoneWaitingForItsCodeKeepsItsPlaceWhileTheOthersBytesWaitForABusyMainThread) {
+    TestPhone pairing(port, "127.0.0.2");
+    pairing.hello();
+    settle(pairing);
+    for (int row = 0; row < 10; ++row) {
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        // Strangers that said hello hold every other place.
+        std::vector<std::unique_ptr<TestPhone>> strangers;
+        for (int i = 0; i < 7; ++i) {
+            strangers.push_back(stranger(port, "127.6." + std::to_string(row) + "." + std::to_string(1 + i),
+                                         Manner::sayingHello));
+        }
+        // While the main thread is held up a newcomer is taken in, and then
+        // every stranger sends more: the server knows of those bytes and has
+        // not handled them when it judges who gives way to the newcomer.
+        std::promise<void> free;
+        main.post([busy = free.get_future().share()] { busy.wait(); });
+        TestPhone newcomer(port, "127.7.0." + std::to_string(1 + row));
+        for (auto& one : strangers) one->sendRaw("{");
+        free.set_value();
+        newcomer.read();  // its helloAck, or closed: turned away
+        strangers.clear();
+        ASSERT_TRUE(main.waitUntil([&] { return server->connectedClients().get() <= 2; }));
+    }
     EXPECT_EQ(typeOf(pairing.pair(code())), "paired");
 }
 

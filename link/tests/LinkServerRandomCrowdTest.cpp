@@ -20,8 +20,11 @@
 // is the server's own clock, which the crowd moves by one connection's share
 // at its rate as each opens, so a loaded machine slows the crowd with the
 // server (link_bench times it on the real clock).
+// In a quarter of the crowds a fast crowd that speaks holds more than the
+// places, and the phones come from new addresses and say hello 5 to 30 ms
+// of the server's clock after connecting.
 // TV_LINK_CROWD_SEED sets the first seed, TV_LINK_CROWD_COUNT the number of
-// crowds.
+// crowds; TV_LINK_CROWD_LATE_HELLO=1 makes every crowd one of those.
 #include "CrowdDraw.h"
 #include "MainThread.h"
 #include "OwnNetwork.h"
@@ -153,6 +156,8 @@ private:
         const std::size_t warm = std::min<std::size_t>(draw_.open, 200);
         ASSERT_TRUE(crowd_->waitForGreeted(warm)) << "the server greeted " << crowd_->greeted() << " of the crowd, "
                                                   << crowd_->failedToConnect() << " failed to connect";
+        // Phones that say hello late come amid a full table.
+        if (draw_.lateHello) ASSERT_TRUE(crowd_->waitForClosed(1)) << "the crowd never filled the " << places_ << " places";
     }
 
     // Stops this computer's server and starts it again on the same stored trust.
@@ -189,12 +194,32 @@ private:
 
     // A phone that knows its key connects anew.
     KnownTry knownPhoneTry() {
+        if (draw_.lateHello) return helloLate();
         const auto kind = random_() % 3;
         if (kind == 2) return midHandshake();
         const std::string from = kind == 0 ? where_.phone() : where_.phoneAnew(anew_++);
         const auto began = clock_->now();
         const Try attempt = authenticateFrom(port_, key_, from);
         return {attempt.authenticated, clock_->now() - began, kind == 0 ? "at once" : "at once, new address"};
+    }
+
+    // From a new address, with its hello 5 to 30 ms of the server's clock
+    // after connecting; its second counts from the hello.
+    KnownTry helloLate() {
+        TestPhone phone(port_, where_.phoneAnew(anew_++));
+        phone.mayBeClosed = true;
+        const auto connected = clock_->now();
+        const auto late = std::chrono::microseconds(5000 + random_() % 25'000);
+        const auto end = std::chrono::steady_clock::now() + 2s;
+        while (clock_->now() - connected < late && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(100us);
+        }
+        const auto began = clock_->now();
+        phone.sendLine(R"({"deviceName":"Test phone","type":"hello","version":1})");
+        const auto ack = phone.read();
+        const bool in =
+            typeOf(ack) == "helloAck" && typeOf(phone.auth(key_, ack.value("challenge", ""))) == "authenticated";
+        return {in, clock_->now() - began, "hello late, new address"};
     }
 
     // Says hello, then waits (the crowd going on, the server's clock jumping
@@ -448,15 +473,20 @@ void runCrowds(bool ipv6) {
 #endif
     const std::uint64_t first = variable("TV_LINK_CROWD_SEED", std::random_device{}());
     const std::uint64_t count = variable("TV_LINK_CROWD_COUNT", defaultCount);
+    const bool lateHello = variable("TV_LINK_CROWD_LATE_HELLO", 0) != 0;
     std::cout << "[ crowds   ] seeds " << first << " to " << first + count - 1 << (ipv6 ? "" : "; IPv4 only: no network of its own")
               << (room < 1024 ? "; at most " + std::to_string(room) + " open: few descriptors" : "") << "\n";
     for (std::uint64_t seed = first; seed < first + count; ++seed) {
         CrowdDraw draw = CrowdDraw::from(seed, ipv6);
+        if (lateHello && !draw.lateHello) {
+            std::mt19937_64 apart(mixed(seed ^ 0x1A7E));
+            draw.helloLateAmidAFullTable(apart);
+        }
         // A burst is the places and more, which are the crowd's open and more.
         draw.open = std::min(draw.open, draw.burstBehind ? room - 96 : room);
         // With fewer places, the crowd's round trip of arrivals is seconds
         // long, so a phone's real round trip fits in it on a loaded machine.
-        if (draw.overflows()) draw.perSecond = std::min(draw.perSecond, static_cast<double>(draw.places()) / 2);
+        if (draw.overflows() && !draw.lateHello) draw.perSecond = std::min(draw.perSecond, static_cast<double>(draw.places()) / 2);
         SCOPED_TRACE(::testing::Message() << "crowd " << draw.describe() << " (again: TV_LINK_CROWD_SEED=" << seed
                                           << " TV_LINK_CROWD_COUNT=1)");
         CrowdRun(draw, seed).run();

@@ -72,6 +72,19 @@ public:
 
     LoopbackSocket accept() const { return LoopbackSocket(::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC)); }
 
+    // False when the peer has closed the connection.
+    bool trySendAll(const void* data, std::size_t size) {
+        const auto* bytes = static_cast<const char*>(data);
+        while (size > 0) {
+            const auto sent = ::send(fd_, bytes, size, MSG_NOSIGNAL);
+            if (sent < 0 && errno == EINTR) continue;
+            if (sent <= 0) return false;
+            bytes += sent;
+            size -= static_cast<std::size_t>(sent);
+        }
+        return true;
+    }
+
     void sendAll(const void* data, std::size_t size) {
         const auto* bytes = static_cast<const char*>(data);
         while (size > 0) {

@@ -88,9 +88,20 @@ public:
     explicit TestPhone(std::uint16_t port, const std::string& localAddress = "127.0.0.1")
         : socket_(LoopbackSocket::connectTo(port, localAddress)) {}
 
-    void sendRaw(const std::string& bytes) { socket_.sendAll(bytes.data(), bytes.size()); }
-    void sendRaw(const Raw& bytes) { socket_.sendAll(bytes.data(), bytes.size()); }
+    void sendRaw(const std::string& bytes) { send(bytes.data(), bytes.size()); }
+    void sendRaw(const Raw& bytes) { send(bytes.data(), bytes.size()); }
+    // A phone the server may push out before it speaks: a send to a closed
+    // connection is not a failure of the test, and the next read finds it closed.
+    bool mayBeClosed = false;
     void sendLine(const std::string& json) { sendRaw(json + "\n"); }
+
+    void send(const void* data, std::size_t size) {
+        if (mayBeClosed) {
+            socket_.trySendAll(data, size);
+        } else {
+            socket_.sendAll(data, size);
+        }
+    }
 
     // The next line as JSON; null when the connection ended instead.
     nlohmann::json read() {

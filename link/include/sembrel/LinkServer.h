@@ -76,7 +76,12 @@ struct LinkServerOptions {
     //   the key was proved from (see below) is not silent before 1 s (or
     //   handshakeTimeout, when shorter) has passed since it was admitted,
     //   however many come after it, so a phone on a slow network has time
-    //   to say hello; at most two from each such address wait so at once;
+    //   to say hello; at most two from each such address wait so at once.
+    //   In a table of 256 places or more whose silent ones are an eighth
+    //   of the places at most, one admitted less than 100 ms ago is not
+    //   silent yet (it goes only when none but such ones can), so a phone
+    //   whose hello comes a little late amid a fast crowd that speaks keeps
+    //   its place, and a silent crowd holds none the longer;
     // - never the newest one that has spoken from an address the key was
     //   proved from (the last eight such addresses, kept with the key) and
     //   has sent no wrong proof nor stepped off a phone's handshake: a phone
@@ -86,7 +91,9 @@ struct LinkServerOptions {
     // - then one that has had its round trip (as many others as the table
     //   holds, less two, admitted after it) without authenticating, the
     //   newest first, so the one waiting longest (a phone whose user types
-    //   the code) keeps its place;
+    //   the code) keeps its place; that one goes only when no other is kept
+    //   just by bytes read and not yet handled (else the newcomer is turned
+    //   away: once those are heard, one of them may give way instead);
     // - last the oldest of the rest, so a phone that proves its key at once
     //   has that many arrivals after it to do so.
     // Until a connection authenticates, what it may cost is bounded: its
