@@ -64,7 +64,8 @@ PermissionsCenter::MicrophoneAnswer PermissionsCenter::answerFor(const std::func
     case CaptureAccess::noInput: return {MicrophoneState::noInput, microphoneProblem(answer.access, answer.failure, soundSettings)};
     case CaptureAccess::denied: return {MicrophoneState::denied, microphoneProblem(answer.access, answer.failure, soundSettings)};
     case CaptureAccess::notAnswering: return {MicrophoneState::notAnswering, notAnsweringProblem()};
-    case CaptureAccess::silent: return {MicrophoneState::silent, silentProblem(soundSettings), answer.source};
+    case CaptureAccess::silent:
+        return {MicrophoneState::silent, silentProblem(soundSettings), answer.source, answer.failure};
     case CaptureAccess::noServer: break;
     }
     // No sound server answered: nothing is decided yet, it may start later.
@@ -92,7 +93,8 @@ void PermissionsCenter::tellRead(const MicrophoneAnswer& answer, bool heard) {
     const MicrophoneState state = afterRead(answer, heard);
     if (state == MicrophoneState::silent && answer.state == MicrophoneState::silent) {
         silentOn_ = answer.source;
-        applog::info("microphone: no sound came when listening to " + describeSource(silentOn_));
+        applog::info("microphone: no sound came when listening to " + describeSource(silentOn_) +
+                     (answer.heard.empty() ? std::string() : ": " + answer.heard));
     } else if (heard && microphone.get() == MicrophoneState::silent && state == MicrophoneState::granted) {
         applog::info("microphone: heard " + describeSource(answer.source) + " again");
     }

@@ -300,6 +300,16 @@ private:
         bool heard = false;
     };
 
+    // What a listen that heard nothing got, for the log: a source that sends
+    // nothing is not one that sends zeros.
+    static std::string whatCame(const Listening& listening, const pulse::SourceSpec& source) {
+        const std::size_t bytesPerSecond = std::size_t{4} * source.spec.channels * std::max<std::uint32_t>(source.spec.rate, 1);
+        const std::string took = std::to_string(listening.bytes * 1000 / bytesPerSecond) + " ms";
+        if (listening.bytes == 0) return "no audio arrived from the input source";
+        if (!listening.sound) return "only zeros arrived from the input source (" + took + ")";
+        return "too little audio arrived from the input source (" + took + ")";
+    }
+
     static CaptureStatus listen(Connection& probe, const pulse::SourceSpec& source) {
         auto& pa = pulse::libpulse();
         Listening listening{&probe, std::size_t{tapFrames} * 4u * source.spec.channels};
@@ -332,7 +342,7 @@ private:
         pa_buffer_attr attr{};
         attr.maxlength = static_cast<std::uint32_t>(-1);
         attr.fragsize = 4u * source.spec.channels * (source.spec.rate / 50);  // 20 ms
-        CaptureStatus answer{CaptureAccess::silent, "no sound arrived from the input source"};
+        CaptureStatus answer{CaptureAccess::silent, {}};
         if (pa.pa_stream_connect_record(stream, source.name.c_str(), &attr, PA_STREAM_ADJUST_LATENCY) < 0) {
             answer = {CaptureAccess::noServer, pa.pa_strerror(pa.pa_context_errno(probe.context()))};
         } else if (!probe.waitUntil([&] { return pa.pa_stream_get_state(stream) != PA_STREAM_CREATING; })) {
@@ -344,6 +354,8 @@ private:
                                    hearingWait) &&
                    listening.heard) {
             answer = {CaptureAccess::granted, {}};
+        } else {
+            answer.failure = whatCame(listening, source);
         }
         pa.pa_stream_set_state_callback(stream, nullptr, nullptr);
         pa.pa_stream_set_read_callback(stream, nullptr, nullptr);

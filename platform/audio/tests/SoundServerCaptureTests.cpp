@@ -139,17 +139,21 @@ private:
 
 // A source that exists but sends nothing (a pipe nobody writes), or only
 // zeros (a muted or dead microphone), is granted by the server; only
-// listening finds it silent. Fed with sound, the same source is heard.
+// listening finds it silent, and says which of the two it got (the log
+// tells a source that is not fed from one fed silence). Fed with sound, the
+// same source is heard.
 TEST_F(SoundServerTest, HearingFindsASourceThatSendsNothingOrOnlyZeros) {
     auto capture = platform::audio::makeSoundServerCapture("hearing test");
     EXPECT_EQ(capture->status().access, CaptureAccess::granted);
     const auto silent = capture->hear();
     EXPECT_EQ(silent.access, CaptureAccess::silent) << silent.failure;
+    EXPECT_NE(silent.failure.find("no audio arrived"), std::string::npos) << silent.failure;
     {
         const std::atomic<std::int16_t> zero = 0;
         const PipeFeeder zeros(server_, zero);
         const auto zeroed = capture->hear();
         EXPECT_EQ(zeroed.access, CaptureAccess::silent) << "only zeros came: " << zeroed.failure;
+        EXPECT_NE(zeroed.failure.find("only zeros arrived"), std::string::npos) << zeroed.failure;
     }
     {
         const std::atomic<std::int16_t> loud = 4000;

@@ -112,6 +112,7 @@ public:
         MicrophoneState state = MicrophoneState::notDetermined;
         std::string problem;
         std::string source{};  // the source a start would record from; empty: cannot be told
+        std::string heard{};   // what a listen that found no sound got, for the log
     };
 
     explicit PermissionsCenter(Services services);
