@@ -161,10 +161,12 @@ void VocabularyPage::build() {
     parts_.add = KitButton::signal("Add", true);
     form->addWidget(parts_.add);
     addCard->contentLayout()->addLayout(form);
+    // The example reads in the form's order: the term as heard, then the spelling put in its place.
     auto* help = new TextLabel("Leave the right side empty to only normalize casing. Add a replacement to correct a "
-                               "specific misrecognition, for example “Talvero” ← “talvero”.",
+                               "specific misrecognition, for example “talvero” → “Talvero”.",
                                uikit::kitFont(Typeface::body, 10.5), ColorRole::inkMuted);
     help->setWordWrap(true);
+    parts_.addHint = help;
     parts_.addNotice = new TextLabel("", uikit::kitFont(Typeface::body, 10.5), ColorRole::inkSoft);
     parts_.addNotice->setWordWrap(true);
     parts_.addNotice->hide();
@@ -289,7 +291,9 @@ void VocabularyPage::rebuildRows() {
         auto* detail = new QHBoxLayout;
         detail->setSpacing(4);
         if (row.entry->hasReplacement()) {
-            detail->addWidget(new TextLabel("replaces", uikit::kitFont(Typeface::body, 10), ColorRole::inkMuted));
+            // The spelling takes the term's place: the term is what gets replaced.
+            row.relation = new TextLabel("replaced by", uikit::kitFont(Typeface::body, 10), ColorRole::inkMuted);
+            detail->addWidget(row.relation);
             row.detail = new uikit::ElidedTextLabel(vocabularyText(row.entry->replacement.get()),
                                                     uikit::kitFont(Typeface::body, 10), ColorRole::signalText);
             row.detail->setToolTip(row.detail->text());

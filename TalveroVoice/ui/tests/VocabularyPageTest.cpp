@@ -1,5 +1,7 @@
 #include "talvero/ui/VocabularyPage.h"
 
+#include "talvero/TextCleanup.h"
+
 #include "FitCheck.h"
 #include "ToggleSwitch.h"
 #include "TranscriptFixtures.h"
@@ -145,6 +147,38 @@ TEST_F(VocabularyPageTest, SwitchEditorSaveCancelAndDelete) {
     settleVocabulary();
     EXPECT_EQ(page->parts().countPill->text(), "1 TERM");
     EXPECT_EQ(store.context().vocabularyEntries().size(), 1u);
+}
+
+// What a row and the form's example say is what the cleanup does with the
+// entry: the term as heard is replaced by the spelling, entered either way round.
+TEST_F(VocabularyPageTest, RowsAndExampleSayWhatTheCleanupDoes) {
+    EXPECT_TRUE(page->parts().addHint->text().contains("“talvero” → “Talvero”"));  // term, then spelling
+    struct Case {
+        const char* term;
+        const char* spelling;
+        const char* heard;
+        const char* cleaned;
+    };
+    const Case cases[] = {{"kwoka", "Quokka", "one kwoka two", "one Quokka two"},
+                          {"Quokka", "kwoka", "a Quokka jumped", "a kwoka jumped"},
+                          {"Quokka", "kwoka", "a kwoka jumped", "a kwoka jumped"},
+                          {"talvero", "Talvero", "open TALVERO now", "open Talvero now"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.term);
+        while (!page->parts().rows.empty()) {
+            page->parts().rows[0].remove->click();
+            settleVocabulary();
+        }
+        add(c.term, c.spelling);
+        const auto& parts = page->parts();
+        ASSERT_EQ(parts.rows.size(), 1u);
+        ASSERT_NE(parts.rows[0].relation, nullptr);
+        const QString row = parts.rows[0].term->text() + " " + parts.rows[0].relation->text() + " " +
+                            parts.rows[0].detail->text();
+        EXPECT_EQ(row, QString(c.term) + " replaced by " + c.spelling);
+        const std::vector<talvero::VocabularyRule> rules{parts.rows[0].entry->rule()};
+        EXPECT_EQ(talvero::applyVocabulary(c.heard, rules), c.cleaned);
+    }
 }
 
 // Return in the add form's fields adds as the button does, with its checks:

@@ -69,6 +69,7 @@ public:
         pages::VocabularyModel::EntryPtr entry;
         ToggleSwitch* toggle = nullptr;
         uikit::TextLabel* term = nullptr;
+        uikit::TextLabel* relation = nullptr;  // "replaced by", while there is a replacement
         uikit::TextLabel* detail = nullptr;
         uikit::KitButton* edit = nullptr;
         uikit::KitButton* remove = nullptr;
@@ -79,6 +80,7 @@ public:
         QLineEdit* newTerm = nullptr;
         QLineEdit* newReplacement = nullptr;
         uikit::KitButton* add = nullptr;
+        uikit::TextLabel* addHint = nullptr;
         uikit::TextLabel* addNotice = nullptr;  // why the last Add added nothing
         QWidget* emptyCard = nullptr;
         QWidget* listCard = nullptr;
