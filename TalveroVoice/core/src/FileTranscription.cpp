@@ -68,6 +68,8 @@ MainTask AppEnvironment::runFileTranscription(std::optional<FileToMake> copy, st
     const Uuid generation = sessionGeneration;
     // The work is known as a file's before the state tells its observers.
     const std::stop_token stop = beginRunWork(generation, TranscriptSource::file);
+    // A file's run records nothing: its time starts at zero, not at the last recording's length.
+    elapsed.set(0.0);
     state.set(RecordingState::transcribing());
     if (services_.hotkeys) services_.hotkeys->registerEscape();
     showStatus("Transcribing…", "waveform", 120);

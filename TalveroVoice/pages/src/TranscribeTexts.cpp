@@ -35,7 +35,8 @@ std::string transcribeStatusWord(const RecordingState& state, bool isLiveListeni
 
 double transcribeElapsedSeconds(const RecordingState& state, bool isLiveListening, double elapsed,
                                 const std::optional<TranscriptionOutput>& lastOutput) {
-    if (state.kind == Kind::recording || isLiveListening) return elapsed;
+    // A run under way shows its own time, never the length of the file before it.
+    if (state.kind == Kind::recording || state.kind == Kind::transcribing || isLiveListening) return elapsed;
     return lastOutput ? lastOutput->audioDuration : 0.0;
 }
 

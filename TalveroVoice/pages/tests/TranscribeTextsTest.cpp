@@ -57,7 +57,9 @@ TEST(TranscribeTexts, ElapsedSecondsFollowTheRecordingElseTheLastOutput) {
     EXPECT_EQ(pages::transcribeElapsedSeconds(RecordingState::recording(), false, 12.5, output), 12.5);
     EXPECT_EQ(pages::transcribeElapsedSeconds(RecordingState::idle(), true, 3.0, output), 3.0);
     EXPECT_EQ(pages::transcribeElapsedSeconds(RecordingState::idle(), false, 12.5, output), 75.9);
-    EXPECT_EQ(pages::transcribeElapsedSeconds(RecordingState::transcribing(), false, 12.5, std::nullopt), 0.0);
+    // A run under way: its own time, not the last output's length.
+    EXPECT_EQ(pages::transcribeElapsedSeconds(RecordingState::transcribing(), false, 12.5, std::nullopt), 12.5);
+    EXPECT_EQ(pages::transcribeElapsedSeconds(RecordingState::transcribing(), false, 0.0, output), 0.0);
 }
 
 TEST(TranscribeTexts, IdleLevelsRiseFromBothEnds) {

@@ -44,7 +44,10 @@ HeroTime::HeroTime(QWidget* parent) : QWidget(parent), label_(new Label(this)) {
 
 void HeroTime::present(const RecordingState& state, double elapsed, std::optional<double> lastAudioDuration) {
     const double seconds =
-        state.kind == RecordingState::Kind::recording ? elapsed : lastAudioDuration.value_or(0.0);
+        // A run under way shows its own time, never the length of the file before it.
+        state.kind == RecordingState::Kind::recording || state.kind == RecordingState::Kind::transcribing
+            ? elapsed
+            : lastAudioDuration.value_or(0.0);
     label_->setText(QString::fromStdString(pages::heroClockText(seconds)));
 }
 

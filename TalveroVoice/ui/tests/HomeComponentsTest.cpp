@@ -137,6 +137,8 @@ TEST(HeroTest, WaveformAndClockFollowTheState) {
     time.present(RecordingState::idle(), 12, std::nullopt);
     EXPECT_EQ(time.text(), "0:00");
     time.present(RecordingState::transcribing(), 12, 75.4);
+    EXPECT_EQ(time.text(), "0:12");  // the run's own time, not the last file's length
+    time.present(RecordingState::idle(), 12, 75.4);
     EXPECT_EQ(time.text(), "1:15");
 
     const std::vector<float> live(36, 0.5f);

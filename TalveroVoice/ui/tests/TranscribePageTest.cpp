@@ -3,6 +3,7 @@
 #include "FrameCode.h"
 #include "PageScratchHome.h"
 #include "PageWorld.h"
+#include "SeededOrders.h"
 #include "TranscribeWidgets.h"
 #include "ombrisonic/asr/AsrModels.h"
 #include "ombrisonic/foundation/Environment.h"
@@ -12,7 +13,9 @@
 #include "talvero/ModelContext.h"
 #include "talvero/RecordingFiles.h"
 #include "talvero/TranscriptRecord.h"
+#include "talvero/pages/HomeTexts.h"
 #include "talvero/ui/ErrorBanner.h"
+#include "talvero/ui/HeroWaveform.h"
 #include "talvero/ui/KeyComboBadge.h"
 #include "talvero/ui/RecordButton.h"
 #include "talvero/ui/TranscriptPanel.h"
@@ -37,6 +40,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <random>
 
 #include <sys/stat.h>
 
@@ -260,6 +264,59 @@ TEST_F(TranscribePageTest, ImportTranscribesAPrivateCopyAndRemovesIt) {
     EXPECT_EQ(parts().importBanner, nullptr);
     EXPECT_FALSE(panel().body->isHidden());
     EXPECT_TRUE(panel().outputLine->accessibleName().startsWith("parakeet-v3 \u00B7 "));
+}
+
+// While a file is transcribed, neither this page's clock nor Home's names the
+// length of the file or recording before it: the run shows its own time.
+// TV_RUN_CLOCK_SEED picks the first seed, TV_RUN_CLOCK_ORDERS how many runs.
+TEST_F(TranscribePageTest, ARunUnderWayNeverShowsTheLastFilesLength) {
+    installModel();
+    const tvtest::SeededOrders orders("TV_RUN_CLOCK", 3);
+    talvero::ui::HeroTime homeClock;  // Home's card clock, fed as Home feeds it
+    for (unsigned long seed = orders.first; seed < orders.first + orders.count; ++seed) {
+        SCOPED_TRACE("TV_RUN_CLOCK_SEED=" + std::to_string(seed));
+        std::mt19937_64 draw(seed);
+        // What came before: a file of some length, and a recording's time.
+        talvero::TranscriptionOutput before;
+        before.text = "five words said before this";
+        before.audioDuration = 1.0 + static_cast<double>(draw() % 9000) + static_cast<double>(draw() % 100) / 100.0;
+        world.env->lastOutput = before;
+        world.env->lastOutputChanged.emit();
+        world.env->elapsed.set(1.0 + static_cast<double>(draw() % 600));
+        world.env->lastRaw.set(before.text);
+        world.env->lastCleaned.set(before.text);
+        const std::string lastLength = talvero::pages::heroClockText(before.audioDuration);
+        const std::string lastRecording = talvero::pages::heroClockText(world.env->elapsed.get());
+
+        const fs::path file = audioFile("run " + std::to_string(draw() % 1000) + (draw() % 2 ? ".mp3" : ".wav"));
+        const bool byDrop = draw() % 2 != 0;
+        if (byDrop) {
+            ASSERT_TRUE(page->model().handleDrop({QUrl::fromLocalFile(QString::fromStdString(file.string()))}));
+        } else {
+            page->model().handleImportResult(std::nullopt, {file});
+        }
+        std::vector<std::string> shown;  // every clock seen while the page says "Working"
+        ASSERT_TRUE(tvtest::PageWorld::waitFor([&] {
+            if (kind() == Kind::transcribing && parts().statusWord->text() == "Working") {
+                shown.push_back(parts().timer->text().toStdString());
+                const auto* last = world.env->lastOutput ? &*world.env->lastOutput : nullptr;
+                homeClock.present(world.env->state.get(), world.env->elapsed.get(),
+                                  last ? std::optional<double>(last->audioDuration) : std::nullopt);
+                shown.push_back(homeClock.text().toStdString());
+            }
+            return page->model().lastImport().isDone();
+        })) << (byDrop ? "drop" : "dialog");
+        ASSERT_FALSE(shown.empty()) << "the run was never seen under way";
+        for (const std::string& clock : shown) {
+            EXPECT_EQ(clock, "0:00") << "last file " << lastLength << ", last recording " << lastRecording
+                                     << (byDrop ? " (drop)" : " (dialog)");
+        }
+        // Done, the clock tells this file's own length.
+        ASSERT_EQ(kind(), Kind::idle);
+        ASSERT_TRUE(world.env->lastOutput);
+        EXPECT_EQ(parts().timer->text().toStdString(),
+                  talvero::pages::heroClockText(world.env->lastOutput->audioDuration));
+    }
 }
 
 TEST_F(TranscribePageTest, AFailedTranscriptionAlsoRemovesTheCopy) {

@@ -22,7 +22,8 @@ std::string transcribeStatusWord(const RecordingState& state, bool isLiveListeni
 std::string transcribeStatusWord(const RecordingState& state, bool isLiveListening,
                                  PermissionsCenter::MicrophoneState microphone);
 
-// The running time while recording or listening, else the last output's audio length (0 without one).
+// The running time while recording, listening or transcribing (a file's run
+// starts at 0), else the last output's audio length (0 without one).
 double transcribeElapsedSeconds(const RecordingState& state, bool isLiveListening, double elapsed,
                                 const std::optional<TranscriptionOutput>& lastOutput);
 

@@ -29,8 +29,8 @@ private:
     double dimmed_ = -1;
 };
 
-// The recording clock ("m:ss"): the elapsed time while recording, else the
-// last transcription's audio length (0 without one).
+// The recording clock ("m:ss"): the elapsed time while recording or
+// transcribing, else the last transcription's audio length (0 without one).
 class HeroTime : public QWidget {
     Q_OBJECT
 public:
