@@ -152,6 +152,7 @@ TEST_F(VocabularyPageTest, SwitchEditorSaveCancelAndDelete) {
 // What a row and the form's example say is what the cleanup does with the
 // entry: the term as heard is replaced by the spelling, entered either way round.
 TEST_F(VocabularyPageTest, RowsAndExampleSayWhatTheCleanupDoes) {
+    ASSERT_NE(page->parts().addHint, nullptr);
     EXPECT_TRUE(page->parts().addHint->text().contains("“talvero” → “Talvero”"));  // term, then spelling
     struct Case {
         const char* term;
@@ -175,7 +176,7 @@ TEST_F(VocabularyPageTest, RowsAndExampleSayWhatTheCleanupDoes) {
         ASSERT_NE(parts.rows[0].relation, nullptr);
         const QString row = parts.rows[0].term->text() + " " + parts.rows[0].relation->text() + " " +
                             parts.rows[0].detail->text();
-        EXPECT_EQ(row, QString(c.term) + " replaced by " + c.spelling);
+        EXPECT_EQ(row.toStdString(), std::string(c.term) + " replaced by " + c.spelling);
         const std::vector<talvero::VocabularyRule> rules{parts.rows[0].entry->rule()};
         EXPECT_EQ(talvero::applyVocabulary(c.heard, rules), c.cleaned);
     }
