@@ -51,12 +51,8 @@ unsigned long stepsPerWalk() {
 class BusyWorkWalkTest : public ::testing::Test, protected tvtest::PageScratchHome {
 protected:
     BusyWorkWalkTest() {
-        fs::create_directories(run);
-        fs::create_directories(files);
         EXPECT_TRUE(world.installFixtureModel());
-        auto services = world.pageServices();
-        services.chooseOpenFiles = [this](QWidget*, const QString&, bool) { return chosen; };
-        transcribe = std::make_unique<talvero::ui::TranscribePage>(services);
+        transcribe = std::make_unique<talvero::ui::TranscribePage>(servicesChoosing());
         makeFiles();
     }
     ~BusyWorkWalkTest() override {

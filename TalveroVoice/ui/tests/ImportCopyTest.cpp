@@ -81,12 +81,8 @@ private:
 class ImportCopyTest : public ::testing::Test, protected tvtest::PageScratchHome {
 protected:
     ImportCopyTest() {
-        fs::create_directories(run);
-        fs::create_directories(files);
         EXPECT_TRUE(world.installFixtureModel());
-        auto services = world.pageServices();
-        services.chooseOpenFiles = [this](QWidget*, const QString&, bool) { return chosen; };
-        page = std::make_unique<talvero::ui::TranscribePage>(services);
+        page = std::make_unique<talvero::ui::TranscribePage>(servicesChoosing());
         first = speech("Interview.wav");
         second = speech("Second take.wav");
     }

@@ -13,6 +13,18 @@
 namespace tvtest {
 
 struct PageScratchHome {
+    PageScratchHome() {
+        std::filesystem::create_directories(run);
+        std::filesystem::create_directories(files);
+    }
+
+    // The page's services, their open dialog giving `chosen`.
+    talvero::ui::PageServices servicesChoosing() {
+        auto services = world.pageServices();
+        services.chooseOpenFiles = [this](QWidget*, const QString&, bool) { return chosen; };
+        return services;
+    }
+
     ScratchDir scratch;
     std::filesystem::path run = scratch.path() / "run";
     std::filesystem::path files = scratch.path() / "files";

@@ -77,8 +77,6 @@ QStringList transcribeCheckedItems(talvero::ui::ChoiceMenuButton* menu) {
 class TranscribePageTest : public ::testing::Test, protected tvtest::PageScratchHome {
 protected:
     TranscribePageTest() {
-        fs::create_directories(run);
-        fs::create_directories(files);
         page = std::make_unique<TranscribePage>(services());
     }
     ~TranscribePageTest() override {
