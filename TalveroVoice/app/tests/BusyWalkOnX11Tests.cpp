@@ -575,7 +575,8 @@ private:
                                           .count()) +
                        " ms";
             };
-            std::size_t afterLook = (copiesMade(), pending_.size());
+            copiesMade();  // gathers the file events so far into pending_
+            std::size_t afterLook = pending_.size();
             // The walk's own import may return late (a look at the closing
             // dialog waiting on its going widgets): the run may then have come
             // and gone before the first look, all its pieces written before it
@@ -591,7 +592,7 @@ private:
             std::string firstLook, firstPiece, lastPiece, underReady;
             if (auto running = waitUntil(
                     [&] {
-                        copiesMade();
+                        copiesMade();  // gathers the file events since the last look
                         bool piecesBetween = false;
                         for (std::size_t i = afterLook; i < pending_.size(); ++i) {
                             if (!isPiece(pending_[i].path)) continue;
@@ -611,7 +612,8 @@ private:
                                          "\"Ready\" (" + since() + " after the import was answered)";
                         }
                         idleBefore = idle;
-                        afterLook = (copiesMade(), pending_.size());
+                        copiesMade();
+                        afterLook = pending_.size();
                         if (looks == 1 && idle && cameAndWent && showsTranscriptOf(files_.longest())) return true;
                         return busy || !underReady.empty() || (refused && idle);
                     },
