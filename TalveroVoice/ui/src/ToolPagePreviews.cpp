@@ -32,8 +32,9 @@ void addPreviewVocabulary(ModelContext& context) {
         bool enabled;
         int minutesAgo;
     } entries[] = {
-        {"Talvero", "talvero", true, 5},   {"Maren", "", true, 30},         {"Kubernetes", "cube and eighties", true, 90},
-        {"pgvector", "PG vector", false, 600}, {"OKR", "", true, 3000},
+        // A term as heard, then the spelling put in its place.
+        {"talvero", "Talvero", true, 5},   {"Maren", "", true, 30},         {"cube and eighties", "Kubernetes", true, 90},
+        {"PG vector", "pgvector", false, 600}, {"OKR", "", true, 3000},
     };
     const auto now = std::chrono::system_clock::now();
     for (const auto& e : entries) {
