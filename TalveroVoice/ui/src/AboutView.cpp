@@ -15,9 +15,9 @@
 
 #include "ShellText.h"
 
+#include <QAbstractButton>
 #include <QBoxLayout>
 #include <QFile>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -58,17 +58,19 @@ protected:
     }
 };
 
-// A label that runs `action` on a click.
-class AboutClickable final : public QWidget {
+// Labels that run `action` on a click: a button to a screen reader, named
+// by `name`, its labels drawing it.
+class AboutClickable final : public QAbstractButton {
 public:
-    explicit AboutClickable(std::function<void()> action) : action_(std::move(action)) {
+    AboutClickable(const QString& name, std::function<void()> action) : action_(std::move(action)) {
         setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::NoFocus);  // as before: reached by the pointer or a screen reader's press
+        setAccessibleName(name);
+        connect(this, &QAbstractButton::clicked, this, [this] { action_(); });
     }
 
 protected:
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        if (rect().contains(event->position().toPoint())) action_();
-    }
+    void paintEvent(QPaintEvent*) override {}
 
 private:
     std::function<void()> action_;
@@ -183,7 +185,8 @@ AboutView::AboutView(pages::AboutModel* model, QWidget* parent) : QWidget(parent
     product->setCompact(true);
     connect(product, &QAbstractButton::clicked, this, [this] { model_->openProductSite(); });
     links->addWidget(product, 0, Qt::AlignRight);
-    auto* makerLink = new AboutClickable([this] { model_->openMakerSite(); });
+    auto* makerLink = new AboutClickable(QString::fromStdString(pages::hostName(pages::webAddress::maker)),
+                                        [this] { model_->openMakerSite(); });
     auto* makerLayout = new QHBoxLayout(makerLink);
     makerLayout->setContentsMargins(0, 0, 0, 0);
     makerLayout->addWidget(aboutText(QString::fromStdString(pages::hostName(pages::webAddress::maker)),
@@ -216,7 +219,7 @@ AboutView::AboutView(pages::AboutModel* model, QWidget* parent) : QWidget(parent
                                   kit::FontWeight::regular, kit::ColorRole::inkSoft);
     privacyText->setWordWrap(true);
     privacy->contentLayout()->addWidget(privacyText);
-    auto* privacyLink = new AboutClickable([this] { model_->openPrivacyPage(); });
+    auto* privacyLink = new AboutClickable("Open Privacy page", [this] { model_->openPrivacyPage(); });
     auto* linkRow = new QHBoxLayout(privacyLink);
     linkRow->setContentsMargins(0, 0, 0, 0);
     linkRow->setSpacing(6);

@@ -37,6 +37,8 @@ public:
                                     uikit::ColorRole::inkMuted, this);
         row->addWidget(word);
         for (auto* child : findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
+        // Its words are in labels: the name, and (checked) whether the group shows, are the button's.
+        setAccessibleName("Paste & formatting");
     }
     QSize sizeHint() const override { return layout()->sizeHint(); }
     uikit::TextLabel* word = nullptr;

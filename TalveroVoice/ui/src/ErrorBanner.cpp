@@ -1,5 +1,6 @@
 #include "talvero/ui/ErrorBanner.h"
 
+#include "AlertNotice.h"
 #include "WarningBannerFrame.h"
 
 #include "talvero/uikit/KitButton.h"
@@ -17,6 +18,7 @@ ErrorBanner::ErrorBanner(const QString& message, std::optional<std::function<voi
       message_(new uikit::TextLabel(message, uikit::kitFont(uikit::Typeface::body, 12), uikit::ColorRole::ink)),
       close_(uikit::KitButton::icon("xmark", 24, "Close")) {
     message_->setWordWrap(true);
+    markAsAlert(this);
     message_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
     row_->addWidget(message_, 1);
     if (onRetry) retry_ = addAction("Retry", std::move(*onRetry));

@@ -20,6 +20,7 @@
 #include "talvero/uikit/Symbols.h"
 #include "talvero/uikit/TextLabel.h"
 
+#include <QAction>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListView>
@@ -127,8 +128,12 @@ void HistoryPage::build() {
     p.search->setAccessibleName("Search transcripts");
     p.search->setClearButtonEnabled(true);
     p.search->setFont(uikit::kitFont(Typeface::body, 12));
-    p.search->addAction(QIcon(QPixmap::fromImage(uikit::symbolImage("magnifyingglass", Palette::inkMuted(), 24))),
-                        QLineEdit::LeadingPosition);
+    // The magnifier is a button to a screen reader: named, and it puts the keyboard in the field.
+    QAction* searchMark =
+        p.search->addAction(QIcon(QPixmap::fromImage(uikit::symbolImage("magnifyingglass", Palette::inkMuted(), 24))),
+                            QLineEdit::LeadingPosition);
+    searchMark->setText("Search transcripts");
+    connect(searchMark, &QAction::triggered, p.search, [search = p.search] { search->setFocus(); });
     // The text and placeholder colours from the palette: a style sheet's colour
     // would draw the placeholder at half the text's strength, too faint to read.
     QPalette searchColours = p.search->palette();
@@ -172,6 +177,7 @@ void HistoryPage::build() {
 
     auto* rows = new HistoryRowModel([this](const pages::HistoryEntry& entry) { return model_->record(entry); }, this);
     p.list = new HistoryListView;
+    p.list->setAccessibleName("Transcripts");
     p.list->setModel(rows);
     p.list->setItemDelegate(new HistoryRowDelegate(services_.dates, rows, p.list));
     p.list->setFrameShape(QFrame::NoFrame);
@@ -263,6 +269,7 @@ void HistoryPage::build() {
     });
     editorSection->addLayout(editorHeader);
     p.editor = new QPlainTextEdit;
+    p.editor->setAccessibleName("Transcript");
     p.editor->setFont(uikit::kitFont(Typeface::body, 14.5));
     p.editor->setMinimumHeight(250);
     p.editor->setStyleSheet(QString("QPlainTextEdit { background: %1; border: 1px solid %2; border-radius: 12px;"

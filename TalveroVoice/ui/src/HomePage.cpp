@@ -660,6 +660,11 @@ void HomePage::refreshRecent() {
         line->addWidget(new TextLabel(homeText(time.format(record->createdAt.get())),
                                       uikit::kitFont(Typeface::mono, 8, FontWeight::regular, 0.08), ColorRole::inkMuted));
         button->setMinimumHeight(38);
+        // Its first words and time, as a screen reader says a row: not a whole hour's transcript.
+        const QString words = homeText(record->text.get()).replace('\n', ' ');
+        button->setAccessibleName((words.size() > 80 ? words.left(80) + "…" : words) + ", " +
+                                  homeText(time.format(record->createdAt.get())));
+        button->setAccessibleDescription("Open History");
         connect(button, &QPushButton::clicked, this, [this] { homeSelect(services_, AppSection::history); });
         p.recentRows->addWidget(button);
         p.recentRowWidgets.push_back(button);

@@ -180,6 +180,7 @@ InsightsPage::InsightsPage(PageServices services, QWidget* parent)
     headerRow->addWidget(insightsCaption("Local data"));
     headerRow->addSpacing(8);
     picker_ = new uikit::SegmentedControl({"7D", "30D", "90D"});
+    picker_->setSpokenLabels({"7 days", "30 days", "90 days"});
     picker_->setFixedWidth(150);
     headerRow->addWidget(picker_);
     connect(picker_, &uikit::SegmentedControl::currentIndexChanged, this,

@@ -1,5 +1,6 @@
 #include "talvero/ui/NoteTakerPage.h"
 
+#include "AlertNotice.h"
 #include "PageFrame.h"
 
 #include "talvero/AppEnvironment.h"
@@ -121,6 +122,7 @@ QWidget* NoteTakerPage::buildNoteCard() {
 
     parts_.title = new QLineEdit;
     parts_.title->setPlaceholderText("Note title");
+    parts_.title->setAccessibleName("Note title");
     parts_.title->setFrame(false);
     parts_.title->setFont(uikit::kitFont(Typeface::display, 22, FontWeight::medium, -0.44));
     // The colours from the palette: a style sheet's text colour would draw the
@@ -145,6 +147,7 @@ QWidget* NoteTakerPage::buildNoteCard() {
     QVBoxLayout* notesColumn = notePane(notesPane);
     notesColumn->addWidget(new uikit::SectionEyebrow("Your notes"));
     parts_.notes = new QPlainTextEdit;
+    parts_.notes->setAccessibleName("Your notes");
     parts_.notes->setFrameShape(QFrame::NoFrame);
     parts_.notes->setMinimumHeight(260);
     parts_.notes->setFont(uikit::kitFont(Typeface::body, 13.5));
@@ -284,6 +287,7 @@ QWidget* NoteTakerPage::buildSideColumn() {
     parts_.otherWork = new TextLabel("", uikit::kitFont(Typeface::body, 10.5), ColorRole::inkSoft);
     parts_.otherWork->setWordWrap(true);
     parts_.otherWork->setAlignment(Qt::AlignHCenter);
+    markAsAlert(parts_.otherWork);
     recorderColumn->addWidget(parts_.otherWork);
     column->addWidget(recorder);
 
@@ -336,8 +340,11 @@ void NoteTakerPage::refresh() {
     parts_.transcribing->setVisible(footer == Footer::transcribing);
     const std::optional<std::string> otherWork = m.otherWork();
     parts_.singleMicrophone->setVisible(footer == Footer::singleMicrophone && !otherWork);
+    // Shown, it is said as it shows; already shown, as its words change.
+    const QString otherWorkWas = parts_.otherWork->isVisible() ? parts_.otherWork->text() : QString();
     parts_.otherWork->setText(noteText(otherWork.value_or("")));
     parts_.otherWork->setVisible(otherWork.has_value());
+    if (!otherWorkWas.isEmpty() && parts_.otherWork->text() != otherWorkWas) announceAlert(parts_.otherWork);
 
     parts_.count->setText(noteText(m.countText()));
     parts_.noNotes->setVisible(m.noteCount() == 0);
@@ -433,6 +440,9 @@ void NoteTakerPage::refreshRows() {
             label->addWidget(text);
         }
         row.button->setMinimumHeight(label->sizeHint().height());
+        // The row draws its words in labels: a screen reader hears them from the button.
+        row.button->setAccessibleName(noteText(pages::noteRowTitle(*record)) + ", " + noteText(m.rowDate(*record)));
+        row.button->setAccessibleDescription(row.selected ? "The note shown" : "Show this note");
         connect(row.button, &QPushButton::clicked, this, [this, record] { model_->selectNote(record); });
         parts_.rowSlot->addWidget(row.button);
         parts_.rows.push_back(row);

@@ -8,6 +8,8 @@
 #include "talvero/uikit/Symbols.h"
 #include "talvero/uikit/TextLabel.h"
 
+#include <QAbstractButton>
+#include <QAbstractSlider>
 #include <QAction>
 #include <QHBoxLayout>
 #include <QMenu>
@@ -118,6 +120,18 @@ SettingRow::SettingRow(const QString& title, std::optional<QString> detail, QWid
         holderLayout->setContentsMargins(0, hasDetail ? 1 : 0, 0, 0);
         holderLayout->addWidget(trailing_);
         row->addWidget(holder, 0, alignment);
+        // A switch or a slider draws no words of its own: the row's title is
+        // its name to a screen reader, the detail what it does.
+        QList<QWidget*> controls = trailing_->findChildren<QWidget*>();
+        controls.prepend(trailing_);
+        for (QWidget* control : controls) {
+            const auto* button = qobject_cast<QAbstractButton*>(control);
+            const bool unnamed = control->accessibleName().isEmpty() && !(button && !button->text().isEmpty());
+            if (!unnamed || !(button || qobject_cast<QAbstractSlider*>(control))) continue;
+            control->setAccessibleName(title);
+            if (detail_) control->setAccessibleDescription(detail_->text());
+            namedByRow_.push_back(control);
+        }
     }
 }
 
@@ -125,6 +139,9 @@ void SettingRow::setDetail(const QString& detail) {
     if (!detail_) return;
     detail_->setText(detail);
     detail_->setVisible(!detail.isEmpty());
+    for (const QPointer<QWidget>& control : namedByRow_) {
+        if (control) control->setAccessibleDescription(detail);
+    }
 }
 
 QString SettingRow::detail() const { return detail_ ? detail_->text() : QString(); }

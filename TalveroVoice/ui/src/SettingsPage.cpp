@@ -127,6 +127,7 @@ void SettingsPage::build() {
     QStringList labels;
     for (const auto pane : pages::allSettingsPanes()) labels << QString::fromUtf8(pages::pickerLabel(pane).data());
     picker_ = new uikit::SegmentedControl(labels, 0, scaffold->columnWidget());
+    picker_->setSwitchesPages(true);
     picker_->setMaximumWidth(420);
     picker_->setAccessibleName("Settings sections");
     connect(picker_, &uikit::SegmentedControl::currentIndexChanged, this,

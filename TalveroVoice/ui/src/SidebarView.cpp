@@ -223,6 +223,10 @@ void SidebarView::refresh() {
         row->setSelected(model_->isSelected(row->section()));
     }
     toolsButton_->update();
+    toolsButton_->setAccessibleDescription(expanded ? "Hide the tools" : "Show the tools");
+    // The footer draws its words: a screen reader hears them from its name.
+    footerButton_->setAccessibleName(QString::fromStdString(model_->footer().text));
+    footerButton_->setAccessibleDescription("Open Models");
     footerButton_->update();
 }
 

@@ -1,5 +1,6 @@
 #include "talvero/ui/StatusHUDView.h"
 
+#include "AlertNotice.h"
 #include "CapsulePainting.h"
 
 #include "talvero/uikit/Fonts.h"
@@ -47,6 +48,8 @@ StatusHUDView::StatusHUDView(QString text, QString symbol, QWidget* parent)
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(sizeHint());
     setAccessibleName(text_);
+    // The refusal's mark: a key refused while other work runs is said, not only drawn.
+    if (symbol_ == "exclamationmark") markAsAlert(this);
 }
 
 QSize StatusHUDView::sizeHint() const {

@@ -95,6 +95,7 @@ void TranscriptPanel::build() {
     body->setSpacing(0);
     p.editor = new QPlainTextEdit;
     p.editor->setObjectName("transcriptEditor");
+    p.editor->setAccessibleName("Transcript");
     p.editor->setFont(uikit::kitFont(Typeface::body, 15));
     p.editor->setMinimumHeight(320);
     p.editor->setAcceptDrops(false);  // a dropped file goes to the page

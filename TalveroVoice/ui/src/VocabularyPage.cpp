@@ -1,5 +1,6 @@
 #include "talvero/ui/VocabularyPage.h"
 
+#include "AlertNotice.h"
 #include "PageFrame.h"
 
 #include "ToggleSwitch.h"
@@ -82,6 +83,8 @@ VocabularyEditor::VocabularyEditor(ModelContext& context, pages::VocabularyModel
     replacement_ = vocabularyField("Optional", 9, 9);
     labelled("Term", term_);
     labelled("Preferred spelling", replacement_);
+    term_->setAccessibleName("Term");
+    replacement_->setAccessibleName("Preferred spelling");
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     cancel_ = KitButton::quiet("Cancel", true);
@@ -155,6 +158,8 @@ void VocabularyPage::build() {
     parts_.newTerm->setFont(uikit::kitFont(Typeface::body, 12.5));
     parts_.newReplacement = vocabularyField("Preferred spelling (optional)", 10, 8);
     parts_.newReplacement->setFont(uikit::kitFont(Typeface::body, 12.5));
+    parts_.newTerm->setAccessibleName("New term or phrase");
+    parts_.newReplacement->setAccessibleName("Preferred spelling for the new term");
     form->addWidget(parts_.newTerm, 1);
     form->addWidget(new uikit::SymbolView("arrow.right", 10, Palette::inkMuted(), FontWeight::semibold));
     form->addWidget(parts_.newReplacement, 1);
@@ -170,6 +175,7 @@ void VocabularyPage::build() {
     parts_.addNotice = new TextLabel("", uikit::kitFont(Typeface::body, 10.5), ColorRole::inkSoft);
     parts_.addNotice->setWordWrap(true);
     parts_.addNotice->hide();
+    markAsAlert(parts_.addNotice);
     addCard->contentLayout()->addWidget(parts_.addNotice);
     addCard->contentLayout()->addWidget(help);
     scaffold->addItem(addCard);
@@ -207,6 +213,7 @@ void VocabularyPage::build() {
     searchRow->addWidget(new uikit::SymbolView("magnifyingglass", 11, Palette::inkMuted()));
     parts_.search = new QLineEdit;
     parts_.search->setPlaceholderText("Search vocabulary");
+    parts_.search->setAccessibleName("Search vocabulary");
     parts_.search->setFrame(false);
     parts_.search->setFont(uikit::kitFont(Typeface::body, 12));
     parts_.search->setStyleSheet("QLineEdit { background: transparent; border: none; }");
@@ -250,8 +257,11 @@ void VocabularyPage::refresh() {
     }
     parts_.add->setEnabled(model_->canAdd());
     const auto& notice = model_->addNotice();
+    // Shown, it is said as it shows; already shown, as its words change.
+    const QString noticeWas = parts_.addNotice->isVisible() ? parts_.addNotice->text() : QString();
     parts_.addNotice->setText(notice ? vocabularyText(*notice) : QString());
     parts_.addNotice->setVisible(notice.has_value());
+    if (!noticeWas.isEmpty() && parts_.addNotice->text() != noticeWas) announceAlert(parts_.addNotice);
     const bool empty = model_->entries().empty();
     parts_.emptyCard->setVisible(empty);
     parts_.listCard->setVisible(!empty);

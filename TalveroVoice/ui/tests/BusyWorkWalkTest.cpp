@@ -4,12 +4,13 @@
 // visits to Notes, notes made and visits to Transcribe. After every step: the
 // action was answered, a cancel ended its work and left none of its files,
 // neither page shows the other's transcript, and no banner carries an
-// engine's own words.
+// engine's own words; a refusal on Notes is an alert a screen reader says.
 // TV_BUSY_WALK_SEED picks the first seed, TV_BUSY_WALK_ORDERS the number of
 // walks; TV_BUSY_WALK_STEPS the steps per walk.
 #include "talvero/ui/NoteTakerPage.h"
 #include "talvero/ui/TranscribePage.h"
 
+#include "AccessibleControls.h"
 #include "FrameCode.h"
 #include "PageScratchHome.h"
 #include "PageWorld.h"
@@ -216,6 +217,8 @@ TEST_F(BusyWorkWalkTest, EveryActionIsAnsweredAndCancelEndsItsWork) {
                     const std::string shown = notes.model().transcript();
                     EXPECT_FALSE(notes.parts().otherWork->isHidden());
                     EXPECT_EQ(notes.parts().otherWork->text(), says);
+                    // The notice and the press's banner are alerts: a screen reader says them as they show.
+                    EXPECT_TRUE(uitest::isAlertSaying(notes.parts().otherWork, says));
                     EXPECT_NE(notes.parts().statusWord->text(), "TRANSCRIBING");
                     notes.parts().recordButton->click();
                     ++notePresses;
@@ -226,6 +229,7 @@ TEST_F(BusyWorkWalkTest, EveryActionIsAnsweredAndCancelEndsItsWork) {
                     EXPECT_EQ(notes.model().transcript(), shown);
                     ASSERT_NE(notes.parts().errorBanner, nullptr) << "the press said nothing";
                     EXPECT_EQ(notes.parts().errorBanner->message(), says);
+                    EXPECT_TRUE(uitest::isAlertSaying(notes.parts().errorBanner, says));
                 }
                 break;
             }

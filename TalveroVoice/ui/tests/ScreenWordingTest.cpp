@@ -1,12 +1,15 @@
 // Every view of the screenshot catalog, drawn: it names this desktop's keys
 // and places, and every symbol it draws is in the kit's table.
 
+#include "talvero/ui/ErrorBanner.h"
 #include "talvero/ui/ScreenshotCatalog.h"
+#include "talvero/ui/StatusHUDView.h"
 #include "talvero/uikit/Appearance.h"
 #include "talvero/uikit/ApplicationAppearance.h"
 #include "talvero/uikit/Fonts.h"
 #include "talvero/uikit/Symbols.h"
 
+#include "AccessibleControls.h"
 #include "ScreenTexts.h"
 
 #include <QAbstractButton>
@@ -58,6 +61,48 @@ TEST(ScreenWordingTest, EveryButtonOfEveryViewIsNamedByWhatItDoes) {
     }
     EXPECT_GT(buttons, 0);
     EXPECT_EQ(wrong.join("\n").toStdString(), "");
+}
+
+// Every control of every view (the pages, the sidebar, the guide, the
+// sheets), as a screen reader or a test robot reaches it: in the
+// accessibility tree, as a control, named, and pressable where it is pressed.
+TEST(ScreenWordingTest, EveryControlOfEveryViewIsInTheAccessibilityTreeWithAName) {
+    talvero::uikit::setCurrentAppearanceMode(talvero::uikit::AppearanceMode::light);
+    QStringList faults;
+    for (const auto& shot : talvero::ui::screenshotCatalog()) {
+        std::unique_ptr<QWidget> view(shot.make());
+        view->resize(shot.size);
+        view->show();
+        QApplication::processEvents();
+        for (const QString& fault : uitest::accessibilityFaults(*view)) faults << shot.name + ": " + fault;
+    }
+    faults.removeDuplicates();
+    EXPECT_EQ(faults.join("\n").toStdString(), "");
+}
+
+// Every banner of every view, and the status capsule's refusal, is an alert
+// a screen reader says as it shows, in the words it shows.
+TEST(ScreenWordingTest, EveryBannerAndRefusalOfEveryViewIsAnAlert) {
+    talvero::uikit::setCurrentAppearanceMode(talvero::uikit::AppearanceMode::light);
+    int notices = 0;
+    QStringList unsaid;
+    for (const auto& shot : talvero::ui::screenshotCatalog()) {
+        std::unique_ptr<QWidget> view(shot.make());
+        view->resize(shot.size);
+        view->show();
+        QApplication::processEvents();
+        for (auto* banner : view->findChildren<talvero::ui::ErrorBanner*>()) {
+            ++notices;
+            if (!uitest::isAlertSaying(banner, banner->message())) unsaid << shot.name + ": " + banner->message();
+        }
+        for (auto* status : view->findChildren<talvero::ui::StatusHUDView*>()) {
+            if (status->symbol() != "exclamationmark") continue;
+            ++notices;
+            if (!uitest::isAlertSaying(status, status->text())) unsaid << shot.name + ": " + status->text();
+        }
+    }
+    EXPECT_GT(notices, 0);
+    EXPECT_EQ(unsaid.join("\n").toStdString(), "");
 }
 
 // Every menu and drop-down list a view opens (a settings choice, the sound

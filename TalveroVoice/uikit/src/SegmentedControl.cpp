@@ -1,5 +1,7 @@
 #include "talvero/uikit/SegmentedControl.h"
 
+#include "SegmentedControlAccessible.h"
+
 #include "talvero/uikit/Fonts.h"
 #include "talvero/uikit/Palette.h"
 
@@ -30,14 +32,25 @@ SegmentedControl::SegmentedControl(QStringList labels, int current, QWidget* par
     : QWidget(parent), labels_(std::move(labels)), current_(labels_.isEmpty() ? -1 : std::clamp(current, 0, static_cast<int>(labels_.size()) - 1)) {
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    exposeSegmentedControls();
 }
 
 void SegmentedControl::setCurrentIndex(int index) {
     if (index < 0 || index >= labels_.size() || index == current_) return;
+    const int before = current_;
     current_ = index;
     update();
+    tellSegmentsChosen(this, before, current_);
     Q_EMIT currentIndexChanged(current_);
 }
+
+QString SegmentedControl::spokenLabel(int index) const {
+    if (index < 0 || index >= labels_.size()) return {};
+    if (index < spoken_.size() && !spoken_.at(index).isEmpty()) return spoken_.at(index);
+    return labels_.at(index);
+}
+
+QRect SegmentedControl::segmentGeometry(int index) const { return segmentRect(index).toAlignedRect(); }
 
 QSize SegmentedControl::sizeHint() const {
     const QFontMetricsF metrics(segmentFont());

@@ -1,6 +1,7 @@
 #include "talvero/uikit/SegmentedControl.h"
 #include "talvero/uikit/WindowDragArea.h"
 
+#include <QAccessible>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
@@ -62,4 +63,52 @@ TEST(SegmentedControlTest, ClicksAndArrowsChooseASegment) {
     control.setCurrentIndex(7);
     control.setCurrentIndex(2);
     EXPECT_EQ(spy.count(), 3);
+}
+
+// Through the accessibility tree, as a screen reader or a test robot uses it:
+// each segment is a named radio button (a tab where the segments switch
+// pages), checked when chosen, and its press chooses it.
+TEST(SegmentedControlTest, EachSegmentIsAControlPressedThroughAccessibility) {
+    for (const bool pages : {false, true}) {
+        kit::SegmentedControl control({"7D", "30D", "All"}, 0);
+        control.setSwitchesPages(pages);
+        control.setSpokenLabels({"7 days", "30 days"});
+        control.resize(control.sizeHint());
+        control.show();
+        QAccessibleInterface* group = QAccessible::queryAccessibleInterface(&control);
+        ASSERT_NE(group, nullptr);
+        EXPECT_EQ(group->role(), pages ? QAccessible::PageTabList : QAccessible::Grouping);
+        ASSERT_EQ(group->childCount(), 3);
+        const QStringList names{"7 days", "30 days", "All"};
+        for (int i = 0; i < 3; ++i) {
+            QAccessibleInterface* segment = group->child(i);
+            ASSERT_NE(segment, nullptr);
+            EXPECT_EQ(segment->role(), pages ? QAccessible::PageTab : QAccessible::RadioButton);
+            EXPECT_EQ(segment->text(QAccessible::Name), names[i]);
+            EXPECT_EQ(segment->parent(), group);
+            EXPECT_EQ(group->indexOfChild(segment), i);
+            EXPECT_EQ(group->child(i), segment);  // the same interface each time
+            EXPECT_TRUE(control.rect().contains(control.mapFromGlobal(segment->rect().center())));
+        }
+        QAccessibleInterface* third = group->child(2);
+        const auto chosen = [pages](QAccessibleInterface* segment) {
+            return pages ? segment->state().selected : segment->state().checked;
+        };
+        EXPECT_TRUE(chosen(group->child(0)));
+        EXPECT_FALSE(chosen(third));
+        ASSERT_NE(third->actionInterface(), nullptr);
+        ASSERT_EQ(third->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+        QSignalSpy spy(&control, &kit::SegmentedControl::currentIndexChanged);
+        third->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        EXPECT_EQ(control.currentIndex(), 2);
+        EXPECT_EQ(spy.count(), 1);
+        EXPECT_TRUE(chosen(third));
+        EXPECT_FALSE(chosen(group->child(0)));
+        // Switched off, a segment offers no press and a press does nothing.
+        control.setEnabled(false);
+        EXPECT_TRUE(group->child(0)->state().disabled);
+        EXPECT_TRUE(group->child(0)->actionInterface()->actionNames().isEmpty());
+        group->child(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        EXPECT_EQ(control.currentIndex(), 2);
+    }
 }

@@ -9,6 +9,7 @@
 #include "talvero/uikit/Palette.h"
 
 #include <QAbstractButton>
+#include <QPointer>
 
 #include <functional>
 #include <optional>
@@ -66,6 +67,7 @@ public:
 private:
     QWidget* trailing_;
     uikit::TextLabel* detail_ = nullptr;
+    QList<QPointer<QWidget>> namedByRow_;  // the trailing controls named by the title, told the detail
 };
 
 // Symbol, title (with a detail line under it when there is one), a dot

@@ -1,7 +1,9 @@
 #pragma once
 // A row of mutually exclusive choices in a `sunken` capsule track; the chosen
 // segment sits on `surfaceRaised` with a hairline border. Labels ("Archivo"
-// 12 medium) are plain text. Arrow keys move the choice. Main thread only.
+// 12 medium) are plain text. Arrow keys move the choice. To a screen reader
+// each segment is a radio button (or a tab, for segments that switch pages),
+// named by its label, checked when chosen, pressed to choose it. Main thread only.
 
 #include <QStringList>
 #include <QWidget>
@@ -19,6 +21,16 @@ public:
     const QStringList& labels() const { return labels_; }
     // The segment under a point in the control's coordinates, or -1.
     int segmentAt(const QPoint& point) const;
+    // A segment's bounds in the control's coordinates.
+    QRect segmentGeometry(int index) const;
+
+    // Segments that switch pages: tabs to a screen reader.
+    void setSwitchesPages(bool pages) { switchesPages_ = pages; }
+    bool switchesPages() const { return switchesPages_; }
+    // What a screen reader says for each segment where its label is short
+    // ("7D"); empty or short lists fall back to the labels.
+    void setSpokenLabels(QStringList spoken) { spoken_ = std::move(spoken); }
+    QString spokenLabel(int index) const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -35,7 +47,9 @@ private:
     QRectF segmentRect(int index) const;
 
     QStringList labels_;
+    QStringList spoken_;
     int current_;
+    bool switchesPages_ = false;
 };
 
 }  // namespace talvero::uikit
