@@ -66,6 +66,10 @@ public:
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::NoFocus);  // as before: reached by the pointer or a screen reader's press
         setAccessibleName(name);
+        // Its labels keep their own colours: a button's background role would
+        // have them draw in its text role.
+        setBackgroundRole(QPalette::Window);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);  // a plain widget's, as laid out before
         connect(this, &QAbstractButton::clicked, this, [this] { action_(); });
     }
 
