@@ -35,6 +35,7 @@ inline bool isControlRole(QAccessible::Role role) {
     case QAccessible::ButtonMenu:
     case QAccessible::ButtonDropDown:
     case QAccessible::Link:
+    case QAccessible::ListItem:  // a list's row
         return true;
     default:
         return false;
