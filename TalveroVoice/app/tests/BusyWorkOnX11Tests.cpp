@@ -59,17 +59,22 @@ TEST(BusyWorkOnX11, TheKeyDuringAFileIsAnsweredAndNotesShowsNoneOfTheFile) {
             return app.logCount("dictation: not started: ") > 0 || app.logCount("dictation: recording started") > 0;
         },
         apptest::kStepDeadline, "an answer to the dictation key", [&] { return app.log(); }));
-    if (app.logCount("dictation: not started: ") > 0) {
+    const bool refused = app.logCount("dictation: not started: ") > 0;
+    if (refused) {
         EXPECT_NE(app.lastLogLine("dictation: not started: ").find("A file is being transcribed"), std::string::npos)
             << app.lastLogLine("dictation: not started: ");
     } else {
-        app.tap(apptest::UserKey::rightCtrl());  // ends the dictation it started
+        // The key is held to talk: the tap's release ended the dictation it started.
         ASSERT_TRUE(app.waitForLog("dictation: recording stopped"));
     }
 
-    // The sample's run has ended: its seconds show on Transcribe.
+    // The sample's run has ended: its seconds show on Transcribe, unless the
+    // dictation came after it and is the page's last output now.
     ASSERT_TRUE(apptest::waitUntil(
-        [&] { return view.shows(pid, "Ready") && !view.shows(pid, "Transcribing on device…") && view.shows(pid, "0:05"); },
+        [&] {
+            return view.shows(pid, "Ready") && !view.shows(pid, "Transcribing on device…") &&
+                   (!refused || view.shows(pid, "0:05"));
+        },
         apptest::kStepDeadline, "the sample's end", [&] { return view.describe(pid); }));
     EXPECT_EQ(internalTextShown(view, pid), "");
 

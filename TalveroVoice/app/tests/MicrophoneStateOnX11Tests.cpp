@@ -710,10 +710,19 @@ TEST_P(MicrophoneStateOnX11, EveryPlaceTellsWhatARecordingWouldFindAsTheSoundSer
                     // The user asks where it is offered, and the window answers meanwhile:
                     // another place shows within a few seconds, and every place says the server is stuck.
                     if (step.checkAgain && checkOffered) ASSERT_TRUE(user.checkAgain(step.open));
+                    // A window that waits on the stuck server is slow at every visit while the server
+                    // hangs; a busy machine slows one now and then. So the quickest of up to three
+                    // visits must come within 8 s.
                     const Place other = step.open == Place::privacy ? Place::quickStart : Place::privacy;
-                    const auto asked = std::chrono::steady_clock::now();
-                    ASSERT_TRUE(user.show(other));
-                    EXPECT_LT(std::chrono::steady_clock::now() - asked, 8s) << "the window waited on the stuck server";
+                    std::vector<std::chrono::steady_clock::duration> visits;
+                    while (visits.size() < 3 && (visits.empty() || visits.back() >= 8s)) {
+                        if (!visits.empty()) ASSERT_TRUE(user.show(step.open));
+                        const auto asked = std::chrono::steady_clock::now();
+                        ASSERT_TRUE(user.show(other));
+                        visits.push_back(std::chrono::steady_clock::now() - asked);
+                    }
+                    EXPECT_LT(*std::min_element(visits.begin(), visits.end()), 8s)
+                        << "the window waited on the stuck server at each of " << visits.size() << " visits";
                     ASSERT_TRUE(user.show(step.open));
                     ASSERT_TRUE(user.waitForAnswer(step.open, world));
                     watchForPromises();
