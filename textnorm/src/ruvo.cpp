@@ -9,6 +9,7 @@
 #include "textnorm/lib.h"
 #include "textnorm/tn_lib.h"
 #include "textnorm/text_util.h"
+#include "textnorm/tn/zh/listed_places.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -93,6 +94,11 @@ void free_items(RuvoTnAlignmentItem* items, std::size_t count) {
         std::free(items[i].class_name);
     }
     std::free(items);
+}
+
+// Chinese places after 第 in a list or range are words first, as on the rule path.
+std::string grammar_input(std::string_view text, std::string_view lang) {
+    return lang == "zh" ? textnorm::tn::zh::speak_listed_places(text) : std::string(text);
 }
 
 }  // namespace
@@ -240,7 +246,7 @@ char* ruvo_tn_normalize_sentence_lang_with_options(const char* text, const char*
 
 char* ruvo_tn_fst(const char* text, const char* lang) {
     return adapt2(text, lang, [](std::string_view t, std::string_view l) {
-        return textnorm::fst::normalize_lang_with_options(t, l, textnorm::fst::GrammarOptions{});
+        return textnorm::fst::normalize_lang_with_options(grammar_input(t, l), l, textnorm::fst::GrammarOptions{});
     });
 }
 
@@ -248,7 +254,7 @@ char* ruvo_tn_fst_with_options(const char* text, const char* lang, int32_t spell
     return adapt2(text, lang, [&](std::string_view t, std::string_view l) {
         textnorm::fst::GrammarOptions options;
         options.spell_roman_enumerators = spell_roman_enumerators != 0;
-        return textnorm::fst::normalize_lang_with_options(t, l, options);
+        return textnorm::fst::normalize_lang_with_options(grammar_input(t, l), l, options);
     });
 }
 

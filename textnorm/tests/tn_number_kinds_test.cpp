@@ -244,6 +244,14 @@ TEST(NumberKinds, Chinese) {
         // other commas that make no groups of three are dropped, in no amount.
         {"他是第1,2名。", "他是 di yi, er 名。"},
         {"第3,12,5名", "di san, shi er, wu 名"},
+        // Spaced, after other characters, or with another list mark or a range.
+        {"他是第 1,2 名。", "他是 di yi, er 名。"},
+        {"我们是 第 3 名", "我们是 di san 名"},
+        {"第 1、2 名", "di yi 、 er 名"},
+        {"第1，2名", "di yi ， er 名"},
+        {"第 1 - 3 名", "di yi dao san 名"},
+        {"请看第1~3章。", "请看 di yi dao san 章。"},
+        {"第 2 到 5 届", "di er 到 wu 届"},
         {"价格是12,34元", "价格是 yi qian er bai san shi si 元"},
     };
     expect_both_paths("zh", kRows);

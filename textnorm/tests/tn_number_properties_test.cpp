@@ -40,6 +40,7 @@
 #include "textnorm/tn/hi/date.h"
 #include "textnorm/tn/ja/date.h"
 #include "textnorm/tn/zh/date.h"
+#include "textnorm/tn/zh/number_words.h"
 #include "textnorm/tn/year_range.h"
 
 #include <gtest/gtest.h>
@@ -289,6 +290,37 @@ std::string glued_amount(Random& random) {
     }
 }
 
+// Places after 第 in a list or a range, spaced or glued, with ASCII or
+// full-width commas, 、, dashes, tildes, 到 or 至 ("第 1,2 名", "第1、2名",
+// "第 1 - 3 名"), or one place set apart ("第 3 名").
+constexpr std::string_view kZhPlaces[] = {
+    "他是#名。", "他们获得#名", "#名", "请看#章。", "我们是 # 名，很好。", "#", "比赛#届开始了",
+};
+constexpr std::string_view kZhPlaceMarks[] = {",", "\uFF0C", "\u3001", "-", "\u2013", "~", "\uFF5E", "\u5230", "\u81F3"};
+
+struct WrittenPlaces {
+    std::string text;
+    std::vector<int> places;
+};
+
+WrittenPlaces chinese_places(Random& random) {
+    const auto space = [&random] { return below(random, 3) == 0 ? std::string(below(random, 4) == 0 ? "\u3000" : " ") : std::string(); };
+    const std::string mark = pick(random, kZhPlaceMarks);
+    const int count = below(random, 4) == 0 ? 1 : 2 + (mark.size() > 1 || mark == "," ? below(random, 2) : 0);
+    WrittenPlaces out{"\u7B2C" + (count == 1 ? std::string(" ") : space()), {}};
+    const bool spaced = below(random, 2) == 0;
+    for (int i = 0; i < count; ++i) {
+        // Three digits after a comma would group thousands ("2,139").
+        const int place = 1 + below(random, below(random, 4) == 0 ? (mark == "," ? 99 : 200) : 20);
+        // A space before "-" and none after makes a sign ("3 -3%"), so a spaced "-" takes both.
+        const std::string before = spaced ? space() : "";
+        if (i > 0) out.text += before + mark + (!spaced ? "" : mark == "-" && !before.empty() ? before : space());
+        out.text += std::to_string(place);
+        out.places.push_back(place);
+    }
+    return {out.text + space(), out.places};
+}
+
 constexpr std::string_view kJaRatios[] = {
     "比率は # です。", "試合は # で終わった。", "結果は # だった。",
 };
@@ -460,7 +492,7 @@ const std::vector<GeneratedLanguage>& generated_languages() {
                 templated(kDeYearRanges, year_range), templated(kDeYearRanges, shortRange), templated(kDeLastNumbers, german_count),
                 templated(kDeOrdinals, german_ordinal), german_point_then, templated(kDeArticleLast, german_ordinal), templated(kDeArticleLast, german_day),
                 [](Random& random) { return fill(pick(random, kDeAmountSentences), german_amount(random).text); }}},
-        {"zh", {templated(kZhRatios, ratio), templated(kZhMobiles, mandarin_mobile), templated(kZhYearRanges, year_range), templated(kZhYearRanges, shortRange),
+        {"zh", {[](Random& random) { return fill(pick(random, kZhPlaces), chinese_places(random).text); }, templated(kZhRatios, ratio), templated(kZhMobiles, mandarin_mobile), templated(kZhYearRanges, year_range), templated(kZhYearRanges, shortRange),
                 templated(kZhGlued, glued_number), templated(kZhGluedAmounts, glued_amount)}},
         {"ja", {templated(kJaRatios, ratio), templated(kJaYearRanges, year_range), templated(kJaYearRanges, shortRange), templated(kJaGlued, glued_number),
                 templated(kJaGluedAmounts, glued_amount)}},
@@ -660,6 +692,40 @@ TEST(NumberProperties, SpansOfYearsReadAsTwoYears) {
         }
         std::printf("%s: %lu spans of years from seed %lu\n", language.code, count, seed);
     }
+}
+
+// Every place after 第 is read as a number of its own, in its order, on both
+// paths alike: "第 1,2 名" is places one and two, never twelve.
+TEST(NumberProperties, ChinesePlacesReadOneByOneAlike) {
+    const unsigned long seed = first_seed();
+    const unsigned long count = sentence_count();
+    Random random(static_cast<Random::result_type>(seed));
+    unsigned long failures = 0;
+    for (unsigned long i = 0; i < count && failures < 8; ++i) {
+        const WrittenPlaces places = chinese_places(random);
+        const std::string input = fill(pick(random, kZhPlaces), places.text);
+        const std::string rules = take(ruvo_tn_normalize_sentence_lang(input.c_str(), "zh"));
+        const std::string grammar = take(ruvo_tn_fst(input.c_str(), "zh"));
+        const std::string where = "zh seed " + std::to_string(seed) + " #" + std::to_string(i) + ": " + input;
+        bool ok = rules == grammar;
+        EXPECT_EQ(rules, grammar) << where;
+        // "di", then each place's words in order, each a whole run of words.
+        std::size_t at = rules.find("di ");
+        std::string missing = at == std::string::npos ? "di" : "";
+        for (const int place : places.places) {
+            const std::string said = " " + textnorm::tn::zh::number_to_words(place);
+            const std::size_t found = at == std::string::npos ? at : rules.find(said, at + 2);
+            const std::size_t end = found + said.size();
+            const bool whole = found != std::string::npos &&
+                               (end == rules.size() || rules[end] == ' ' || rules[end] == ',');
+            if (missing.empty() && !whole) missing = said;
+            at = whole ? end - 1 : std::string::npos;
+        }
+        ok &= missing.empty() && raw_left(rules).empty();
+        EXPECT_EQ(missing + raw_left(rules), "") << where << " -> " << rules;
+        if (!ok) ++failures;
+    }
+    std::printf("zh: %lu places from seed %lu\n", count, seed);
 }
 
 // A German amount said by either path and read back by the inverse path

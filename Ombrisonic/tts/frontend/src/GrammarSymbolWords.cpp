@@ -25,6 +25,9 @@ struct Patterns {
     // A sign the grammar left after the amount it read.
     std::unique_ptr<icu::RegexPattern> signAfter =
         detail::compilePattern(uR"((?<=\p{L})\s?([\u20AC\u00A3\u00A5$])(?![0-9\p{L}]))");
+    // Digits the grammar left glued to letters ("A4", "MP3", "3D"): a serial.
+    std::unique_ptr<icu::RegexPattern> gluedDigits = detail::compilePattern(
+        uR"((?<=[A-Za-z])([0-9]+)(?=[A-Za-z])|(?<=[A-Za-z])([0-9]+)(?![0-9]|[.,:][0-9])|(?<![0-9.,:])([0-9]+)(?=[A-Za-z]))");
 };
 
 const Patterns& patterns() {
@@ -148,6 +151,25 @@ std::string signsLeft(std::string_view text, const Words& w) {
     return detail::toUtf8(out);
 }
 
+// A serial's digits, which the grammar read nowhere, said apart from its
+// letters: as a number, or one by one with a leading zero or more than four.
+std::string serialsSaid(std::string_view text, RuvoTextNormalizer::Language language, const GrammarCall& grammar) {
+    const std::string code(RuvoTextNormalizer::rawValue(language));
+    const auto out = detail::replaceMatches(*patterns().gluedDigits, detail::toUnicode(text),
+                                            [&](const std::vector<std::string>& g) -> std::optional<std::string> {
+        const std::string& digits = !g[1].empty() ? g[1] : !g[2].empty() ? g[2] : g[3];
+        std::string said = digits;
+        if (digits.size() > 4 || (digits.size() > 1 && digits.front() == '0')) {
+            said.clear();
+            for (const char c : digits) said += (said.empty() ? "" : " ") + std::string(1, c);
+        }
+        const auto words = grammar(said, code);
+        if (!words || words->empty() || words->find_first_of("0123456789") != std::string::npos) return std::nullopt;
+        return (g[3].empty() ? " " : "") + *words + (g[2].empty() ? " " : "");
+    });
+    return detail::toUtf8(out);
+}
+
 const Words* wordsOf(RuvoTextNormalizer::Language language) {
     switch (language) {
     case RuvoTextNormalizer::Language::spanish: return &kSpanish;
@@ -161,7 +183,8 @@ const Words* wordsOf(RuvoTextNormalizer::Language language) {
 std::string normalize(std::string_view text, RuvoTextNormalizer::Language language, const GrammarCall& grammar) {
     const Words* words = wordsOf(language);
     if (words == nullptr) return RuvoTextNormalizer::normalize(text, language, grammar);
-    return signsLeft(RuvoTextNormalizer::normalize(spoken(text, *words), language, grammar), *words);
+    return serialsSaid(signsLeft(RuvoTextNormalizer::normalize(spoken(text, *words), language, grammar), *words), language,
+                       grammar);
 }
 
 }  // namespace ombrisonic::GrammarSymbolWords

@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <random>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -155,6 +156,102 @@ TEST(VoiceNumberProperties, SpanishGrammarLeavesNoDigitOrSign) {
 TEST(VoiceNumberProperties, FrenchGrammarLeavesNoDigitOrSign) {
     expectNoRawForm([](std::string_view text) { return grammarStep(text, RuvoTextNormalizer::Language::french); },
                     Digits::spoken, [](Random& random, unsigned long) { return generatedSigns(random, kFrenchSentences); });
+}
+
+// Serials of letters and digits ("A4", "B12", "3D", "MP3", "4K", "X5") in
+// Spanish and French sentences: the text step leaves no digit, keeps every
+// run of letters as written, and says each run of digits as the language's
+// grammar says that number alone (digit by digit with a leading zero or more
+// than four).
+constexpr std::string_view kSerials[] = {"A4", "B12", "3D", "MP3", "4K", "X5", "F1", "5G", "H2O", "T800"};
+constexpr std::string_view kSpanishSerialSentences[] = {
+    "Compré papel # ayer.", "El # llegó hoy.", "Es un #.", "#", "¿Tienes el #?", "Mira el #, luego vete.", "(#)",
+};
+constexpr std::string_view kFrenchSerialSentences[] = {
+    "J'ai acheté du papier # hier.", "Le # est arrivé.", "C'est un #.", "#", "As-tu le # ?", "Prends le #, puis pars.",
+    "(#)",
+};
+
+std::vector<std::string> runsOf(std::string_view word, bool digits) {
+    std::vector<std::string> runs;
+    std::string run;
+    for (const char c : word) {
+        const bool digit = c >= '0' && c <= '9';
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (digits ? digit : letter) {
+            run += c;
+        } else if (!run.empty()) {
+            runs.push_back(run);
+            run.clear();
+        }
+    }
+    if (!run.empty()) runs.push_back(run);
+    return runs;
+}
+
+// Digits first make a serial only before capitals and as a short number
+// ("3D", "4K"): "7o", "3er", "12ft" are ordinals and amounts, "800000B" a
+// size, the French "8H" a time.
+bool drawnAsSerial(std::string_view word) {
+    if (word.empty() || word.front() < '0' || word.front() > '9') return true;
+    const std::size_t letters = word.find_first_not_of("0123456789");
+    if (letters > 4 || word.front() == '0') return false;
+    return word[letters] >= 'A' && word[letters] <= 'Z' && word[letters] != 'H';
+}
+
+std::string serialOf(Random& random) {
+    if (below(random, 2) == 0) return pick(random, kSerials);
+    for (;;) {
+        std::string word = tvtest::generated_numbers::serialWord(random, true, false);
+        if (drawnAsSerial(word)) return word;
+    }
+}
+
+void expectSerialsSaid(const std::string& code,
+                       const std::function<std::string(std::string_view)>& textStep, std::span<const std::string_view> sentences) {
+    const unsigned long seed = tvtest::generated_numbers::seed();
+    const unsigned long count = tvtest::generated_numbers::count();
+    Random random(static_cast<Random::result_type>(seed));
+    int failures = 0;
+    for (unsigned long i = 0; i < count && failures < 12; ++i) {
+        const std::string serial = serialOf(random);
+        const std::string input = fill(sentences[static_cast<std::size_t>(below(random, static_cast<int>(sentences.size())))], serial);
+        const std::string spoken = textStep(input);
+        std::string wrong = rawLeft(spoken, Digits::spoken);
+        // Each run in its place: letters as written, digits as the number alone.
+        std::size_t at = 0;
+        for (const std::string& run : runsOf(serial, false)) {
+            const std::size_t found = spoken.find(run, at);
+            if (wrong.empty() && found == std::string::npos) wrong = "letters " + run;
+            if (found != std::string::npos) at = found + run.size();
+        }
+        at = 0;
+        for (const std::string& run : runsOf(serial, true)) {
+            std::string alone = run;
+            if (run.size() > 4 || (run.size() > 1 && run.front() == '0')) {
+                alone.clear();
+                for (const char c : run) alone += (alone.empty() ? "" : " ") + std::string(1, c);
+            }
+            const std::string said = ruvoGrammarCall(alone, code).value_or(run);
+            const std::size_t found = spoken.find(said, at);
+            if (wrong.empty() && found == std::string::npos) wrong = "number " + said;
+            if (found != std::string::npos) at = found + said.size();
+        }
+        EXPECT_EQ(wrong, "") << code << " seed " << seed << " #" << i << ": " << input << " -> " << spoken;
+        if (!wrong.empty()) ++failures;
+    }
+}
+
+TEST(VoiceNumberProperties, SpanishTextStepSaysSerials) {
+    expectSerialsSaid("es",
+                      [](std::string_view text) { return grammarStep(text, RuvoTextNormalizer::Language::spanish); },
+                      kSpanishSerialSentences);
+}
+
+TEST(VoiceNumberProperties, FrenchTextStepSaysSerials) {
+    expectSerialsSaid("fr",
+                      [](std::string_view text) { return grammarStep(text, RuvoTextNormalizer::Language::french); },
+                      kFrenchSerialSentences);
 }
 
 }  // namespace

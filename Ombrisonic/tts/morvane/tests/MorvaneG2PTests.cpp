@@ -275,5 +275,37 @@ TEST(MorvaneG2PTest, GeneratedNumbersLeaveNoSign) {
     }
 }
 
+// Serials of letters and digits ("A4", "MP3", "3D", "x86") in French and
+// Spanish sentences: the G2P reads their digits in the voice's number words
+// and hands no digit on (the fixture table writes a number piece it lacks
+// as "⟨3⟩", which counts as read).
+TEST(MorvaneG2PTest, SerialsLeaveNoDigit) {
+    namespace gn = tvtest::generated_numbers;
+    static constexpr std::string_view kFrench[] = {"J'ai le # ici.", "Le # est arriv\u00E9.", "#", "Prends le #, puis pars."};
+    static constexpr std::string_view kSpanish[] = {"Tengo el # aqu\u00ED.", "El # lleg\u00F3.", "#", "Mira el #, luego vete."};
+    const std::pair<Lang, std::span<const std::string_view>> all[] = {{Lang::french, kFrench}, {Lang::spanish, kSpanish}};
+    const auto g2p = fixtureG2P();
+    const unsigned long seed = gn::seed();
+    for (const auto& [language, sentences] : all) {
+        gn::Random random(static_cast<gn::Random::result_type>(seed));
+        int failures = 0;
+        for (unsigned long i = 0; i < gn::count() && failures < 12; ++i) {
+            const std::string input = gn::fill(gn::pick(random, sentences), gn::below(random, 3) == 0 ? gn::pick(random, gn::kGluedWords)
+                                                                                                    : gn::serialWord(random, true, false));
+            const std::string phonemes = g2p.phonemize(input, language);
+            std::string unread = phonemes;
+            for (std::size_t open = unread.find("\u27E8"); open != std::string::npos; open = unread.find("\u27E8")) {
+                const std::size_t close = unread.find("\u27E9", open);
+                if (close == std::string::npos) break;
+                unread.erase(open, close + std::string_view("\u27E9").size() - open);
+            }
+            const std::string left = gn::rawLeft(unread, gn::Digits::spoken);
+            EXPECT_EQ(left, "") << MorvaneLanguages::rawValue(language) << " seed " << seed << " #" << i << ": " << input
+                                << " -> " << phonemes;
+            if (!left.empty()) ++failures;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace ombrisonic
