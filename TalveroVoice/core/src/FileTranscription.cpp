@@ -23,6 +23,7 @@
 #include "QuietFiles.h"
 #include "SettingCleanup.h"
 #include "UnicodeText.h"
+#include "UnsavedNoteWords.h"
 
 #include <stdexcept>
 
@@ -190,6 +191,9 @@ bool AppEnvironment::saveNote(const std::string& text, const std::string& title,
     if (ownRecording && saved) {
         const std::filesystem::path note = *unsavedNote;
         unsavedNote.reset();
+        // Its words first: a kill in between leaves a recording whose record
+        // is stored (removed at the start), never words shown again as unsaved.
+        detail::removeNoteWords(note);
         discardRecording(note);
     }
     return saved;

@@ -362,8 +362,15 @@ public:
         double seconds = 0;
     };
     std::optional<HeldNote> heldNote() const;
-    // Keeps a transcribed note's recording as the unsaved note.
+    // Keeps a transcribed note's recording as the unsaved note, its words
+    // beside it, so a start after a kill shows it as transcribed.
     void holdUnsavedNote(const std::filesystem::path& recording);
+    // At the start: the newest kept note whose words were kept becomes the
+    // unsaved note again (heldNote), with its words; true when one did.
+    bool restoreUnsavedNote();
+    // Words kept for any recording but the unsaved note's go (a note saved,
+    // discarded, deleted or let go; a partial copy a kill left).
+    void dropStrayNoteWords();
     // "New note": the unsaved note is let go, its recording deleted.
     void discardUnsavedNote();
     // Another note is shown in its place: the unsaved note waits among the kept recordings.
