@@ -75,7 +75,11 @@ MainTask AppEnvironment::runFileTranscription(std::optional<FileToMake> copy, st
     if (services_.hotkeys) services_.hotkeys->registerEscape();
     showStatus("Transcribing…", "waveform", 120);
     const ModelDescriptor model = selectedModel();
-    const std::string name = shownName && !shownName->empty() ? *shownName : url.filename().string();
+    // The user's own name for the file; the application's sample goes by the sample's.
+    const bool sample = !copy && url == sampleRecordingURL();
+    const std::string name = shownName && !shownName->empty() ? *shownName
+                             : sample                          ? std::string(sampleRecordingName)
+                                                               : url.filename().string();
 
     if (copy) {
         // The copy of a large file takes a while: it is this run's work, so
