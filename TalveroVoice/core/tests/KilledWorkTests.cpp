@@ -482,6 +482,9 @@ struct Said {
     std::map<std::string, Recording> recordings;
     std::vector<bool> asks;  // per "Delete everything": its ask returned
     std::string current;
+    // The note Notes showed last, until another note was recorded (the child
+    // records the next without Notes' save first: the earlier one is let go).
+    std::string shownNote;
     bool history = true;
     bool quit = false, quitKept = false, notified = false;
     std::vector<std::string> notices;  // "<title>: <body>" of each notification at the quit
@@ -507,9 +510,11 @@ struct Said {
             // Until its speech reached it, a kill leaves it with nothing to transcribe.
             recordings[id] = {purpose, "started", history || purpose == "note", {}, {}};
             current = id;
+            if (purpose == "note") shownNote.clear();
         } else if (word == "shown") {
             in >> word;
             recordings[word].shown = rest();
+            shownNote = word;
         } else if (word == "phase") {
             std::string id, phase;
             in >> id >> phase;
@@ -661,7 +666,7 @@ protected:
             const bool isOffered = offered.contains(id);
             const bool isStored = stored(id) != nullptr;
             // (One the user was deleting, or discarding, may come back either way.)
-            if (isOffered && !recording.shown.empty() && recording.phase != "doomed" && recording.phase != "discarding") {
+            if (isOffered && id == said.shownNote && recording.phase != "doomed" && recording.phase != "discarding") {
                 // Transcribed before the kill: shown again, not offered for a transcription.
                 EXPECT_EQ(env_->unsavedNote, std::optional<fs::path>(offered[id])) << "a transcribed note offered as waiting";
                 const auto held = env_->heldNote();
@@ -670,7 +675,13 @@ protected:
                 EXPECT_FALSE(held->cleaned.empty());
                 EXPECT_GT(held->seconds, 0.0);
             }
-            if (recording.phase == "recording" || recording.phase == "kept" || recording.phase == "unsaved") {
+            if (recording.phase == "unsaved" && id != said.shownNote) {
+                // Let go for the next note: stored as a note with the words shown, or (refused) still offered.
+                // ("Delete everything" after it takes it either way.)
+                if (said.asks.empty()) EXPECT_TRUE(isOffered || isStored) << "unsaved work lost";
+                EXPECT_FALSE(isOffered && isStored) << "both stored and offered";
+                if (isStored) EXPECT_EQ(stored(id)->rawText.get(), recording.shown);
+            } else if (recording.phase == "recording" || recording.phase == "kept" || recording.phase == "unsaved") {
                 EXPECT_TRUE(isOffered) << "unsaved work lost";
             } else if (recording.phase == "doomed" || recording.phase == "started" || recording.phase == "discarding") {
                 EXPECT_FALSE(isOffered && isStored);

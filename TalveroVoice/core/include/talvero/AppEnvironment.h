@@ -346,7 +346,8 @@ public:
     // has not saved: kept in the retry folder (a kill leaves it offered as a
     // note), not among keptRecordings while the transcript is shown. "Save
     // note" stores it under the recording's id and deletes it; another
-    // note in its place leaves it waiting among the kept recordings (another
+    // note's words in its place store it as "Untitled note" (waiting among
+    // the kept recordings only if the store refuses it) (another
     // page's transcript does not: the note stays on Notes, see heldNote).
     std::optional<std::filesystem::path> unsavedNote;
     // Recordings kept in the temporary folder because the retry folder refused them.
