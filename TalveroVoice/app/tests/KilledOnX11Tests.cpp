@@ -107,6 +107,13 @@ std::vector<fs::path> filesIn(const fs::path& folder) {
     return files;
 }
 
+// The kept recordings of a folder, without the words kept beside a note transcribed and not saved.
+std::vector<fs::path> recordingsIn(const fs::path& folder) {
+    std::vector<fs::path> files = filesIn(folder);
+    std::erase_if(files, [](const fs::path& file) { return file.filename().string().starts_with("words-"); });
+    return files;
+}
+
 unsigned modeOf(const fs::path& path) {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0 ? info.st_mode & 0777 : 0;
@@ -310,9 +317,16 @@ TEST_F(KilledOnX11, WhatWasShownAsDoneIsStoredAndWhatWasNotIsOfferedAsWhatItWas)
             apptest::RunningApplication app(user->desktop, home, user->microphone, {.environment = view.environment()});
             ASSERT_TRUE(app.waitUntilReady());
             ASSERT_TRUE(view.waitForText(app.pid(), "Home"));
-            if (!filesIn(pending).empty()) {
-                // Offered where it was made: a dictation on Home, a note on Notes.
-                if (plan.note) {
+            if (!recordingsIn(pending).empty()) {
+                // Offered where it was made: a dictation on Home, a note on Notes;
+                // a note transcribed and not saved is shown again as such, with its words.
+                if (plan.note && plan.moment == 2) {
+                    ASSERT_TRUE(view.press(app.pid(), "Notes"));
+                    EXPECT_TRUE(view.waitForText(app.pid(), plan.text)) << view.describe(app.pid());
+                    EXPECT_TRUE(view.waitForText(app.pid(), "Save note")) << view.describe(app.pid());
+                    EXPECT_FALSE(view.shows(app.pid(), "A note is waiting to be transcribed."))
+                        << view.describe(app.pid());
+                } else if (plan.note) {
                     ASSERT_TRUE(view.press(app.pid(), "Notes"));
                     EXPECT_TRUE(view.waitForText(app.pid(), "A note is waiting to be transcribed."))
                         << view.describe(app.pid());
@@ -326,7 +340,8 @@ TEST_F(KilledOnX11, WhatWasShownAsDoneIsStoredAndWhatWasNotIsOfferedAsWhatItWas)
         }
 
         const auto records = recordsSaying(home, plan.text);
-        const auto kept = filesIn(pending);
+        const auto kept = recordingsIn(pending);
+        for (const auto& file : filesIn(pending)) EXPECT_EQ(modeOf(file), 0600u) << file;
         EXPECT_LE(kept.size(), 1u) << "offered more than once";
         EXPECT_LE(records.size(), 1u) << "stored more than once";
         switch (expectedOutcome(plan)) {

@@ -116,7 +116,13 @@ void AppEnvironment::wire() {
     unsavedNoteWatch_ = lastRaw.observe([weak](const std::string& raw) {
         auto self = weak.lock();
         if (!self || !self->unsavedNote || raw == self->unsavedNoteRaw_ || !self->lastTranscriptIsNote.get()) return;
-        self->unsavedNote.reset();
+        // Another note's words in its place (a Retry of a kept note among
+        // them): the note shown was transcribed, so it is stored as a note
+        // rather than offered as waiting for a transcription; it waits among
+        // the kept recordings only if the store refuses it.
+        if (self->unsavedNoteRaw_.empty() || !self->saveNote(self->unsavedNoteRaw_, "Untitled note", std::nullopt)) {
+            self->unsavedNote.reset();
+        }
         self->refreshKeptRecordings();
     });
     services_.modelStore->onBeforeRemove = [weak](const std::string& modelID) {

@@ -4,7 +4,7 @@ namespace talvero {
 
 namespace {
 
-std::string quoted(std::string_view name) { return "\"" + shownFileName(name) + "\""; }
+std::string quoted(std::string_view name) { return fileInMessage(name, true); }
 
 }  // namespace
 

@@ -41,6 +41,10 @@ void AppEnvironment::bootstrap() {
     if (services_.container) {
         if (const auto& asked = services_.container->interruptedDeletionAskedAt()) askRecordingDeletion(*asked, {});
     }
+    // A note transcribed and not saved when the last run ended (a kill
+    // among them) is shown again with its words, not offered for a
+    // transcription: known before anything here drops words of no note shown.
+    restoreUnsavedNote();
     const RecordingRemovals removals = carryOutRecordingDeletion(true);
     if (removals.deleted > 0) {
         applog::info("dictation: deleted " + std::to_string(removals.deleted) +

@@ -23,6 +23,7 @@
 #include "QuietFiles.h"
 #include "SettingCleanup.h"
 #include "UnicodeText.h"
+#include "UnsavedNoteWords.h"
 
 #include <stdexcept>
 
@@ -74,7 +75,11 @@ MainTask AppEnvironment::runFileTranscription(std::optional<FileToMake> copy, st
     if (services_.hotkeys) services_.hotkeys->registerEscape();
     showStatus("Transcribing…", "waveform", 120);
     const ModelDescriptor model = selectedModel();
-    const std::string name = shownName && !shownName->empty() ? *shownName : url.filename().string();
+    // The user's own name for the file; the application's sample goes by the sample's.
+    const bool sample = !copy && url == sampleRecordingURL();
+    const std::string name = shownName && !shownName->empty() ? *shownName
+                             : sample                          ? std::string(sampleRecordingName)
+                                                               : url.filename().string();
 
     if (copy) {
         // The copy of a large file takes a while: it is this run's work, so
@@ -190,6 +195,9 @@ bool AppEnvironment::saveNote(const std::string& text, const std::string& title,
     if (ownRecording && saved) {
         const std::filesystem::path note = *unsavedNote;
         unsavedNote.reset();
+        // Its words first: a kill in between leaves a recording whose record
+        // is stored (removed at the start), never words shown again as unsaved.
+        detail::removeNoteWords(note);
         discardRecording(note);
     }
     return saved;

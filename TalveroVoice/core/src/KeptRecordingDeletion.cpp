@@ -8,6 +8,7 @@
 #include "talvero/RecordingFiles.h"
 
 #include "AppLog.h"
+#include "UnsavedNoteWords.h"
 #include "ChangeRefusal.h"
 #include "RecordingDeletionAsk.h"
 
@@ -95,6 +96,7 @@ AppEnvironment::RecordingRemovals AppEnvironment::carryOutRecordingDeletion(bool
             if (!named && (!(retry || sweepTemporary) || !askedToDelete(path))) continue;
             // Asked to go: no longer the note taker's, removed or not.
             if (path == unsavedNote) unsavedNote.reset();
+            detail::removeNoteWords(path);  // its words go before it
             std::error_code removal;
             if (std::filesystem::remove(path, removal)) {
                 ++removals.deleted;

@@ -11,6 +11,7 @@
 #include "AppLog.h"
 #include "DictationLog.h"
 #include "QuietFiles.h"
+#include "UnsavedNoteWords.h"
 
 #include <algorithm>
 
@@ -30,7 +31,50 @@ void AppEnvironment::holdUnsavedNote(const std::filesystem::path& recording) {
     unsavedNoteRaw_ = lastRaw.get();
     unsavedNoteCleaned_ = lastCleaned.get();
     unsavedNoteSeconds_ = lastOutput ? lastOutput->audioDuration : 0.0;
+    // Its words beside it: a kill does not turn the note back into a
+    // recording waiting for a transcription. Unwritten, the recording alone
+    // stands for it, as before.
+    if (!detail::writeNoteWords(*kept, {unsavedNoteRaw_, unsavedNoteCleaned_, unsavedNoteSeconds_})) {
+        applog::error("notes: the words of a note not saved could not be kept beside its recording");
+    }
     refreshKeptRecordings();
+}
+
+bool AppEnvironment::restoreUnsavedNote() {
+    std::vector<std::pair<std::filesystem::file_time_type, std::filesystem::path>> found;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(retryFolder(), error)) {
+        const auto recording = detail::recordingOfNoteWords(entry.path());
+        std::error_code unread;
+        if (!recording || !std::filesystem::is_regular_file(*recording, unread) || askedToDelete(*recording)) continue;
+        // Killed while it was saved: the record holds it, the recording goes at this start.
+        if (transcriptStored(*recording)) continue;
+        found.emplace_back(std::filesystem::last_write_time(*recording, unread), *recording);
+    }
+    // Only one is ever shown: the newest (any other waits among the kept
+    // recordings, its words dropped by refreshKeptRecordings).
+    std::sort(found.begin(), found.end(), std::greater<>());
+    for (const auto& [written, recording] : found) {
+        const auto words = detail::readNoteWords(recording);
+        if (!words) continue;
+        unsavedNote = recording;
+        unsavedNoteRaw_ = words->raw;
+        unsavedNoteCleaned_ = words->cleaned;
+        unsavedNoteSeconds_ = words->seconds;
+        applog::info("notes: a note transcribed and not saved before the last run ended is shown again on Notes");
+        return true;
+    }
+    return false;
+}
+
+void AppEnvironment::dropStrayNoteWords() {
+    const std::optional<std::filesystem::path> own = unsavedNote ? detail::noteWordsFile(*unsavedNote) : std::nullopt;
+    std::vector<std::filesystem::path> stray;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(retryFolder(), error)) {
+        if (detail::isNoteWordsFile(entry.path()) && entry.path() != own) stray.push_back(entry.path());
+    }
+    detail::removeFilesQuietly(stray);
 }
 
 std::optional<AppEnvironment::HeldNote> AppEnvironment::heldNote() const {
@@ -57,7 +101,16 @@ bool AppEnvironment::targetKept(bool notes) {
 namespace {
 
 // Where the user finds what the quit kept: each on the page it is offered on.
-std::string keptForQuitText(bool dictation, bool note) {
+// `noteShown`: the note kept is one transcribed and not saved, shown again as such.
+std::string keptForQuitText(bool dictation, bool note, bool noteShown) {
+    if (noteShown) {
+        const std::string saved = "Talvero Vurer quit before your note was saved. It waits on " +
+                                  keptRecordingPage(true) + ", where Save note keeps it.";
+        if (!dictation) return saved;
+        return "Talvero Vurer quit before your dictation was transcribed and your note saved. The dictation waits on " +
+               keptRecordingPage(false) + ", where Retry transcribes it, and the note on " + keptRecordingPage(true) +
+               ", where Save note keeps it.";
+    }
     const std::string start = "Talvero Vurer quit before your recording was transcribed and saved. ";
     if (dictation && note) {
         return "Talvero Vurer quit before your recordings were transcribed and saved. The dictation waits on " +
@@ -73,9 +126,12 @@ bool AppEnvironment::keepWorkForQuit() {
     bool kept = false;
     bool dictationKept = false;
     bool noteKept = false;
+    bool noteRecordingKept = false;  // a note's recording waiting for its transcription
     const auto keptAs = [&](const std::optional<std::filesystem::path>& file) {
         if (!file) return;
-        (recordingName(*file).purpose == RecordingPurpose::note ? noteKept : dictationKept) = true;
+        const bool note = recordingName(*file).purpose == RecordingPurpose::note;
+        (note ? noteKept : dictationKept) = true;
+        noteRecordingKept = noteRecordingKept || note;
     };
     // A long file's conversion would hold the quit for minutes: it stops at its next read.
     if (runningWork) runningWork->stop.request_stop();
@@ -111,9 +167,13 @@ bool AppEnvironment::keepWorkForQuit() {
     if (kept && !dictationKept && !noteKept) {
         (recordingContext.get() == TranscriptSource::note ? noteKept : dictationKept) = true;
     }
+    // Shown again with its words at the next start, unless a note's recording waits too.
+    const bool noteShown = unsavedNote && !noteRecordingKept && detail::readNoteWords(*unsavedNote).has_value();
     if (kept) {
-        postUserNotification(dictationKept && noteKept ? "Recordings kept" : "Recording kept",
-                             keptForQuitText(dictationKept, noteKept));
+        postUserNotification(noteShown && !dictationKept ? "Note kept"
+                             : dictationKept && noteKept ? "Recordings kept"
+                                                         : "Recording kept",
+                             keptForQuitText(dictationKept, noteKept, noteShown));
     }
     return kept;
 }

@@ -73,6 +73,12 @@ const ModelDescriptor* ModelDescriptor::find(std::string_view id) {
     return nullptr;
 }
 
+std::string ModelDescriptor::shownName(std::string_view id) {
+    if (id.empty()) return {};
+    const ModelDescriptor* row = find(id);
+    return row ? row->name : std::string("Removed model");
+}
+
 const ModelDescriptor& ModelDescriptor::defaultModel() {
     for (const ModelDescriptor& row : catalog()) {
         if (row.version) return row;

@@ -25,4 +25,9 @@ std::string shownFileName(std::string_view name) {
            detail::toUtf8(detail::substring(text, boundaries[count - tail], text.length()));
 }
 
+std::string fileInMessage(std::string_view name, bool startsSentence) {
+    if (name == sampleRecordingName) return startsSentence ? "The sample" : "the sample";
+    return "\"" + shownFileName(name) + "\"";
+}
+
 }  // namespace talvero

@@ -136,6 +136,7 @@ bool AppEnvironment::transcriptStored(const std::filesystem::path& recording) {
 }
 
 void AppEnvironment::refreshKeptRecordings() {
+    dropStrayNoteWords();
     std::vector<std::pair<std::filesystem::file_time_type, std::filesystem::path>> found;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(retryFolder(), error)) {

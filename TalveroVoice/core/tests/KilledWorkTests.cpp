@@ -20,6 +20,7 @@
 #include "ChildTestProcess.h"
 #include "SqliteModelContext.h"
 #include "StoreTestSupport.h"
+#include "UnsavedNoteWords.h"
 #include "talvero/AudioFiles.h"
 #include "talvero/ModelContainer.h"
 #include "talvero/ModelContext.h"
@@ -291,6 +292,9 @@ protected:
             pending_.push_back(env_->startRecording(TranscriptSource::note, false, false));
         });
         ASSERT_TRUE(env_->unsavedNote) << env_->state.get().message;
+        // What Notes shows of it: its own words, also where another page's came back after it.
+        const auto shown = env_->heldNote();
+        say("shown " + current_ + " " + (shown ? shown->raw : env_->lastRaw.get()));
         phase("unsaved");
         moment("note transcribed");
         quitIfAsked();
@@ -472,11 +476,15 @@ struct Said {
         std::string phase;  // started, recording, transcribing, kept, unsaved, saving, discarding, done; doomed
         bool history = true;
         std::string before;  // doomed: the phase before the deletion under way
+        std::string shown;   // a note transcribed: the words Notes showed
     };
     std::map<std::string, Record> records;
     std::map<std::string, Recording> recordings;
     std::vector<bool> asks;  // per "Delete everything": its ask returned
     std::string current;
+    // The note Notes showed last, until another note was recorded (the child
+    // records the next without Notes' save first: the earlier one is let go).
+    std::string shownNote;
     bool history = true;
     bool quit = false, quitKept = false, notified = false;
     std::vector<std::string> notices;  // "<title>: <body>" of each notification at the quit
@@ -500,8 +508,13 @@ struct Said {
             std::string id, purpose;
             in >> id >> purpose;
             // Until its speech reached it, a kill leaves it with nothing to transcribe.
-            recordings[id] = {purpose, "started", history || purpose == "note", {}};
+            recordings[id] = {purpose, "started", history || purpose == "note", {}, {}};
             current = id;
+            if (purpose == "note") shownNote.clear();
+        } else if (word == "shown") {
+            in >> word;
+            recordings[word].shown = rest();
+            shownNote = word;
         } else if (word == "phase") {
             std::string id, phase;
             in >> id >> phase;
@@ -611,8 +624,16 @@ protected:
         // Recordings: those of unsaved work are offered once, as what they
         // were; none whose transcript is stored or was shown as done.
         std::map<std::string, fs::path> offered;
+        std::vector<fs::path> wordsKept;
         std::error_code error;
         for (const auto& entry : fs::directory_iterator(pendingFolder(), error)) {
+            if (talvero::detail::isNoteWordsFile(entry.path())) {
+                struct stat info {};
+                ASSERT_EQ(::stat(entry.path().c_str(), &info), 0);
+                EXPECT_EQ(info.st_mode & 077, 0u) << "a note's words open to others: " << entry.path();
+                wordsKept.push_back(entry.path());
+                continue;
+            }
             const auto name = talvero::recordingName(entry.path());
             ASSERT_TRUE(name.id) << entry.path();
             const std::string id = name.id->uuidString();
@@ -630,12 +651,37 @@ protected:
             EXPECT_EQ(name.purpose == talvero::RecordingPurpose::note ? "note" : "dictation", known->second.purpose);
             EXPECT_NE(known->second.phase, "done") << "its work was done, it is still offered";
         }
-        EXPECT_EQ(env_->keptRecordings.get().size(), offered.size());
+        // A note transcribed and not saved comes back as such, with its words
+        // and its length: never among the recordings waiting for a
+        // transcription, and its words kept for it alone.
+        const std::size_t shownAgain = env_->unsavedNote ? 1 : 0;
+        EXPECT_EQ(env_->keptRecordings.get().size() + shownAgain, offered.size());
+        EXPECT_EQ(wordsKept.size(), shownAgain) << "words kept for no note shown";
+        if (env_->unsavedNote) {
+            EXPECT_EQ(wordsKept.front(), talvero::detail::noteWordsFile(*env_->unsavedNote));
+            EXPECT_FALSE(env_->retryAudioURL.get() == env_->unsavedNote) << "a transcribed note offered for a retry";
+        }
         for (const auto& [id, recording] : said.recordings) {
             SCOPED_TRACE(recording.purpose + " recording " + id + ", " + recording.phase + " at " + how);
             const bool isOffered = offered.contains(id);
             const bool isStored = stored(id) != nullptr;
-            if (recording.phase == "recording" || recording.phase == "kept" || recording.phase == "unsaved") {
+            // (One the user was deleting, or discarding, may come back either way.)
+            if (isOffered && id == said.shownNote && recording.phase != "doomed" && recording.phase != "discarding") {
+                // Transcribed before the kill: shown again, not offered for a transcription.
+                EXPECT_EQ(env_->unsavedNote, std::optional<fs::path>(offered[id])) << "a transcribed note offered as waiting";
+                const auto held = env_->heldNote();
+                ASSERT_TRUE(held);
+                EXPECT_EQ(held->raw, recording.shown);
+                EXPECT_FALSE(held->cleaned.empty());
+                EXPECT_GT(held->seconds, 0.0);
+            }
+            if (recording.phase == "unsaved" && id != said.shownNote) {
+                // Let go for the next note: stored as a note with the words shown, or (refused) still offered.
+                // ("Delete everything" after it takes it either way.)
+                if (said.asks.empty()) EXPECT_TRUE(isOffered || isStored) << "unsaved work lost";
+                EXPECT_FALSE(isOffered && isStored) << "both stored and offered";
+                if (isStored) EXPECT_EQ(stored(id)->rawText.get(), recording.shown);
+            } else if (recording.phase == "recording" || recording.phase == "kept" || recording.phase == "unsaved") {
                 EXPECT_TRUE(isOffered) << "unsaved work lost";
             } else if (recording.phase == "doomed" || recording.phase == "started" || recording.phase == "discarding") {
                 EXPECT_FALSE(isOffered && isStored);
@@ -689,6 +735,85 @@ protected:
                 const bool says = told.find(std::string("on ") + page) != std::string::npos;
                 if (named.contains(page)) EXPECT_TRUE(says) << "the quit's notice does not name " << page << ": " << told;
                 if (!mayBeNamed.contains(page)) EXPECT_FALSE(says) << "the quit's notice names " << page << ": " << told;
+            }
+        }
+    }
+
+    // What the user does next with a note shown again after the kill (drawn
+    // by `step`): saves it, leaves it for another start, records the next
+    // note (Notes stores it as "Untitled note" first), or presses Retry on what
+    // else waits. Its words are stored once or still shown; never lost,
+    // never offered for a transcription.
+    void afterTheStart(unsigned step) {
+        if (!env_->unsavedNote) return;
+        const fs::path recording = *env_->unsavedNote;
+        const auto id = talvero::recordingName(recording).id.value();
+        const auto held = env_->heldNote();
+        ASSERT_TRUE(held);
+        const std::string words = held->raw;
+        const auto storedWords = [&]() -> std::optional<std::string> {
+            const auto record = container_->mainContext().transcript(id);
+            if (!record) return std::nullopt;
+            EXPECT_EQ(record->sourceRaw.get(), "note");
+            EXPECT_DOUBLE_EQ(record->duration.get(), held->seconds);
+            return record->rawText.get();
+        };
+        const auto gone = [&] {
+            EXPECT_FALSE(fs::exists(recording)) << "its recording still kept once stored";
+            EXPECT_FALSE(fs::exists(*talvero::detail::noteWordsFile(recording))) << "its words still kept once stored";
+            for (const auto& kept : env_->keptRecordings.get()) EXPECT_NE(kept, recording);
+        };
+        switch (step % 4) {
+            case 0: {
+                SCOPED_TRACE("then Save note");
+                ASSERT_TRUE(env_->saveNote(words, "Title", std::nullopt));
+                EXPECT_EQ(storedWords(), words);
+                EXPECT_FALSE(env_->unsavedNote);
+                gone();
+                break;
+            }
+            case 1: {
+                SCOPED_TRACE("then left for the next start");
+                start();
+                EXPECT_EQ(env_->unsavedNote, std::optional<fs::path>(recording));
+                ASSERT_TRUE(env_->heldNote());
+                EXPECT_EQ(env_->heldNote()->raw, words);
+                EXPECT_EQ(storedWords(), std::nullopt);
+                break;
+            }
+            case 2: {
+                SCOPED_TRACE("then the next note");
+                // As Notes' record button does: the note shown is stored before the next starts.
+                ASSERT_TRUE(env_->saveNote(words, "Untitled note", std::nullopt));
+                const fs::path next = scratch_ / "run" /
+                                      (talvero::recordingPrefix(talvero::RecordingPurpose::note) + "-" +
+                                       talvero::Uuid::random().uuidString() + ".wav");
+                std::ofstream(next) << "the next note's recording";
+                env_->recordingContext.set(TranscriptSource::note);
+                env_->finishTranscription(talvero::TranscriptionOutput{"the next note", 0.9f, 2.5, 0.1, "parakeet-v3"},
+                                          false, 2.5, next);
+                EXPECT_EQ(storedWords(), words) << "replaced without being stored";
+                gone();
+                ASSERT_TRUE(env_->unsavedNote);
+                EXPECT_NE(*env_->unsavedNote, recording);
+                break;
+            }
+            default: {
+                SCOPED_TRACE("then Retry");
+                const auto kept = env_->keptRecordings.get();
+                auto retried = env_->retryTranscription();
+                coretest::pumpUntil([&] { return retried.isDone(); }, std::chrono::minutes(1));
+                env_->state.set(RecordingState::idle());
+                // What waited is done with; the note shown stays shown as it was.
+                if (env_->unsavedNote == std::optional<fs::path>(recording)) {
+                    ASSERT_TRUE(env_->heldNote());
+                    EXPECT_EQ(env_->heldNote()->raw, words);
+                } else {
+                    // A kept note transcribed by the Retry took its place: it was stored first.
+                    EXPECT_FALSE(kept.empty());
+                    EXPECT_EQ(storedWords(), words) << "replaced without being stored";
+                }
+                break;
             }
         }
     }
@@ -789,6 +914,7 @@ TEST_F(KilledWorkTest, NothingShownAsDoneIsLostAndNothingDeletedIsKeptWhateverTh
         ASSERT_TRUE(container_->isPersistent()) << container_->unsavedHistoryMessage().value_or("");
         ASSERT_TRUE(logEmptied());
         check(said, how);
+        if (!HasFatalFailure()) afterTheStart(static_cast<unsigned>(draw()));
         if (HasFailure()) {
             std::cout << "The child said:\n";
             for (const auto& line : said.lines) std::cout << "  " << line << "\n";

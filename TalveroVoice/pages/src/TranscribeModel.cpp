@@ -57,7 +57,7 @@ TranscribeModel::TranscribeModel(std::shared_ptr<AppEnvironment> env, Services s
             return;
         }
         const auto name = env_->lastApplication.get();
-        setImportError(name && !name->empty() ? "No speech detected in \"" + shownFileName(*name) + "\"."
+        setImportError(name && !name->empty() ? "No speech detected in " + fileInMessage(*name) + "."
                                               : std::string("No speech detected."));
         importErrorIsNoSpeech_ = true;
     }));
@@ -173,8 +173,7 @@ void TranscribeModel::stopLiveListening() { env_->stopLiveListening(true, true);
 void TranscribeModel::trySample() {
     // Busy, the sample is refused as an import is: said on the page, not only logged.
     if (!env_->state.get().canStart()) {
-        const auto sample = env_->sampleRecordingURL();
-        setImportError(busyImportMessage(*env_, sample.value_or("model-test.wav")), true);
+        setImportError(busyImportNaming(*env_, sampleRecordingName), true);
         return;
     }
     if (services_.transcribeSample) services_.transcribeSample();
@@ -260,6 +259,10 @@ std::optional<std::string> TranscribeModel::refusal(const std::filesystem::path&
 }
 
 std::string TranscribeModel::busyImportMessage(const AppEnvironment& env, const std::filesystem::path& file) {
+    return busyImportNaming(env, userFileName(file));
+}
+
+std::string TranscribeModel::busyImportNaming(const AppEnvironment& env, std::string_view shownName) {
     const bool fileRuns = env.runningWork && env.runningWork->source == TranscriptSource::file;
     // The work named as what it is, with where it ends.
     const bool note = !fileRuns && env.recordingContext.get() == TranscriptSource::note;
@@ -274,7 +277,7 @@ std::string TranscribeModel::busyImportMessage(const AppEnvironment& env, const 
     } else {
         why = "a dictation is under way. Import it again when it has finished.";
     }
-    return "\"" + shownFileName(userFileName(file)) + "\" was not transcribed: " + why;
+    return fileInMessage(shownName, true) + " was not transcribed: " + why;
 }
 
 bool TranscribeModel::acceptsDrag(const QList<QUrl>& urls) { return !urls.isEmpty(); }
@@ -364,7 +367,8 @@ bool TranscribeModel::hasRaw() const { return !shownRaw().empty(); }
 
 std::optional<std::pair<std::string, std::string>> TranscribeModel::outputLine() const {
     if (!env_->lastOutput || !showsOwnTranscript()) return std::nullopt;
-    return std::make_pair(env_->lastOutput->modelID, confidenceText(env_->lastOutput->confidence));
+    return std::make_pair(ModelDescriptor::shownName(env_->lastOutput->modelID),
+                          confidenceText(env_->lastOutput->confidence));
 }
 
 void TranscribeModel::setDisplayedText(const std::string& text) {

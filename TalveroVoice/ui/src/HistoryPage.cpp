@@ -5,6 +5,7 @@
 #include "talvero/pages/CountText.h"
 #include "talvero/pages/DateFormatter.h"
 #include "talvero/pages/StoreIndexes.h"
+#include "talvero/ModelDescriptor.h"
 #include "talvero/ShownFileName.h"
 #include "talvero/pages/TranscriptExport.h"
 #include "talvero/pages/WordCount.h"
@@ -383,7 +384,8 @@ void HistoryPage::refreshDetail(const ModelContext::RecordPtr& shown) {
     char duration[64];
     std::snprintf(duration, sizeof duration, "%.1fs audio", shown->duration.get());
     p.duration->setText(duration);
-    p.modelID->setText(historyText(shown->modelID.get()));
+    // The model by the name the user chose it by, never its id.
+    p.modelID->setText(historyText(ModelDescriptor::shownName(shown->modelID.get())));
     p.wordCount->setText(historyText(pages::countText(pages::countWords(shown->text.get()), services_.dates.locale)));
     const auto& notes = shown->notes.get();
     const bool hasNotes = notes && !QString::fromStdString(*notes).trimmed().isEmpty();

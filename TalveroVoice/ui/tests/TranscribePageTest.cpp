@@ -261,7 +261,7 @@ TEST_F(TranscribePageTest, ImportTranscribesAPrivateCopyAndRemovesIt) {
     EXPECT_EQ(transcribeFileBytes(memo), original);
     EXPECT_EQ(parts().importBanner, nullptr);
     EXPECT_FALSE(panel().body->isHidden());
-    EXPECT_TRUE(panel().outputLine->accessibleName().startsWith("parakeet-v3 \u00B7 "));
+    EXPECT_TRUE(panel().outputLine->accessibleName().startsWith("Parakeet TDT v3 \u00B7 "));
 }
 
 // While a file is transcribed, neither this page's clock nor Home's names the
@@ -521,7 +521,7 @@ TEST_F(TranscribePageTest, PanelCaptionAndCleanRawControls) {
     env.lastOutput = output;
     env.lastOutputChanged.emit();
     EXPECT_FALSE(panel().outputLine->isHidden());
-    EXPECT_EQ(panel().outputLine->accessibleName(), "parakeet-v3 \u00B7 87% confidence");
+    EXPECT_EQ(panel().outputLine->accessibleName(), "Parakeet TDT v3 \u00B7 87% confidence");
 }
 
 // Where the footer is narrow the model's name gives way, and with it its
@@ -545,7 +545,7 @@ TEST_F(TranscribePageTest, TheOutputLineNeverShowsAStraySeparator) {
         EXPECT_FALSE(line.startsWith("\u00B7")) << width;
         EXPECT_FALSE(line.startsWith("\u2026")) << width;
     }
-    EXPECT_EQ(shown.front(), "parakeet-v3 \u00B7 94% confidence");
+    EXPECT_EQ(shown.front(), "Parakeet TDT v3 \u00B7 94% confidence");
 
     // Where nothing of the name but its ellipsis would fit, the name goes.
     talvero::ui::OutputLine line;
@@ -646,7 +646,7 @@ TEST_F(TranscribePageTest, TheSampleWhileBusySaysWhyNot) {
         button->click();
         ASSERT_NE(busyPage->parts().importBanner, nullptr);
         EXPECT_EQ(busyPage->parts().importBanner->message(),
-                  "\"model-test.wav\" was not transcribed: a dictation is under way. Import it again when it has "
+                  "The sample was not transcribed: a dictation is under way. Import it again when it has "
                   "finished.");
     }
     EXPECT_EQ(started, 0);

@@ -346,7 +346,8 @@ public:
     // has not saved: kept in the retry folder (a kill leaves it offered as a
     // note), not among keptRecordings while the transcript is shown. "Save
     // note" stores it under the recording's id and deletes it; another
-    // note in its place leaves it waiting among the kept recordings (another
+    // note's words in its place store it as "Untitled note" (waiting among
+    // the kept recordings only if the store refuses it) (another
     // page's transcript does not: the note stays on Notes, see heldNote).
     std::optional<std::filesystem::path> unsavedNote;
     // Recordings kept in the temporary folder because the retry folder refused them.
@@ -362,8 +363,15 @@ public:
         double seconds = 0;
     };
     std::optional<HeldNote> heldNote() const;
-    // Keeps a transcribed note's recording as the unsaved note.
+    // Keeps a transcribed note's recording as the unsaved note, its words
+    // beside it, so a start after a kill shows it as transcribed.
     void holdUnsavedNote(const std::filesystem::path& recording);
+    // At the start: the newest kept note whose words were kept becomes the
+    // unsaved note again (heldNote), with its words; true when one did.
+    bool restoreUnsavedNote();
+    // Words kept for any recording but the unsaved note's go (a note saved,
+    // discarded, deleted or let go; a partial copy a kill left).
+    void dropStrayNoteWords();
     // "New note": the unsaved note is let go, its recording deleted.
     void discardUnsavedNote();
     // Another note is shown in its place: the unsaved note waits among the kept recordings.

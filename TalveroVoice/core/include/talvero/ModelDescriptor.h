@@ -44,6 +44,10 @@ struct ModelDescriptor {
     static const std::vector<ModelDescriptor>& catalog();
     // The first row whose id equals `id` exactly (case-sensitive), or nothing.
     static const ModelDescriptor* find(std::string_view id);
+    // What the user reads for the model a transcript was made with: its
+    // row's display name, never the id; "Removed model" for an id no row has
+    // (a model since dropped), nothing for none.
+    static std::string shownName(std::string_view id);
     // The model used when the setting names no installable row: the first
     // row that has a model set here.
     static const ModelDescriptor& defaultModel();

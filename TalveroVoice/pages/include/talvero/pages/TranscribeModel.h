@@ -140,6 +140,8 @@ private:
     std::optional<std::string> refusal(const std::filesystem::path& file) const;
     // The environment is busy: the sentence naming `file`, with the way out.
     static std::string busyImportMessage(const AppEnvironment& env, const std::filesystem::path& file);
+    // The same naming what the user knows it by (the sample: sampleRecordingName).
+    static std::string busyImportNaming(const AppEnvironment& env, std::string_view shownName);
     // The name the user knows a file by: its base name.
     static std::string userFileName(const std::filesystem::path& source);
     // `whileBusy`: the banner tells of other work under way, and goes when it ends.
