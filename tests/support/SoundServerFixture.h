@@ -142,13 +142,9 @@ public:
     bool running() const { return !processes_.empty(); }
 
     // PipeWire only: ends the server and starts it again without its session
-    // manager (also each later start(), until startSessionManager()).
-    bool restartWithoutSessionManager() {
-        if (options_.program != SoundServerProgram::pipewire) return false;
-        stop();
-        options_.sessionManager = false;
-        return start();
-    }
+    // manager (also each later start(), until one with it), or with it.
+    bool restartWithoutSessionManager() { return restartWith(false); }
+    bool restartWithSessionManager() { return restartWith(true); }
 
     // PipeWire run without its session manager: starts it now (a user who
     // follows the way out); true once it has chosen the default source.
@@ -313,6 +309,13 @@ private:
         if (child > 0) ::setpgid(child, child);  // before the watcher is told of the group
         endGroupWithTest(child);
         return child;
+    }
+
+    bool restartWith(bool sessionManager) {
+        if (options_.program != SoundServerProgram::pipewire) return false;
+        stop();
+        options_.sessionManager = sessionManager;
+        return start();
     }
 
     bool load(const std::string& name) {

@@ -19,7 +19,7 @@
 // recording from it would find); on PipeWire, the server run without its
 // session manager (it answers and lists its microphones, but links no
 // recording to any: every place says so with the way out, also when the
-// application starts so), then the session manager started (every place
+// application starts so), then the server restarted with its session manager, the way out the places give (every place
 // says it works, by itself or at Check again). The steps come in
 // seeded random orders, each kind at least once; each dictation is made
 // with Right Ctrl held down or with Home's record button, at random.
@@ -152,7 +152,7 @@ std::string describe(const Step& step) {
         case Step::Kind::defaultToMonitor: what = "make the output's monitor the default"; break;
         case Step::Kind::stuck: what = "the server hangs, then resumes"; break;
         case Step::Kind::withoutSessionManager: what = "start the server again without its session manager"; break;
-        case Step::Kind::sessionManagerComes: what = "start the session manager"; break;
+        case Step::Kind::sessionManagerComes: what = "restart the server with its session manager"; break;
         case Step::Kind::muted:
             what = step.otherMadeDefault
                        ? "the default microphone goes silent, a check listens, then the other is made the default"
@@ -718,7 +718,7 @@ TEST_P(MicrophoneStateOnX11, EveryPlaceTellsWhatARecordingWouldFindAsTheSoundSer
                     world.sessionManager = false;
                     break;
                 case Step::Kind::sessionManagerComes:
-                    ASSERT_TRUE(microphone.startSessionManager());
+                    ASSERT_TRUE(microphone.restartWithSessionManager());
                     world.sessionManager = true;
                     break;
                 case Step::Kind::stuck: {

@@ -52,9 +52,9 @@ public:
     void stopServer() { server_.stop(); }
     // PipeWire only: the server started again without its session manager
     // (it answers and lists its microphones, but links no recording), then
-    // the session manager started, as a user who follows the way out does.
+    // again with it, as a user who follows the way out does.
     bool restartWithoutSessionManager() { return server_.restartWithoutSessionManager(); }
-    bool startSessionManager() { return server_.startSessionManager(); }
+    bool restartWithSessionManager() { return server_.restartWithSessionManager(); }
     // The server stuck (its processes stopped), then going on.
     void freezeServer(bool frozen) { server_.freeze(frozen); }
     // A device may start slowly: it sends zeros for its first `zerosFirst`.
