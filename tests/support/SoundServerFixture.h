@@ -141,6 +141,23 @@ public:
 
     bool running() const { return !processes_.empty(); }
 
+    // PipeWire only: ends the server and starts it again without its session
+    // manager (also each later start(), until one with it), or with it.
+    bool restartWithoutSessionManager() { return restartWith(false); }
+    bool restartWithSessionManager() { return restartWith(true); }
+
+    // PipeWire run without its session manager: starts it now (a user who
+    // follows the way out); true once it has chosen the default source.
+    bool startSessionManager() {
+        if (options_.program != SoundServerProgram::pipewire || options_.sessionManager || processes_.empty()) {
+            return ready();
+        }
+        options_.sessionManager = true;
+        // Beside the daemon it serves, so stop() still ends the pulse server first.
+        processes_.insert(processes_.begin() + 1, launch({"/usr/bin/wireplumber"}));
+        return whileRunning([&] { return ready(); });
+    }
+
     // Running, answering, every plugged input listed with its pipe, and (on
     // PipeWire) the session manager has chosen the default source.
     bool ready() const {
@@ -292,6 +309,13 @@ private:
         if (child > 0) ::setpgid(child, child);  // before the watcher is told of the group
         endGroupWithTest(child);
         return child;
+    }
+
+    bool restartWith(bool sessionManager) {
+        if (options_.program != SoundServerProgram::pipewire) return false;
+        stop();
+        options_.sessionManager = sessionManager;
+        return start();
     }
 
     bool load(const std::string& name) {

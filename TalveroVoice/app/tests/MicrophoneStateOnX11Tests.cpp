@@ -16,7 +16,11 @@
 // every place says so by itself, with nobody checking), or, where both are
 // plugged in, only the default one, which the check finds silent, and then
 // the other made the default (every place says it works, at once, as a
-// recording from it would find). The steps come in
+// recording from it would find); on PipeWire, the server run without its
+// session manager (it answers and lists its microphones, but links no
+// recording to any: every place says so with the way out, also when the
+// application starts so), then the server restarted with its session manager, the way out the places give (every place
+// says it works, by itself or at Check again). The steps come in
 // seeded random orders, each kind at least once; each dictation is made
 // with Right Ctrl held down or with Home's record button, at random.
 //
@@ -78,7 +82,7 @@ const std::string kMonitor = "out.monitor";
 // What the user says, one after another (each differs from the one before).
 const std::vector<std::string> kSayings{"Hello World", "Tea for two", "Meet me at 5, ok?", "Yes; no: maybe!"};
 
-enum class Answer { ready, noInput, noServer, notAnswering, silent };
+enum class Answer { ready, noInput, noServer, notAnswering, silent, notLinked };
 
 // The computer's sound as the test made it.
 struct World {
@@ -89,12 +93,15 @@ struct World {
     // The microphones were muted (only zeros come) and a check listened since:
     // silent until a check hears them again.
     bool foundSilent = false;
+    // PipeWire's session manager runs (else nothing links a recording, nor can a default be set).
+    bool sessionManager = true;
     std::vector<std::string> plugged;
 
     Answer answer() const {
         if (!running) return Answer::noServer;
         if (stuck) return Answer::notAnswering;
         if (plugged.empty()) return Answer::noInput;
+        if (!sessionManager) return Answer::notLinked;
         return foundSilent ? Answer::silent : Answer::ready;
     }
     bool isPlugged(const std::string& name) const {
@@ -116,7 +123,7 @@ std::string placeName(Place place) {
 }
 
 struct Step {
-    enum class Kind { start, stop, plugIn, unplug, unplugWhileRecording, defaultToInput, defaultToMonitor, stopWhileListening, stopWhileRecording, stuck, muted } kind;
+    enum class Kind { start, stop, plugIn, unplug, unplugWhileRecording, defaultToInput, defaultToMonitor, stopWhileListening, stopWhileRecording, stuck, muted, withoutSessionManager, sessionManagerComes } kind;
     std::string name;
     Place open = Place::home;  // what the user looks at while it happens
     bool checkAgain = false;   // and presses Check again there, where it is offered
@@ -144,6 +151,8 @@ std::string describe(const Step& step) {
         case Step::Kind::defaultToInput: what = "make " + step.name + " the default"; break;
         case Step::Kind::defaultToMonitor: what = "make the output's monitor the default"; break;
         case Step::Kind::stuck: what = "the server hangs, then resumes"; break;
+        case Step::Kind::withoutSessionManager: what = "start the server again without its session manager"; break;
+        case Step::Kind::sessionManagerComes: what = "restart the server with its session manager"; break;
         case Step::Kind::muted:
             what = step.otherMadeDefault
                        ? "the default microphone goes silent, a check listens, then the other is made the default"
@@ -162,7 +171,9 @@ class Planner {
 public:
     // The moments of asking come from a generator of their own, so a seed
     // draws the same steps as before they were drawn.
-    Planner(std::mt19937& random, unsigned long seed) : random_(random), moments_(static_cast<std::mt19937::result_type>(seed)) {}
+    // `pipewire`: the server has a session manager to go without (two kinds more).
+    Planner(std::mt19937& random, unsigned long seed, bool pipewire)
+        : random_(random), moments_(static_cast<std::mt19937::result_type>(seed)), pipewire_(pipewire) {}
 
     std::optional<Step> next(const World& world) {
         // Live listening needs the model: orders without it have one kind fewer.
@@ -170,14 +181,18 @@ public:
             const char* drawn = std::getenv("TV_MICROPHONE_STUCK");
             return !drawn || std::string(drawn) != "0";
         }();
-        const std::size_t kinds = (world.model ? 11 : 10) - (stuckDrawn ? 0 : 1);
+        const std::size_t kinds = (world.model ? 11 : 10) - (stuckDrawn ? 0 : 1) + (pipewire_ ? 2 : 0);
         if ((seen_.size() == kinds && taken_ >= 8) || taken_ >= 24) return std::nullopt;
         std::vector<Step> choices{{world.running ? Step::Kind::stop : Step::Kind::start, {}}};
-        if (world.running && stuckDrawn) choices.push_back({Step::Kind::stuck, {}});
+        if (world.running && stuckDrawn && world.sessionManager) choices.push_back({Step::Kind::stuck, {}});
         for (const auto& name : kMicrophones) {
             choices.push_back({world.isPlugged(name) ? Step::Kind::unplug : Step::Kind::plugIn, name});
-            if (world.running && world.isPlugged(name)) choices.push_back({Step::Kind::defaultToInput, name});
+            if (world.running && world.sessionManager && world.isPlugged(name)) {
+                choices.push_back({Step::Kind::defaultToInput, name});
+            }
         }
+        if (pipewire_ && world.sessionManager) choices.push_back({Step::Kind::withoutSessionManager, {}});
+        if (pipewire_ && !world.sessionManager && world.running) choices.push_back({Step::Kind::sessionManagerComes, {}});
         if (world.answer() == Answer::ready) {
             choices.push_back({Step::Kind::unplugWhileRecording, {}});
             choices.push_back({Step::Kind::stopWhileRecording, {}});
@@ -211,6 +226,7 @@ public:
 private:
     std::mt19937& random_;
     std::mt19937 moments_;
+    bool pipewire_;
     std::set<Step::Kind> seen_;
     int taken_ = 0;
 };
@@ -243,6 +259,10 @@ bool saysStatus(const std::vector<ShownItem>& shown, Answer answer) {
         return startsWith(shown, "No sound is coming from the microphone.") ||
                contains(shown, ": no sound is coming from the microphone.");
     }
+    if (answer == Answer::notLinked) {
+        return startsWith(shown, "The sound server connects no recording to the microphone.") ||
+               contains(shown, ": the sound server connects no recording to the microphone.");
+    }
     return startsWith(shown, "No sound server is running.") || contains(shown, ": no sound server is running.");
 }
 
@@ -271,6 +291,11 @@ bool placeSays(Place place, const World& world, const std::vector<ShownItem>& sh
                 return has(shown, "No sound from the microphone") &&
                        startsWith(shown, "Check that the microphone is plugged in and not muted");
             }
+            if (answer == Answer::notLinked) {
+                return has(shown, "Sound server connects no recording") &&
+                       startsWith(shown, "Restart the sound server and its session manager") &&
+                       !has(shown, "No sound from the microphone");
+            }
             // Nor the cause of an earlier refusal that no longer holds (its banner).
             return answer == Answer::noInput
                        ? has(shown, "No microphone") && startsWith(shown, "Plug in a microphone") &&
@@ -288,7 +313,9 @@ bool placeSays(Place place, const World& world, const std::vector<ShownItem>& sh
             return startsWith(shown, answer == Answer::noInput        ? "No microphone is connected."
                                      : answer == Answer::notAnswering ? "The sound server is not answering."
                                      : answer == Answer::silent       ? "No sound is coming from the microphone."
-                                                                      : "No sound server is running.");
+                                     : answer == Answer::notLinked
+                                         ? "The sound server connects no recording to the microphone."
+                                         : "No sound server is running.");
         case Place::guide:
             if (ready) {
                 return has(shown, "Talvero Vurer can hear you.") && has(shown, "READY") && hasButton(shown, "Continue");
@@ -311,6 +338,7 @@ bool traySays(const apptest::TrayHost& tray, const World& world) {
                              : answer == Answer::noInput      ? "No microphone is connected."
                              : answer == Answer::notAnswering ? "The sound server is not answering."
                              : answer == Answer::silent       ? "No sound is coming from the microphone."
+                             : answer == Answer::notLinked    ? "The sound server connects no recording to the microphone."
                                                               : "No sound server is running.";
     bool shown = !tray.menu();
     for (const auto& item : menu) {
@@ -324,6 +352,7 @@ bool traySays(const apptest::TrayHost& tray, const World& world) {
     const std::string wayOut = answer == Answer::noInput        ? "Plug in a microphone"
                                : answer == Answer::notAnswering ? "pulseaudio -k"
                                : answer == Answer::silent       ? "not muted"
+                               : answer == Answer::notLinked    ? "its session manager"
                                                                 : "Start PipeWire or PulseAudio";
     return tipText.rfind("Talvero Vurer \u2014 " + line, 0) == 0 && tipText.find(wayOut) != std::string::npos;
 }
@@ -334,6 +363,7 @@ std::string refusal(Answer answer) {
         case Answer::noInput: return "No microphone is connected:";
         case Answer::notAnswering: return "The sound server is not answering:";
         case Answer::noServer: return "No sound server is running";
+        case Answer::notLinked: return "The sound server connects no recording to the microphone:";
         case Answer::silent:
         case Answer::ready: break;
     }
@@ -347,6 +377,7 @@ std::string answerName(Answer answer) {
         case Answer::noServer: return "no server";
         case Answer::notAnswering: return "a server that does not answer";
         case Answer::silent: return "a microphone found silent";
+        case Answer::notLinked: return "a server that links no recording";
     }
     return "?";
 }
@@ -555,10 +586,15 @@ TEST_P(MicrophoneStateOnX11, EveryPlaceTellsWhatARecordingWouldFindAsTheSoundSer
             if (random() % 2 == 0) world.plugged.push_back(name);
         }
         world.model = random() % 4 != 0;
-        Planner planner(random, seed);
+        const bool pipewire = GetParam() == SoundServerProgram::pipewire;
+        // Drawn apart, so that a seed's other draws stay as they were.
+        std::mt19937 sessions(static_cast<std::mt19937::result_type>(seed * 7919 + 1));
+        world.sessionManager = !pipewire || sessions() % 3 != 0;
+        Planner planner(random, seed, pipewire);
         std::ostringstream path;
         path << "seed " << seed << " (TV_MICROPHONE_SEED): " << (world.running ? "running" : "no server") << " with "
-             << world.plugged.size() << " microphone(s)" << (world.model ? "" : ", no model") << " at the start";
+             << world.plugged.size() << " microphone(s)" << (world.model ? "" : ", no model")
+             << (world.sessionManager ? "" : ", no session manager") << " at the start";
 
         apptest::X11Desktop desktop({.screen = "1280x1024", .windowManager = true});
         ASSERT_TRUE(desktop.ready()) << desktop.problem();
@@ -566,7 +602,7 @@ TEST_P(MicrophoneStateOnX11, EveryPlaceTellsWhatARecordingWouldFindAsTheSoundSer
         ASSERT_TRUE(view.ready()) << view.problem();
         apptest::TrayHost tray(desktop);
         ASSERT_TRUE(tray.waitUntilReady());
-        apptest::Microphone microphone({GetParam(), world.plugged, world.running});
+        apptest::Microphone microphone({GetParam(), world.plugged, world.running, world.sessionManager});
         ASSERT_TRUE(!world.running || microphone.ready()) << path.str() << ": the sound server did not start";
         const apptest::UserHome home({.modelInstalled = world.model});
         apptest::RunningApplication app(desktop, home, microphone, {{"--section", "home"}, view.environment()});
@@ -675,6 +711,15 @@ TEST_P(MicrophoneStateOnX11, EveryPlaceTellsWhatARecordingWouldFindAsTheSoundSer
                     break;
                 case Step::Kind::defaultToMonitor:
                     ASSERT_TRUE(microphone.setDefaultSource(kMonitor));
+                    break;
+                case Step::Kind::withoutSessionManager:
+                    ASSERT_TRUE(microphone.restartWithoutSessionManager());
+                    world.running = true;
+                    world.sessionManager = false;
+                    break;
+                case Step::Kind::sessionManagerComes:
+                    ASSERT_TRUE(microphone.restartWithSessionManager());
+                    world.sessionManager = true;
                     break;
                 case Step::Kind::stuck: {
                     ++hangs;

@@ -253,6 +253,13 @@ MainTask AppEnvironment::startRecording(TranscriptSource recordingFor, bool viaH
             applog::info("dictation: the microphone sent no audio");
             services_.permissions->microphoneHeard(false, recordingSource_);
         }
+        // A server that links no recording: every place says so until one is linked.
+        if (const auto* recorder = dynamic_cast<const RecorderError*>(&error);
+            recorder && recorder->code() == RecorderError::Code::notLinked && services_.permissions) {
+            applog::info("dictation: the sound server linked the recording to no microphone");
+            services_.permissions->readAnswered(PermissionsCenter::MicrophoneAnswer{
+                PermissionsCenter::MicrophoneState::notLinked, PermissionsCenter::notLinkedProblem(), recordingSource_});
+        }
         state.set(RecordingState::failed(error.what(), recordingFor));
         playCue(SoundFeedback::Cue::attention);
         resumeLiveAfterDictation();

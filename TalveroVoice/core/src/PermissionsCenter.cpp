@@ -66,6 +66,7 @@ PermissionsCenter::MicrophoneAnswer PermissionsCenter::answerFor(const std::func
     case CaptureAccess::notAnswering: return {MicrophoneState::notAnswering, notAnsweringProblem()};
     case CaptureAccess::silent:
         return {MicrophoneState::silent, silentProblem(soundSettings), answer.source, answer.failure};
+    case CaptureAccess::notLinked: return {MicrophoneState::notLinked, notLinkedProblem(), answer.source, answer.failure};
     case CaptureAccess::noServer: break;
     }
     // No sound server answered: nothing is decided yet, it may start later.
@@ -124,13 +125,17 @@ void PermissionsCenter::microphoneHeard(bool heard, const std::string& source) {
 
 void PermissionsCenter::listenAgainWhileSilent() {
     if (!asksInBackground() || !services_.microphoneHearing) return;
-    if (microphone.get() != MicrophoneState::silent || asking_->listenAgain != 0) return;
+    // Nothing else may tell when a session manager comes to link recordings.
+    const auto waitsForSound = [](MicrophoneState state) {
+        return state == MicrophoneState::silent || state == MicrophoneState::notLinked;
+    };
+    if (!waitsForSound(microphone.get()) || asking_->listenAgain != 0) return;
     const std::weak_ptr<Asking> weak = asking_;
-    asking_->listenAgain = services_.timers->after(listenAgainToSilenceEvery, [weak] {
+    asking_->listenAgain = services_.timers->after(listenAgainToSilenceEvery, [weak, waitsForSound] {
         const auto held = weak.lock();
         if (!held || !held->owner) return;
         held->listenAgain = 0;
-        if (held->owner->microphone.get() != MicrophoneState::silent) return;
+        if (!waitsForSound(held->owner->microphone.get())) return;
         applog::info("microphone: listening again to " + describeSource(held->owner->silentOn_));
         held->owner->checkMicrophone();
         // Asked meanwhile by another read: the next silent answer sets the next listen.
@@ -234,6 +239,12 @@ std::string PermissionsCenter::silentProblem(bool soundSettings) {
            "Talvero Vurer listened. Check that it is plugged in and not muted, or pick another one in Settings \u203A Quick start "
            "or " + microphoneSwitchPlace(soundSettings) +
            "; if it is, restart the sound server and its session manager. Then try again.";
+}
+
+std::string PermissionsCenter::notLinkedProblem() {
+    return std::string("The sound server connects no recording to the microphone: it answers and lists the "
+                       "microphone, but links nothing to it, as when its session manager is not running. ") +
+           soundServerRestartWayOut;
 }
 
 std::string PermissionsCenter::microphoneSwitchPlace(bool soundSettings) {

@@ -34,6 +34,10 @@ std::string interruptionExplanation(PermissionsCenter::MicrophoneState microphon
             return what + "its microphone sends no sound." + kept +
                    " Check that it is plugged in and not muted, or pick another one in Settings \u203A Quick start." +
                    again;
+        case Mic::notLinked:
+            return what + "the sound server connected it to no microphone." + kept +
+                   " Restart the sound server and its session manager (for example \u201Csystemctl --user restart "
+                   "pipewire wireplumber pipewire-pulse\u201D)." + again;
         case Mic::granted: break;
     }
     return what + "its microphone was removed or changed." + kept +

@@ -48,7 +48,8 @@ std::variant<std::shared_ptr<platform::audio::PCMConverter>, CaptureRefusal> pre
     platform::audio::AudioCaptureSource& source, const std::optional<std::string>& deviceUID) {
     switch (source.access()) {
     case platform::audio::CaptureAccess::granted:
-    case platform::audio::CaptureAccess::silent: break;  // the start itself finds whether audio comes
+    case platform::audio::CaptureAccess::silent:     // the start itself finds whether audio comes
+    case platform::audio::CaptureAccess::notLinked: break;  // and says why none does
     case platform::audio::CaptureAccess::denied: return CaptureRefusal::permissionDenied;
     case platform::audio::CaptureAccess::noInput:
     case platform::audio::CaptureAccess::noServer: return CaptureRefusal::noInputDevice;

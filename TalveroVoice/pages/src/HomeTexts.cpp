@@ -151,6 +151,7 @@ std::string microphoneStateWord(HeroMicrophone microphone) {
     case HeroMicrophone::noInput: return "No microphone";
     case HeroMicrophone::notAnswering: return "Sound server not answering";
     case HeroMicrophone::silent: return "No sound from the microphone";
+    case HeroMicrophone::notLinked: return "Sound server connects no recording";
     case HeroMicrophone::notDetermined: break;
     }
     return "No sound server";
@@ -170,6 +171,9 @@ std::string heroHint(const RecordingState& state, const DictationTrigger& trigge
         return "Check that the microphone is plugged in and not muted, or pick another one in Settings \u203A Quick "
                "start; if it is, restart the sound server and its session manager (for example "
                "\u201Csystemctl --user restart pipewire wireplumber\u201D). Then press record.";
+    case HeroMicrophone::notLinked:
+        return "Restart the sound server and its session manager (for example \u201Csystemctl --user restart "
+               "pipewire wireplumber pipewire-pulse\u201D), then press record.";
     case HeroMicrophone::notAnswering:
         return "Restart the sound server (for example \u201Csystemctl --user restart pipewire-pulse\u201D or "
                "\u201Cpulseaudio -k\u201D), then press record.";

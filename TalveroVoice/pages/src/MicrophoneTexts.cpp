@@ -51,6 +51,13 @@ MicrophoneHelp microphoneHelp(Mic state, bool soundSettings) {
                         PermissionsCenter::microphoneSwitchPlace(soundSettings) +
                         "; if it is, restart the sound server and its session manager. Then check again.",
                     MicrophoneAction::checkAgain, soundSettings};
+        case Mic::notLinked:
+            return {"The sound server connects no recording to the microphone.",
+                    "It answers and lists the microphone, but links nothing to it, as when its session manager is "
+                    "not running. Restart the sound server and its session manager (for example \u201Csystemctl "
+                    "--user restart pipewire wireplumber pipewire-pulse\u201D); Talvero Vurer uses the microphone "
+                    "as soon as the server links it.",
+                    MicrophoneAction::checkAgain, false};
         case Mic::denied:
             return {"The sound server refused this application\u2019s connection.",
                     "Run Talvero Vurer as the user logged in to the desktop, whose sound server it is, then check "
@@ -74,6 +81,7 @@ std::string microphoneCheckedStatus(Mic state, const std::string& time) {
         case Mic::denied: return "Checked at " + time + ": the sound server refused the connection.";
         case Mic::notAnswering: return "Checked at " + time + ": the sound server is not answering.";
         case Mic::silent: return "Checked at " + time + ": no sound is coming from the microphone.";
+        case Mic::notLinked: return "Checked at " + time + ": the sound server connects no recording to the microphone.";
     }
     return {};
 }

@@ -45,6 +45,7 @@ TEST(TranscribeTexts, AnIdlePageSaysWhatKeepsTheMicrophoneInPlaceOfReady) {
         {RecordingState::idle(), Mic::noInput, "No microphone"},
         {RecordingState::idle(), Mic::denied, "Sound server refused"},
         {RecordingState::idle(), Mic::silent, "No sound from the microphone"},
+        {RecordingState::idle(), Mic::notLinked, "Sound server connects no recording"},
         {RecordingState::requestingPermission(), Mic::notAnswering, "Waiting for microphone"},
         {RecordingState::failed("x"), Mic::notAnswering, "Needs attention"},
     };

@@ -161,6 +161,7 @@ void onSourceInfo(pa_context*, const pa_source_info* info, int eol, void* userda
         query->connection->signal();
         return;
     }
+    if (info && info->name && query->sources.defaultName == info->name) query->sources.defaultListed = true;
     if (!info || !info->name || info->monitor_of_sink != PA_INVALID_INDEX || info->sample_spec.channels < 1) return;
     query->sources.inputs.push_back(
         SourceSpec{info->index, info->name, info->sample_spec, info->description ? info->description : info->name});

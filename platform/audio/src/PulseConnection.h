@@ -127,6 +127,9 @@ struct SourceSpec {
 struct InputSources {
     std::vector<SourceSpec> inputs;
     std::string defaultName;
+    // Whether defaultName is a source the server lists (an input or a
+    // monitor): PipeWire without its session manager names a placeholder.
+    bool defaultListed = false;
 };
 
 // Nothing when the server could not be asked (not connected, it went

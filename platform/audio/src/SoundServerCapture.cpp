@@ -32,6 +32,10 @@ static_assert(2 * hearingWait <= hearingTime, "two listens fit in what callers a
 // How long a server whose stream never became ready is given to answer a
 // small question: one that does is there but links no stream to a source.
 constexpr auto stillThereWait = std::chrono::milliseconds(1000);
+// How long a read that checks the link waits for its stream: a server that
+// links one does so within tens of milliseconds, and the read with its
+// answersQuickly stays well within what a caller allows a read.
+constexpr auto linkWait = std::chrono::milliseconds(1000);
 constexpr const char* unlinkedFailure =
     "the sound server answers, but it connected the recording to no microphone, so no sound came from it";
 
@@ -108,7 +112,13 @@ public:
             if (const auto sources = pulse::readInputSources(probe)) {
                 if (sources->inputs.empty()) return {CaptureAccess::noInput, {}};
                 const pulse::SourceSpec* source = pulse::recordingSource(*sources, selected());
-                return {CaptureAccess::granted, {}, source ? source->name : std::string()};
+                const std::string name = source ? source->name : std::string();
+                // No default source: its session manager may not run, and then
+                // nothing links a recording. Where a default exists it does.
+                if (source && !sources->defaultListed && linksNoRecording(probe, *source)) {
+                    return {CaptureAccess::notLinked, unlinkedFailure, name};
+                }
+                return {CaptureAccess::granted, {}, name};
             }
             // Silent, not gone: it is asked on the same connection next time.
             if (probe.unanswered()) return {CaptureAccess::notAnswering, "the sound server did not answer"};
@@ -145,7 +155,6 @@ public:
             if (!source) return {CaptureAccess::noInput, {}};
             heard = listen(probe, *source);
             heard.source = source->name;
-            if (heard.failure == unlinkedFailure) break;  // no start of the device to wait for
         }
         return heard;
     }
@@ -346,7 +355,7 @@ private:
         if (pa.pa_stream_connect_record(stream, source.name.c_str(), &attr, PA_STREAM_ADJUST_LATENCY) < 0) {
             answer = {CaptureAccess::noServer, pa.pa_strerror(pa.pa_context_errno(probe.context()))};
         } else if (!probe.waitUntil([&] { return pa.pa_stream_get_state(stream) != PA_STREAM_CREATING; })) {
-            answer = answersQuickly(probe) ? CaptureStatus{CaptureAccess::silent, std::string(unlinkedFailure)}
+            answer = answersQuickly(probe) ? CaptureStatus{CaptureAccess::notLinked, std::string(unlinkedFailure)}
                                            : CaptureStatus{CaptureAccess::notAnswering, "the sound server did not answer"};
         } else if (pa.pa_stream_get_state(stream) != PA_STREAM_READY) {
             answer = {CaptureAccess::silent, pa.pa_strerror(pa.pa_context_errno(probe.context()))};
@@ -362,6 +371,28 @@ private:
         pa.pa_stream_disconnect(stream);
         pa.pa_stream_unref(stream);
         return answer;
+    }
+
+    // Whether a short stream to `source` stays unlinked on a server that
+    // answers. Nothing reaches a tap; the stream ends before the return.
+    static bool linksNoRecording(Connection& probe, const pulse::SourceSpec& source) {
+        auto& pa = pulse::libpulse();
+        PulseLock lock(probe.loop());
+        pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, source.spec.rate, source.spec.channels};
+        pa_stream* stream = pa.pa_stream_new(probe.context(), "Microphone link check", &spec, nullptr);
+        if (!stream) return false;  // a start tells what is wrong
+        Connection* signalled = &probe;
+        pa.pa_stream_set_state_callback(
+            stream, [](pa_stream*, void* userdata) { static_cast<Connection*>(userdata)->signal(); }, signalled);
+        bool unlinked = false;
+        if (pa.pa_stream_connect_record(stream, source.name.c_str(), nullptr, PA_STREAM_NOFLAGS) >= 0 &&
+            !probe.waitUntil([&] { return pa.pa_stream_get_state(stream) != PA_STREAM_CREATING; }, linkWait)) {
+            unlinked = answersQuickly(probe);
+        }
+        pa.pa_stream_set_state_callback(stream, nullptr, nullptr);
+        pa.pa_stream_disconnect(stream);
+        pa.pa_stream_unref(stream);
+        return unlinked;
     }
 
     std::optional<pulse::SourceSpec> currentSource() {

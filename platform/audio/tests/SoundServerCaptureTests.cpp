@@ -282,21 +282,22 @@ TEST_P(HearingOnEachServer, ZerosWhileTheSourceStartsAreNotSilenceButOnlyZerosAr
 }
 
 // PipeWire without its session manager answers and lists its sources, but
-// links no stream to one: a check hears no sound from it (it is not told as
-// a server that does not answer), and a start says the server gave the
-// recording no sound, not that it did not answer.
-TEST(SoundServerWithoutSessionManager, ACheckAndAStartSayNoSoundCameNotThatTheServerDidNotAnswer) {
+// has no default source and links no stream to one: a read, a check and a
+// start each say it links no recording (not that it did not answer, nor
+// that it is ready), until its session manager runs; then they hear.
+TEST(SoundServerWithoutSessionManager, AReadACheckAndAStartSayItLinksNoRecordingUntilItsSessionManagerRuns) {
     if (!tvtest::SoundServerFixture::installed(tvtest::SoundServerProgram::pipewire)) {
         GTEST_SKIP() << "PipeWire is not installed";
     }
-    const tvtest::SoundServerFixture server({.program = tvtest::SoundServerProgram::pipewire, .sessionManager = false});
+    tvtest::SoundServerFixture server({.program = tvtest::SoundServerProgram::pipewire, .sessionManager = false});
     ASSERT_TRUE(server.ready()) << "the private sound server did not start";
     auto capture = platform::audio::makeSoundServerCapture("no session manager test");
     const auto status = capture->status();
-    ASSERT_EQ(status.access, CaptureAccess::granted) << status.failure;
+    ASSERT_EQ(status.access, CaptureAccess::notLinked) << status.failure;
     EXPECT_EQ(status.source, "pipe");
+    EXPECT_NE(status.failure.find("connected the recording to no microphone"), std::string::npos) << status.failure;
     const auto heard = capture->hear();
-    EXPECT_EQ(heard.access, CaptureAccess::silent) << heard.failure;
+    EXPECT_EQ(heard.access, CaptureAccess::notLinked) << heard.failure;
     EXPECT_NE(heard.failure.find("connected the recording to no microphone"), std::string::npos) << heard.failure;
     TapRecording recording;
     try {
@@ -306,7 +307,16 @@ TEST(SoundServerWithoutSessionManager, ACheckAndAStartSayNoSoundCameNotThatTheSe
         EXPECT_EQ(error.code(), AudioError::Code::notLinked) << error.what();
         EXPECT_EQ(std::string(error.what()).find("did not answer"), std::string::npos) << error.what();
     }
-    EXPECT_EQ(capture->status().access, CaptureAccess::granted) << "the server still answers";
+    EXPECT_EQ(capture->status().access, CaptureAccess::notLinked) << "the server still answers, and links nothing";
+
+    // The way out taken: the same capture hears the microphone, no restart.
+    ASSERT_TRUE(server.startSessionManager()) << "the session manager did not choose a default source";
+    const std::atomic<std::int16_t> sound = 4000;
+    const PipeFeeder feeder(server, sound);
+    const auto linked = capture->status();
+    EXPECT_EQ(linked.access, CaptureAccess::granted) << linked.failure;
+    const auto heardNow = capture->hear();
+    EXPECT_EQ(heardNow.access, CaptureAccess::granted) << heardNow.failure;
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, HearingOnEachServer,

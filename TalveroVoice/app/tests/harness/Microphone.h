@@ -50,6 +50,11 @@ public:
     // --- The computer's sound, changed as a user changes it; each true once the server says so
     bool startServer() { return server_.start(); }
     void stopServer() { server_.stop(); }
+    // PipeWire only: the server started again without its session manager
+    // (it answers and lists its microphones, but links no recording), then
+    // again with it, as a user who follows the way out does.
+    bool restartWithoutSessionManager() { return server_.restartWithoutSessionManager(); }
+    bool restartWithSessionManager() { return server_.restartWithSessionManager(); }
     // The server stuck (its processes stopped), then going on.
     void freezeServer(bool frozen) { server_.freeze(frozen); }
     // A device may start slowly: it sends zeros for its first `zerosFirst`.

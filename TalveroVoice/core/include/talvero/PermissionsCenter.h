@@ -29,8 +29,10 @@ public:
     // took the question and gave no answer in time (stopped or stuck); silent:
     // the server has an input, but no audio came from it when a check listened
     // or a recording started (until one hears it, the server answers otherwise,
-    // or a recording would take another source).
-    enum class MicrophoneState { notDetermined, granted, denied, noInput, notAnswering, silent };
+    // or a recording would take another source); notLinked: the server
+    // answers and has an input, but connects no recording to it (its session
+    // manager is not running).
+    enum class MicrophoneState { notDetermined, granted, denied, noInput, notAnswering, silent, notLinked };
 
     // How this desktop lets the application send keys (typing, commands,
     // Right Ctrl), which decides what the pages say it needs.
@@ -191,6 +193,8 @@ public:
     static std::string notAnsweringProblem();
     // The text for a source that sent no audio when listened to.
     static std::string silentProblem(bool soundSettings);
+    // The text for a server that connects no recording to its input.
+    static std::string notLinkedProblem();
     // Where a microphone is turned on here: "in the sound settings", or
     // with the server's commands where no settings program is installed.
     static std::string microphoneSwitchPlace(bool soundSettings);
@@ -206,7 +210,7 @@ private:
     MicrophoneState afterRead(const MicrophoneAnswer& answer, bool heard);
     // Stores a read's answer, with the source a silent verdict belongs to.
     void tellRead(const MicrophoneAnswer& answer, bool heard);
-    // While silent, a listen again after listenAgainToSilenceEvery.
+    // While silent or not linked, a listen again after listenAgainToSilenceEvery.
     void listenAgainWhileSilent();
 
     Services services_;

@@ -28,7 +28,7 @@ inline constexpr const char* soundServerNotAnsweringProblem =
 
 class RecorderError : public std::runtime_error {
 public:
-    enum class Code { engineFailed, noInputDevice, unsupportedFormat, permissionDenied, notAnswering, noAudio };
+    enum class Code { engineFailed, noInputDevice, unsupportedFormat, permissionDenied, notAnswering, noAudio, notLinked };
 
     static RecorderError engineFailed(const std::string& message) {
         return {Code::engineFailed, "Audio engine failed: " + message};
@@ -43,9 +43,9 @@ public:
     }
     // The server answers but never connected the stream to the microphone
     // (its session manager is not running): no sound came, as with a source
-    // that sends none, but the way out is the server's.
+    // that sends none, but the cause and the way out are the server's.
     static RecorderError notLinked(const std::string& microphone, const std::string& reason) {
-        return {Code::noAudio, microphoneCaptureProblem(microphone, reason) + " " + soundServerRestartWayOut};
+        return {Code::notLinked, microphoneCaptureProblem(microphone, reason) + " " + soundServerRestartWayOut};
     }
     static RecorderError noInputDevice() {
         return {Code::noInputDevice, "No microphone is available. Connect an input and try again."};

@@ -26,6 +26,7 @@ enum class CaptureAccess {
     noServer,  // no sound server answered
     notAnswering,  // something took the connection but gave no answer in time (a stopped or hung server)
     silent,    // the server has an input, but no sound (no audio, or only zeros) came from it when listened to (hear() only)
+    notLinked, // the server answers and has an input, but connects no recording to it (its session manager is not running)
 };
 
 // What the sound server answered when asked.
@@ -58,7 +59,9 @@ public:
 
     // Asks now (a server that started or stopped since is seen), so the
     // answer is what a start would find; a server that does not answer is
-    // waited for a few seconds at most. Any thread.
+    // waited for a few seconds at most. Where the server has inputs but no
+    // default source (as PipeWire without its session manager), a short
+    // stream tells whether it links a recording at all. Any thread.
     virtual CaptureStatus status() = 0;
     CaptureAccess access() { return status().access; }
 

@@ -1,0 +1,148 @@
+// Every place that tells the microphone's state, from what the core reads on
+// a real PipeWire run without its session manager (it answers and lists its
+// microphone, but links no recording to it): at start, at the user's check
+// and after a press, each says the server links no recording and how to get
+// out; once the session manager runs, the same reads say it works.
+#include "talvero/AudioRecorder.h"
+#include "talvero/PermissionsCenter.h"
+#include "talvero/RecorderError.h"
+#include "talvero/RecordingState.h"
+#include "talvero/pages/HomeTexts.h"
+#include "talvero/pages/MicrophoneTexts.h"
+#include "talvero/pages/ModelReadiness.h"
+#include "talvero/pages/PermissionsCard.h"
+#include "talvero/pages/QuickStartCard.h"
+
+#include "platform/audio/AudioCapture.h"
+
+#include "SoundServerFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace microphone_places_on_server {
+
+using talvero::PermissionsCenter;
+using MicState = PermissionsCenter::MicrophoneState;
+
+struct PlaceText {
+    const char* place;
+    std::string text;
+};
+
+// What each place shows for `state` (no sound settings program, the model installed, Right Ctrl).
+std::vector<PlaceText> everyPlace(MicState state) {
+    namespace pages = talvero::pages;
+    const auto help = pages::microphoneHelp(state, false);
+    const pages::ModelReadiness model{true, "Model", ""};
+    const pages::DictationTrigger trigger{{"Right Ctrl"}, ""};
+    const auto idle = talvero::RecordingState::idle();
+    return {
+        {"the guide's row", help.status + " " + help.how},
+        {"Settings \u203A Privacy",
+         pages::permissionRows(state, true, PermissionsCenter::KeyAccess::keyEvents, 0, false,
+                               PermissionsCenter::ClipboardReach::always)[0]
+             .detail},
+        {"Settings \u203A Quick start", pages::quickStartMicrophoneDetail(state, false)},
+        {"Home's status", pages::heroStateLabel(idle, model, state)},
+        {"Home's hint", pages::heroHint(idle, trigger, false, model, state, false)},
+        {"the tray's menu line", help.status},
+        {"the tray's tooltip", pages::microphoneTrayTooltip(state, false)},
+    };
+}
+
+void expectEveryPlaceSaysNotLinked(MicState state, const char* when) {
+    SCOPED_TRACE(when);
+    EXPECT_EQ(state, MicState::notLinked);
+    for (const auto& [place, text] : everyPlace(state)) {
+        EXPECT_EQ(text.find("Ready"), std::string::npos) << place << ": " << text;
+        EXPECT_EQ(text.find("can hear you"), std::string::npos) << place << ": " << text;
+        EXPECT_EQ(text.find("No sound"), std::string::npos) << place << ": " << text;
+        EXPECT_EQ(text.find("Press Right Ctrl anywhere"), std::string::npos) << place << ": " << text;
+    }
+    for (const auto& [place, text] : everyPlace(state)) {
+        const std::string_view name = place;
+        // The cause where the place tells one, the way out where it has room for it.
+        if (name != "Home's hint") EXPECT_NE(text.find("connects no recording"), std::string::npos) << place << ": " << text;
+        if (name != "Home's status" && name != "the tray's menu line") {
+            EXPECT_NE(text.find("session manager"), std::string::npos) << place << ": " << text;
+        }
+    }
+}
+
+// Feeds the pipe microphone a steady tone while it lives.
+class Speaking {
+public:
+    explicit Speaking(const tvtest::SoundServerFixture& server)
+        : writer_([path = server.pipePath()](std::stop_token stop) {
+              const int pipe = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+              const std::vector<std::int16_t> chunk(960, 4000);
+              for (auto at = std::chrono::steady_clock::now(); !stop.stop_requested() && pipe >= 0;
+                   at += std::chrono::milliseconds(20)) {
+                  std::this_thread::sleep_until(at);
+                  [[maybe_unused]] const auto written = ::write(pipe, chunk.data(), chunk.size() * sizeof(std::int16_t));
+              }
+              if (pipe >= 0) ::close(pipe);
+          }) {}
+
+private:
+    std::jthread writer_;
+};
+
+TEST(MicrophonePlacesWithoutSessionManager, EveryPlaceSaysTheServerLinksNoRecordingUntilItsSessionManagerRuns) {
+    if (!tvtest::SoundServerFixture::installed(tvtest::SoundServerProgram::pipewire)) {
+        GTEST_SKIP() << "PipeWire is not installed";
+    }
+    tvtest::SoundServerFixture server({.program = tvtest::SoundServerProgram::pipewire, .sessionManager = false});
+    ASSERT_TRUE(server.ready()) << "the private sound server did not start";
+    const Speaking speaking(server);
+    const std::shared_ptr<platform::audio::AudioCaptureSource> capture =
+        platform::audio::makeSoundServerCapture("places test");
+    const auto answer = [](const platform::audio::CaptureStatus& status) {
+        return PermissionsCenter::CaptureAnswer{status.access, status.failure, status.source};
+    };
+    PermissionsCenter::Services services;
+    services.microphoneAccess = [&] { return answer(capture->status()); };
+    services.microphoneHearing = [&] { return answer(capture->hear()); };
+    PermissionsCenter center(services);
+
+    center.refreshStatuses();
+    expectEveryPlaceSaysNotLinked(center.microphone.get(), "at start");
+    EXPECT_NE(center.readMicrophoneAnswer().problem.find("session manager"), std::string::npos);
+    center.checkMicrophone();
+    expectEveryPlaceSaysNotLinked(center.microphone.get(), "at the user's check");
+
+    // A press: the start says the server links no recording, as the places do.
+    talvero::AudioRecorder recorder(capture);
+    try {
+        recorder.start(std::nullopt, 1.0);
+        ADD_FAILURE() << "a recording nothing links started";
+        recorder.cancel();
+    } catch (const talvero::RecorderError& error) {
+        EXPECT_EQ(error.code(), talvero::RecorderError::Code::notLinked) << error.what();
+        EXPECT_NE(std::string(error.what()).find("session manager"), std::string::npos) << error.what();
+    }
+    center.refreshMicrophone();
+    expectEveryPlaceSaysNotLinked(center.microphone.get(), "after a press");
+
+    // The way out taken: the next read (and a check) says it works, no restart.
+    ASSERT_TRUE(server.startSessionManager()) << "the session manager did not choose a default source";
+    center.refreshMicrophone();
+    EXPECT_EQ(center.microphone.get(), MicState::granted);
+    center.checkMicrophone();
+    ASSERT_EQ(center.microphone.get(), MicState::granted);
+    for (const auto& [place, text] : everyPlace(MicState::granted)) {
+        EXPECT_EQ(text.find("connects no recording"), std::string::npos) << place << ": " << text;
+    }
+    EXPECT_EQ(talvero::pages::microphoneHelp(MicState::granted, false).status, "Talvero Vurer can hear you.");
+}
+
+}  // namespace microphone_places_on_server
