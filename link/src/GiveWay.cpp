@@ -39,23 +39,31 @@ ClientState* firstToGiveWay(const GiveWayTable& table) {
     auto inItsTime = [&](const ClientState& client) { return client.silentUntil > table.now; };
     // Amid a fast crowd that speaks, those arrivals take some 20 ms, less
     // than a phone on Wi-Fi may take to say hello. So in a table of 256 or
-    // more whose silent ones are no more than `hush` (the rest have spoken),
-    // one admitted less than heardWithinTime ago is not silent yet: it goes
-    // only when none but such ones can. A silent crowd, more than `hush` of
-    // them, spares none, and those spared hold their places 100 ms at most.
+    // more whose silent ones are no more than `hush`, or fewer than those
+    // that have spoken, one admitted less than heardWithinTime ago is not
+    // silent yet (the oldest `hush` of such ones, when more): it goes only
+    // when none but such ones can. A crowd whose own hellos come late, or
+    // that stalls and catches up in a burst, holds more than `hush` not
+    // heard yet for a moment, the phone among the oldest of them. A silent
+    // crowd, more of them silent than have spoken, spares none, and those
+    // spared hold their places 100 ms at most.
     static constexpr auto heardWithinTime = std::chrono::milliseconds(100);
-    const bool fewSilent = capacity >= 4 * LinkNetwork::acceptedAtOnce && table.silent.size() <= hush;
-    auto young = [&](const ClientState& client) { return fewSilent && client.acceptedAt + heardWithinTime > table.now; };
+    const bool spares = capacity >= 4 * LinkNetwork::acceptedAtOnce &&
+                        (table.silent.size() <= hush || table.silent.size() < table.spoken.size());
+    auto young = [&](const ClientState& client) { return spares && client.acceptedAt + heardWithinTime > table.now; };
     // The oldest silent one with `least` arrivals after it, admitted at
     // least `rounds` rounds ago, or one round ago with `hushed` arrivals
     // after it; the condition is monotone in its number.
     auto oldestSilent = [&](std::uint64_t least, std::uint64_t rounds, std::uint64_t hushed, std::uint64_t burst,
                             bool spareYoung) -> ClientState* {
+        std::uint64_t spared = 0;
         for (const auto& [number, client] : table.silent) {
             const std::uint64_t since = table.rounds - client->handOver;
             const std::uint64_t after = arrivalsAfter(number);
             if (after < least || !(since >= rounds || (since >= 1 && after >= hushed) || after >= burst)) return nullptr;
-            if (!onTheirWay(*client) && !inItsTime(*client) && !(spareYoung && young(*client))) return client;
+            if (onTheirWay(*client) || inItsTime(*client)) continue;
+            if (!(spareYoung && spared < hush && young(*client))) return client;
+            ++spared;
         }
         return nullptr;
     };

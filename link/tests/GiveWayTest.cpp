@@ -134,6 +134,16 @@ TEST(GiveWay, ASilentOneAmidSpeakersHasAMomentToSayHello) {
         lateHello("more than an eighth silent: the phone, the oldest", 50, 32, "late phone"),
     };
     for (const GiveWayCase& c : cases) EXPECT_EQ(chosenOf(c), c.givesWay) << c.what;
+    // A crowd whose own hellos come late (or that caught up in a burst)
+    // holds more than an eighth not heard yet, all admitted just now, and
+    // more that have spoken: the oldest eighth of the places are spared, the
+    // phone among them, and the next goes.
+    GiveWayCase burst = lateHello("more than an eighth just came, more have spoken: the first past an eighth", 50, 40,
+                                  "silent 31");
+    static std::vector<std::string> settled;
+    while (settled.size() < 41) settled.push_back("settled " + std::to_string(settled.size()));
+    for (std::uint64_t i = 0; i < 41; ++i) burst.held.push_back({settled[i].c_str(), i, 0, true});
+    EXPECT_EQ(chosenOf(burst), burst.givesWay) << burst.what;
     // None else: the oldest of those spared.
     GiveWayCase alone = lateHello("none but those spared: the oldest", 50, 3, "late phone");
     alone.held.erase(alone.held.begin());

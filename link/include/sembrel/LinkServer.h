@@ -78,10 +78,13 @@ struct LinkServerOptions {
     //   however many come after it, so a phone on a slow network has time
     //   to say hello; at most two from each such address wait so at once.
     //   In a table of 256 places or more whose silent ones are an eighth
-    //   of the places at most, one admitted less than 100 ms ago is not
-    //   silent yet (it goes only when none but such ones can), so a phone
-    //   whose hello comes a little late amid a fast crowd that speaks keeps
-    //   its place, and a silent crowd holds none the longer;
+    //   of the places at most, or fewer than those that have spoken (a
+    //   crowd whose own hellos come late, or that catches up in a burst),
+    //   one admitted less than 100 ms ago is not silent yet (the oldest
+    //   eighth of the places of such ones, when more): it goes only when
+    //   none but such ones can, so a phone whose hello comes a little late
+    //   amid a fast crowd that speaks keeps its place, and a silent crowd
+    //   holds none the longer;
     // - never the newest one that has spoken from an address the key was
     //   proved from (the last eight such addresses, kept with the key) and
     //   has sent no wrong proof nor stepped off a phone's handshake: a phone
