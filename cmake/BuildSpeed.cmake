@@ -114,9 +114,56 @@ function(_tv_shared_pch_now target kind)
     list(TRANSFORM headers PREPEND "$<$<COMPILE_LANGUAGE:CXX>:")
     list(TRANSFORM headers APPEND ">")
     target_precompile_headers(${pch} PRIVATE ${headers} "$<$<COMPILE_LANGUAGE:C>:<stddef.h$<ANGLE-R>>")
+    if(TV_PCH_CODE)
+      _tv_pch_code(${pch})
+    endif()
   endif()
   target_compile_options(${target} PRIVATE -fPIC)
   target_precompile_headers(${target} REUSE_FROM ${pch})
+  if(TV_PCH_CODE)
+    # Whatever links the target links the header's code too (a static library passes it on).
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "STATIC_LIBRARY")
+      set_property(TARGET ${target} APPEND PROPERTY INTERFACE_LINK_LIBRARIES $<LINK_ONLY:${pch}_code>)
+    elseif(NOT type STREQUAL "OBJECT_LIBRARY")
+      set_property(TARGET ${target} APPEND PROPERTY LINK_LIBRARIES ${pch}_code)
+    endif()
+  endif()
+endfunction()
+
+# The shared precompiled header's C++ part also carries the code of its inline functions
+# and of the templates it instantiates (clang's -fmodules-codegen): the files that use it
+# call that code in one object, ${pch}_code, instead of compiling it again, unoptimised and
+# instrumented, in every target.
+# That object holds every inline function of the headers, also those nothing calls
+# (some refer to what no library defines, GoogleTest's char8_t printers): each goes into
+# a section of its own, and the links drop the sections nothing reaches.
+option(TV_PCH_CODE "Compile the shared precompiled headers' inline code once, into an object of its own" ON)
+if(TV_PCH_CODE AND TV_SHARED_PCH AND TV_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  add_link_options(-Wl,--gc-sections)
+else()
+  set(TV_PCH_CODE OFF)
+endif()
+function(_tv_pch_code pch)
+  target_compile_options(${pch} PRIVATE
+    "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-Xclang -fmodules-codegen -Xclang -fmodules-debuginfo>")
+  set(header ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${pch}.dir/cmake_pch.hxx.pch)
+  set(object ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${pch}.dir/cmake_pch_code.o)
+  # The object compiles with the options of the code that reads the header.
+  string(TOUPPER "${CMAKE_BUILD_TYPE}" config)
+  separate_arguments(flags UNIX_COMMAND "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${config}}")
+  get_directory_property(options DIRECTORY ${CMAKE_SOURCE_DIR} COMPILE_OPTIONS)
+  if(config STREQUAL "DEBUG")
+    list(APPEND flags -O0)
+  endif()
+  add_custom_command(OUTPUT ${object}
+    COMMAND ${CMAKE_CXX_COMPILER} ${flags} ${options} -fPIC -ffunction-sections -c ${header} -o ${object}
+    DEPENDS ${header}
+    COMMENT "Compiling the inline code of ${pch}"
+    VERBATIM)
+  add_library(${pch}_code STATIC ${object})
+  set_target_properties(${pch}_code PROPERTIES LINKER_LANGUAGE CXX)
+  add_dependencies(${pch}_code ${pch})
 endfunction()
 
 # Test and benchmark code compiles without optimisation in both sanitizer trees:
