@@ -10,12 +10,6 @@ namespace textnorm {
 
 namespace {
 
-// Ideographs, kana and the CJK and full-width punctuation written between them.
-bool is_cjk(char32_t cp) {
-    return (cp >= 0x3000 && cp <= 0x30FF) || (cp >= 0x3400 && cp <= 0x4DBF) || (cp >= 0x4E00 && cp <= 0x9FFF) ||
-           (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0xFF00 && cp <= 0xFFEF);
-}
-
 bool is_ascii_digit(char32_t cp) { return cp >= '0' && cp <= '9'; }
 
 bool is_ascii_letter(char32_t cp) { return (cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z'); }
@@ -104,7 +98,7 @@ bool mixes_cjk_and_digits(std::string_view run) {
     bool cjk = false;
     for (const text::CodePoint& cp : text::code_points(run)) {
         digit = digit || is_ascii_digit(cp.cp);
-        cjk = cjk || is_cjk(cp.cp);
+        cjk = cjk || text::is_cjk(cp.cp);
     }
     return digit && cjk;
 }

@@ -12,6 +12,7 @@
 #include "textnorm/tn/zh/chain.h"
 #include "textnorm/tn/zh/listed_places.h"
 #include "textnorm/tn/sign_words.h"
+#include "tn_glued_addresses.h"
 #include "tn_glued_numbers.h"
 #include "tn_sentence.h"
 
@@ -114,12 +115,14 @@ std::string tn_normalize_sentence_with_max_span_lang(std::string_view text, std:
     if (lang.empty() || lang == "en") return tn_normalize_sentence_with_max_span(text, max_span_tokens);
     // The chain tn_convert runs for the code.
     const std::span<const tn::TnClass> chain = language_chain(lang).value_or(tn::en::convert_chain());
-    // Numbers glued to Chinese or Japanese characters are read where they stand.
+    // Numbers glued to Chinese or Japanese characters are read where they stand,
+    // addresses glued to them first stand apart.
     // Chinese places after 第 in a list or range are words first, as on the grammar path.
     if (lang == "zh") {
-        return run_tn_sentence(read_glued_numbers(tn::zh::speak_listed_places(text), chain), max_span_tokens, chain);
+        const std::string places = tn::zh::speak_listed_places(text);
+        return run_tn_sentence(read_glued_numbers(part_glued_addresses(places), chain), max_span_tokens, chain);
     }
-    if (lang == "ja") return run_tn_sentence(read_glued_numbers(text, chain), max_span_tokens, chain);
+    if (lang == "ja") return run_tn_sentence(read_glued_numbers(part_glued_addresses(text), chain), max_span_tokens, chain);
     // Signs the German and Hindi classes do not read are words first, as on the grammar path.
     return run_tn_sentence(tn::speak_signs(text, lang), max_span_tokens, chain);
 }

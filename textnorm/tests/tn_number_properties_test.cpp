@@ -12,7 +12,8 @@
 // letters and digits glued in turns ("A4", "M30 bolts", "x86"), two numbers
 // around "x" and quarters ("1920x1080", "2Q2024"), German days
 // padded with a zero ("vom 03. bis 05.") and addresses after "3.", numbers and
-// serials with more than one mark around them ("(12).", "(A4)!")) placed in
+// serials with more than one mark around them ("(12).", "(A4)!"), e-mail and
+// web addresses, glued to the words around them in Chinese and Japanese) placed in
 // sentence templates with
 // words before and after them. Every sentence must meet properties, not rows:
 //   - the rule path and the grammars give the same text;
@@ -20,7 +21,8 @@
 //   - the inverse path reads a number read aloud back to the same digits,
 //     leading zeros included;
 //   - a word that opens with a numeral character stays a word on the
-//     inverse path.
+//     inverse path;
+//   - the words around an address stay on both paths.
 // Dictated web and e-mail addresses (tests/support/GeneratedNumbers.h), last,
 // before a mark or before words: every word after one stays a word of its
 // own on the inverse path, and the address reads back as written.
@@ -42,6 +44,7 @@
 #include "textnorm/tn/zh/date.h"
 #include "textnorm/tn/zh/number_words.h"
 #include "textnorm/tn/year_range.h"
+#include "textnorm/text_util.h"
 
 #include <gtest/gtest.h>
 
@@ -475,6 +478,30 @@ WrittenAmount german_amount(Random& random) {
     return {front ? sign + number : number + (below(random, 3) == 0 ? "" : " ") + sign, symbol};
 }
 
+// Written e-mail and web addresses, a digit or two in some ("anna13@mail.com",
+// "https://www.velora.io/blog").
+std::string written_address(Random& random) {
+    static constexpr std::string_view kNames[] = {"anna", "bob.smith", "info", "kontakt", "velora", "nordwind"};
+    static constexpr std::string_view kHosts[] = {"mail.com", "ex.de", "talvero.org", "velora.io", "firma.net"};
+    static constexpr std::string_view kPaths[] = {"", "/blog", "/hilfe", "/preise"};
+    const std::string digits = below(random, 2) == 0 ? std::to_string(below(random, 100)) : "";
+    switch (below(random, 4)) {
+    case 0: return "www." + pick(random, kHosts) + pick(random, kPaths);
+    case 1: return std::string(below(random, 2) == 0 ? "https://" : "http://") + pick(random, kHosts) + pick(random, kPaths);
+    default: return pick(random, kNames) + digits + "@" + pick(random, kHosts);
+    }
+}
+
+// Addresses among the words of a sentence, glued to them where the language
+// writes no spaces between words.
+constexpr std::string_view kEnAddresses[] = {"The answer is # today.", "Write to # and wait.", "We saw # yesterday."};
+constexpr std::string_view kDeAddresses[] = {"Die Antwort ist # und sonst nichts.", "Schreib an # bitte.", "Geh auf # heute."};
+constexpr std::string_view kEsAddresses[] = {"La respuesta es # y nada más.", "Escribe a # mañana.", "Mira en # hoy."};
+constexpr std::string_view kFrAddresses[] = {"La réponse est # et rien d'autre.", "Écris à # demain.", "Va sur # ce soir."};
+constexpr std::string_view kHiAddresses[] = {"Jawab # hai.", "Kal # dekho.", "Site # par jao."};
+constexpr std::string_view kZhAddresses[] = {"我们昨天看到了#。", "请写信到#，谢谢", "网址是#", "答案是 # 。"};
+constexpr std::string_view kJaAddresses[] = {"答えは#です。", "今日#を見て", "サイトは # です。", "#です"};
+
 struct GeneratedLanguage {
     const char* code;
     std::vector<Generator> generators;
@@ -484,19 +511,23 @@ const std::vector<GeneratedLanguage>& generated_languages() {
     static const std::vector<GeneratedLanguage> all = {
         {"en", {templated(kEnScores, score), templated(kEnRatios, ratio), tens_sentence, templated(kEnInches, small_count),
                 templated(kEnDatesAfterPhoneWords, iso_date), templated(kEnSerials, serial), templated(kMarked, marked_number), templated(kEnSlashed, slashed_words),
-                templated(kEnSerials, product_or_quarter)}},
-        {"fr", {templated(kMarked, small_marked), templated(kFrRatios, ratio), templated(kFrYearRanges, year_range), templated(kFrYearRanges, shortRange)}},
+                templated(kEnSerials, product_or_quarter), templated(kEnAddresses, written_address)}},
+        {"fr", {templated(kMarked, small_marked), templated(kFrRatios, ratio), templated(kFrYearRanges, year_range), templated(kFrYearRanges, shortRange),
+                templated(kFrAddresses, written_address)}},
         {"es", {templated(kMarked, small_marked), templated(kEsRatios, ratio), templated(kEsDialled, spanish_dialled),
-                templated(kEsAmounts, grouped_amount), templated(kEsYearRanges, year_range), templated(kEsYearRanges, shortRange)}},
+                templated(kEsAmounts, grouped_amount), templated(kEsYearRanges, year_range), templated(kEsYearRanges, shortRange),
+                templated(kEsAddresses, written_address)}},
         {"de", {templated(kMarked, small_marked), templated(kDeRatios, ratio), [](Random& random) { return fill(pick(random, kDeAround), german_days(random)); },
                 templated(kDeYearRanges, year_range), templated(kDeYearRanges, shortRange), templated(kDeLastNumbers, german_count),
                 templated(kDeOrdinals, german_ordinal), german_point_then, templated(kDeArticleLast, german_ordinal), templated(kDeArticleLast, german_day),
-                [](Random& random) { return fill(pick(random, kDeAmountSentences), german_amount(random).text); }}},
+                [](Random& random) { return fill(pick(random, kDeAmountSentences), german_amount(random).text); },
+                templated(kDeAddresses, written_address)}},
         {"zh", {[](Random& random) { return fill(pick(random, kZhPlaces), chinese_places(random).text); }, templated(kZhRatios, ratio), templated(kZhMobiles, mandarin_mobile), templated(kZhYearRanges, year_range), templated(kZhYearRanges, shortRange),
-                templated(kZhGlued, glued_number), templated(kZhGluedAmounts, glued_amount)}},
+                templated(kZhGlued, glued_number), templated(kZhGluedAmounts, glued_amount), templated(kZhAddresses, written_address)}},
         {"ja", {templated(kJaRatios, ratio), templated(kJaYearRanges, year_range), templated(kJaYearRanges, shortRange), templated(kJaGlued, glued_number),
-                templated(kJaGluedAmounts, glued_amount)}},
-        {"hi", {templated(kMarked, small_marked), templated(kHiRatios, ratio), templated(kHiYearRanges, year_range), templated(kHiYearRanges, shortRange)}},
+                templated(kJaGluedAmounts, glued_amount), templated(kJaAddresses, written_address)}},
+        {"hi", {templated(kMarked, small_marked), templated(kHiRatios, ratio), templated(kHiYearRanges, year_range), templated(kHiYearRanges, shortRange),
+                templated(kHiAddresses, written_address)}},
     };
     return all;
 }
@@ -543,6 +574,43 @@ TEST(NumberProperties, BothPathsReadEveryGeneratedNumberAlikeAndInFull) {
             if (!ok) ++failures;
         }
         std::printf("%s: %lu sentences from seed %lu\n", language.code, count, seed);
+    }
+}
+
+// An address among words, glued to them in Chinese and Japanese: both paths
+// speak the address and keep every word before and after it.
+TEST(NumberProperties, BothPathsKeepTheWordsAroundAnAddress) {
+    struct Language {
+        const char* code;
+        std::span<const std::string_view> patterns;
+    };
+    const Language languages[] = {{"en", kEnAddresses}, {"de", kDeAddresses}, {"es", kEsAddresses}, {"fr", kFrAddresses},
+                                  {"hi", kHiAddresses}, {"zh", kZhAddresses}, {"ja", kJaAddresses}};
+    const unsigned long seed = first_seed();
+    const unsigned long count = sentence_count();
+    for (const Language& language : languages) {
+        Random random(static_cast<Random::result_type>(seed));
+        unsigned long failures = 0;
+        for (unsigned long i = 0; i < count && failures < 5; ++i) {
+            const std::string_view pattern = language.patterns[below(random, static_cast<int>(language.patterns.size()))];
+            const std::size_t hole = pattern.find('#');
+            const std::string before(textnorm::text::trim(pattern.substr(0, hole)));
+            const std::string after(textnorm::text::trim(pattern.substr(hole + 1)));
+            const std::string input = fill(pattern, written_address(random));
+            const std::string where = std::string(language.code) + " seed " + std::to_string(seed) + " #" +
+                                      std::to_string(i) + ": " + input;
+            for (const char* path : {"rule", "grammar"}) {
+                const std::string out = std::string_view(path) == "rule"
+                                            ? take(ruvo_tn_normalize_sentence_lang(input.c_str(), language.code))
+                                            : take(ruvo_tn_fst(input.c_str(), language.code));
+                const std::size_t lead = out.find(before);
+                const bool ok = lead != std::string::npos && out.find(after, lead + before.size()) != std::string::npos &&
+                                out.find('@') == std::string::npos && out.find("://") == std::string::npos;
+                EXPECT_TRUE(ok) << path << " " << where << " -> " << out;
+                if (!ok) ++failures;
+            }
+        }
+        std::printf("%s: %lu addresses among words from seed %lu\n", language.code, count, seed);
     }
 }
 

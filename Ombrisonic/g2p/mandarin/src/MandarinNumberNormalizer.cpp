@@ -128,6 +128,8 @@ const std::vector<NumberRule>& numberRules() {
         {R"((\d+)/(\d+))",
          [](const NumberGroups& g) { return readIntegerText(g[2]) + "分之" + readIntegerText(g[1]); }},
         {kWhole + R"(\.\d+)", [](const NumberGroups& g) { return amount(g[0]); }},
+        // A run led by a zero is a code ("007", "00399"): digit by digit, zeros said.
+        {R"((?<![\d.,])0\d+)", [](const NumberGroups& g) { return readDigits(g[0]); }},
         {kWhole, [](const NumberGroups& g) { return readIntegerText(ungrouped(g[0])); }},
     };
     return rules;
@@ -215,9 +217,10 @@ std::string readDecimal(std::string_view text) {
     const auto integerValue = parseNumberInt64(integerPart);
     std::string out = integerValue ? readInteger(*integerValue) : readDigits(integerPart);
     if (dot == std::string_view::npos) return out;
-    auto fraction = text.substr(dot + 1);
-    while (fraction.size() > 1 && fraction.back() == '0') fraction.remove_suffix(1);
-    if (fraction.empty() || fraction == "0") return out;
+    // Every written digit after the point is said, trailing zeros too ("5.50"),
+    // as the text normalizer and the inverse path read them.
+    const auto fraction = text.substr(dot + 1);
+    if (fraction.empty()) return out;
     return out + "点" + readDigits(fraction);
 }
 

@@ -149,7 +149,7 @@ TEST_F(KokoroAneMandarinFrontEndTest, NumbersReachTheG2PAsHanNumerals) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"我有3个苹果", "我有三个苹果"},
         {"2024年3月5日", "二零二四年三月五日"},
-        {"¥12.50", "十二点五元"},
+        {"¥12.50", "十二点五零元"},
         {"10:30", "十点三十分"},
         {"打折50%", "打折百分之五十"},
         {"我有３个苹果", "我有三个苹果"},
@@ -157,7 +157,7 @@ TEST_F(KokoroAneMandarinFrontEndTest, NumbersReachTheG2PAsHanNumerals) {
         {"３．１４", "三点一四"},
         {"这台电脑1,299元", "这台电脑一千二百九十九元"},
         {"全县有1,400,000人", "全县有一百四十万人"},
-        {"只要¥1,299.50", "只要一千二百九十九点五元"},
+        {"只要¥1,299.50", "只要一千二百九十九点五零元"},
     };
     for (const auto& [text, normalized] : cases) {
         const auto result = m->phonemizeText(text);
@@ -254,6 +254,48 @@ TEST_F(KokoroAneMandarinFrontEndTest, GeneratedNumbersLeaveNoDigitOrSign) {
         }
         EXPECT_EQ(left, "") << "seed " << seed << " #" << i << ": " << input << " -> " << normalized;
         if (!left.empty()) ++failures;
+    }
+}
+
+// Digit runs led by a zero ("007", "00399") and decimals ending in zeros
+// ("241.90", "$5.50") in sentences: every written digit reaches the G2P, the
+// zeros too, one by one after the point and in a zero-led run.
+TEST_F(KokoroAneMandarinFrontEndTest, GeneratedZerosAreSaid) {
+    namespace gn = tvtest::generated_numbers;
+    static constexpr std::string_view kTemplates[] = {
+        "他说#，然后走了。", "编号是#。", "#就够了。", "价格是#", "请记下#",
+    };
+    static constexpr std::string_view kHanDigits[] = {"零", "一", "二", "三", "四", "五", "六", "七", "八", "九"};
+    static constexpr std::string_view kSigns[] = {"", "", "$", "¥", "€"};
+    const auto han = [](std::string_view digits) {
+        std::string out;
+        for (const char c : digits) out += kHanDigits[static_cast<std::size_t>(c - '0')];
+        return out;
+    };
+    auto m = manager();
+    const unsigned long seed = gn::seed();
+    gn::Random random(static_cast<gn::Random::result_type>(seed));
+    int failures = 0;
+    for (unsigned long i = 0; i < gn::count() && failures < 12; ++i) {
+        std::string digits;
+        std::string number;
+        if (i % 2 == 0) {
+            // A run of one to three zeros, then one to four digits.
+            digits.assign(static_cast<std::size_t>(1 + gn::below(random, 3)), '0');
+            for (int k = gn::below(random, 4); k >= 0; --k) digits += static_cast<char>('0' + gn::below(random, 10));
+            number = digits;
+        } else {
+            digits = std::to_string(gn::below(random, 10));
+            for (int k = gn::below(random, 2); k >= 0; --k) digits += static_cast<char>('0' + gn::below(random, 10));
+            digits += std::string(static_cast<std::size_t>(1 + gn::below(random, 2)), '0');
+            number = gn::pick(random, kSigns) + std::to_string(1 + gn::below(random, 999)) + "." + digits;
+        }
+        const std::string said = (i % 2 == 0 ? "" : "点") + han(digits);
+        const std::string input = gn::fill(gn::pick(random, kTemplates), number);
+        const std::string normalized = m->phonemizeText(input).normalizedText.value_or("");
+        const bool ok = normalized.find(said) != std::string::npos && normalized.find_first_of("0123456789") == std::string::npos;
+        EXPECT_TRUE(ok) << "seed " << seed << " #" << i << ": " << input << " -> " << normalized << " (want " << said << ")";
+        if (!ok) ++failures;
     }
 }
 

@@ -386,6 +386,13 @@ std::string normalize(std::string_view text) {
         return " " + ordinalFromDigits(g[0]) + " ";
     });
     out = replaceMatches(*p.numbers, out, [](const std::vector<std::string>& g) {
+        // A run led by a zero is a code ("007"): digit by digit, zeros said, as
+        // the text normalizer reads it.
+        if (g[0].size() > 1 && g[0].front() == '0') {
+            std::string said;
+            for (const char digit : g[0]) said += " " + std::string(kOnes[static_cast<std::size_t>(digit - '0')]);
+            return said + " ";
+        }
         return spokenNumber(luxTtsInt64(g[0]).value_or(0));
     });
     return out;

@@ -101,6 +101,7 @@ TEST(LuxTtsEnglishNormalizerTest, NumbersReadAsSpoken) {
         {"$5.20", "five dollars, twenty cents"},
         {"$1.5", "one dollar, fifty cents"},
         {"1st", "first"},
+        {"007 and 0042", "zero zero seven and zero zero four two"},
         {"jane@example.com", "jane at example dot com"},
         {"mail j.doe_2@my-site.org", "mail j dot doe underscore two at my dash site dot org"},
         {"https://example.com", "h t t p s colon slash slash example dot com"},
@@ -217,6 +218,31 @@ TEST(LuxTtsEnglishNormalizerTest, GeneratedNumbersLeaveNoDigitOrSign) {
         const std::string left = gn::englishLeft(spoken, gn::Digits::spoken);
         EXPECT_EQ(left, "") << "seed " << seed << " #" << i << ": " << input << " -> " << spoken;
         if (!left.empty()) ++failures;
+    }
+}
+
+// Digit runs led by a zero ("007", "0042") in sentences are said digit by
+// digit, every zero too, as the text normalizer reads them.
+TEST(LuxTtsEnglishNormalizerTest, GeneratedZeroLedRunsAreSaidDigitByDigit) {
+    namespace gn = tvtest::generated_numbers;
+    static constexpr std::string_view kTemplates[] = {
+        "It said # and then stopped.", "Agent # came up", "# was all we had.", "The code is #.", "Dial # please.",
+    };
+    static constexpr std::string_view kDigitWords[] = {"zero", "one", "two", "three", "four",
+                                                       "five", "six", "seven", "eight", "nine"};
+    const unsigned long seed = gn::seed();
+    gn::Random random(static_cast<gn::Random::result_type>(seed));
+    int failures = 0;
+    for (unsigned long i = 0; i < gn::count() && failures < 12; ++i) {
+        std::string digits(static_cast<std::size_t>(1 + gn::below(random, 3)), '0');
+        for (int k = gn::below(random, 3); k >= 0; --k) digits += static_cast<char>('0' + gn::below(random, 10));
+        std::string said;
+        for (const char digit : digits) said += (said.empty() ? "" : " ") + std::string(kDigitWords[digit - '0']);
+        const std::string input = gn::fill(gn::pick(random, kTemplates), digits);
+        const std::string spoken = squeezed(prepared(input));
+        const bool ok = spoken.find(said) != std::string::npos && spoken.find_first_of("0123456789") == std::string::npos;
+        EXPECT_TRUE(ok) << "seed " << seed << " #" << i << ": " << input << " -> " << spoken << " (want " << said << ")";
+        if (!ok) ++failures;
     }
 }
 

@@ -11,6 +11,10 @@ namespace textnorm::text {
 // Unicode White_Space property of one code point.
 bool is_white_space(char32_t cp);
 
+// Ideographs, kana and the CJK and full-width punctuation written between
+// them: text in these runs its words together.
+bool is_cjk(char32_t cp);
+
 // Alphabetic, Numeric or White_Space.
 bool is_word_char(char32_t cp);
 
