@@ -82,10 +82,16 @@ std::optional<AppEnvironment::HeldNote> AppEnvironment::heldNote() const {
     return HeldNote{unsavedNoteRaw_, unsavedNoteCleaned_, unsavedNoteSeconds_};
 }
 
-void AppEnvironment::releaseUnsavedNote() {
-    if (!unsavedNote) return;
+AppEnvironment::NoteLetGo AppEnvironment::releaseUnsavedNote() {
+    if (!unsavedNote) return NoteLetGo::none;
+    // Transcribed, so stored as a note rather than offered as waiting for a
+    // transcription; it waits among the kept recordings only if the store refuses it.
+    const NoteLetGo done = unsavedNoteRaw_.empty()                                       ? NoteLetGo::wordless
+                           : saveNote(unsavedNoteRaw_, "Untitled note", std::nullopt) ? NoteLetGo::stored
+                                                                                       : NoteLetGo::refused;
     unsavedNote.reset();
     refreshKeptRecordings();
+    return done;
 }
 
 bool AppEnvironment::targetKept(bool notes) {

@@ -33,6 +33,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
@@ -741,9 +742,10 @@ protected:
 
     // What the user does next with a note shown again after the kill (drawn
     // by `step`): saves it, leaves it for another start, records the next
-    // note (Notes stores it as "Untitled note" first), or presses Retry on what
-    // else waits. Its words are stored once or still shown; never lost,
-    // never offered for a transcription.
+    // note (Notes stores it as "Untitled note" first), presses Retry on what
+    // else waits, opens another recent note or clears the page (either lets
+    // it go, stored as "Untitled note"). Its words are stored once or still
+    // shown; never lost, never offered for a transcription.
     void afterTheStart(unsigned step) {
         if (!env_->unsavedNote) return;
         const fs::path recording = *env_->unsavedNote;
@@ -763,7 +765,7 @@ protected:
             EXPECT_FALSE(fs::exists(*talvero::detail::noteWordsFile(recording))) << "its words still kept once stored";
             for (const auto& kept : env_->keptRecordings.get()) EXPECT_NE(kept, recording);
         };
-        switch (step % 4) {
+        switch (step % 6) {
             case 0: {
                 SCOPED_TRACE("then Save note");
                 ASSERT_TRUE(env_->saveNote(words, "Title", std::nullopt));
@@ -796,6 +798,27 @@ protected:
                 gone();
                 ASSERT_TRUE(env_->unsavedNote);
                 EXPECT_NE(*env_->unsavedNote, recording);
+                break;
+            }
+            case 4:
+            case 5: {
+                SCOPED_TRACE(step % 6 == 4 ? "then another recent note opened" : "then the page cleared");
+                // Notes lets it go in both: stored, or kept for a Retry only if the store refuses it.
+                const auto done = env_->releaseUnsavedNote();
+                EXPECT_NE(done, talvero::AppEnvironment::NoteLetGo::wordless) << "a note shown again with no words";
+                const bool stored = done == talvero::AppEnvironment::NoteLetGo::stored;
+                EXPECT_FALSE(env_->unsavedNote);
+                EXPECT_FALSE(env_->heldNote());
+                if (stored) {
+                    EXPECT_EQ(storedWords(), words) << "let go without being stored";
+                    const auto record = container_->mainContext().transcript(id);
+                    if (record) EXPECT_EQ(record->appName.get(), std::optional<std::string>("Untitled note"));
+                    gone();
+                } else {
+                    EXPECT_EQ(storedWords(), std::nullopt);
+                    const auto kept = env_->keptRecordings.get();
+                    EXPECT_NE(std::find(kept.begin(), kept.end(), recording), kept.end()) << "refused and lost";
+                }
                 break;
             }
             default: {

@@ -5,6 +5,7 @@
 #include "talvero/AppEnvironment.h"
 #include "talvero/StoreError.h"
 #include "talvero/TimerScheduler.h"
+#include "talvero/TranscriptionError.h"
 #include "talvero/pages/HomeTexts.h"
 
 #include <QPointer>
@@ -223,8 +224,8 @@ void NoteTakerModel::startNewNote() {
 void NoteTakerModel::clearTranscript() {
     if (env_->state.get().kind == Kind::recording) return;
     reopened_.reset();
-    // The unsaved note shown beside another page's transcript: it waits among the kept recordings.
-    if (env_->heldNote()) env_->releaseUnsavedNote();
+    // The unsaved note shown beside another page's transcript: stored, not dropped.
+    if (env_->heldNote()) letUnsavedNoteGo();
     if (!showsEnvironmentNote()) return;  // a dictation's or a file's stays on its page
     env_->lastRaw.set("");
     env_->lastCleaned.set("");
@@ -298,6 +299,16 @@ bool NoteTakerModel::saveCurrentNote() {
     return true;
 }
 
+void NoteTakerModel::letUnsavedNoteGo() {
+    using LetGo = AppEnvironment::NoteLetGo;
+    const LetGo done = env_->releaseUnsavedNote();
+    if (done == LetGo::stored) notice_ = "The note shown before was saved as \"" + std::string(untitledNote) + "\".";
+    if (done != LetGo::refused) return;
+    const std::string why = env_->lastSaveRefusal();
+    notice_ = "The note shown before could not be saved" + (why.empty() ? std::string() : ": " + why) +
+              ". Its recording is kept on " + keptRecordingPage(true) + ", where Retry transcribes it again.";
+}
+
 void NoteTakerModel::selectNote(const ModelContext::RecordPtr& record) {
     if (!record) return;
     selectedNoteID_ = record->id.get();
@@ -305,8 +316,8 @@ void NoteTakerModel::selectNote(const ModelContext::RecordPtr& record) {
     title_ = record->appName.get().value_or("");
     notesText_ = record->notes.get().value_or("");
     // The page's own texts: another page's transcript stays as it is. A note
-    // shown but not saved waits among the kept recordings.
-    if (showsEnvironmentNote() || env_->heldNote()) env_->releaseUnsavedNote();
+    // shown but not saved is stored first.
+    if (showsEnvironmentNote() || env_->heldNote()) letUnsavedNoteGo();
     reopened_ = Reopened{record->rawText.get(), record->text.get()};
     Q_EMIT changed();
 }

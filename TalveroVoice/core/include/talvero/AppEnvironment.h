@@ -374,8 +374,11 @@ public:
     void dropStrayNoteWords();
     // "New note": the unsaved note is let go, its recording deleted.
     void discardUnsavedNote();
-    // Another note is shown in its place: the unsaved note waits among the kept recordings.
-    void releaseUnsavedNote();
+    // Another note is shown in its place: the unsaved note is stored as
+    // "Untitled note" with its words and length. Should the store refuse it
+    // (or had it no words to store), its recording waits among the kept recordings.
+    enum class NoteLetGo { none, stored, wordless, refused };
+    NoteLetGo releaseUnsavedNote();
     // The application quits: a recording under way is stopped and kept for
     // a retry as what it was, as is the recording of a transcription under
     // way (its answer is dropped); the unsaved note stays kept. Logged, and

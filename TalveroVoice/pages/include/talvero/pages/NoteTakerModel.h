@@ -126,6 +126,9 @@ private:
     // The page's transcript goes, unless a recording is running; another
     // page's is left alone.
     void clearTranscript();
+    // The unsaved note is stored as the page moves on; should the store
+    // refuse it, the page says so and where its recording waits.
+    void letUnsavedNoteGo();
     void clearLastOutput();
     void reload();
 
