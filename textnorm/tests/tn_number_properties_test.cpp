@@ -23,6 +23,9 @@
 //   - a word that opens with a numeral character stays a word on the
 //     inverse path;
 //   - the words around an address stay on both paths.
+// Codes of plain digits from a zero ("079") in every language are read
+// digit by digit, and back with every zero, also when said in Chinese or
+// Japanese numeral characters.
 // Dictated web and e-mail addresses (tests/support/GeneratedNumbers.h), last,
 // before a mark or before words: every word after one stays a word of its
 // own on the inverse path, and the address reads back as written.
@@ -80,6 +83,10 @@ std::string pick(Random& random, const std::string_view (&words)[N]) {
     return std::string(words[below(random, static_cast<int>(N))]);
 }
 
+std::string pick_from(Random& random, std::span<const std::string_view> words) {
+    return std::string(words[static_cast<std::size_t>(below(random, static_cast<int>(words.size())))]);
+}
+
 // One generated sentence: a template's words around a number of one kind.
 using Generator = std::function<std::string(Random&)>;
 
@@ -112,6 +119,26 @@ std::string zero_led_groups(Random& random) {
     }
     return out;
 }
+
+// A code: plain digits that open with a zero, two to six of them ("079",
+// "00399"), read digit by digit in every language.
+std::string zero_led(Random& random) {
+    std::string out = "0";
+    const int more = 1 + below(random, 5);
+    for (int i = 0; i < more; ++i) out += static_cast<char>('0' + below(random, 10));
+    return out;
+}
+
+// Sentences around a code, with no telephone word before it and, in German,
+// none last before the full stop (a day or an ordinal's place).
+constexpr std::string_view kEnCodes[] = {"The code is # today.", "#", "Room # is free.", "It was #, then.", "Take (#) now."};
+constexpr std::string_view kDeCodes[] = {"Der Code ist # heute.", "#", "Zimmer # ist frei.", "Es war #, dann.", "Nimm (#) jetzt."};
+constexpr std::string_view kEsCodes[] = {"El código es # hoy.", "#", "La sala # está libre.", "Fue #, luego.", "Toma (#) ya."};
+constexpr std::string_view kFrCodes[] = {"Le code est # ce soir.", "#", "La salle # est libre.", "C'était #, puis.", "Prends (#) vite."};
+constexpr std::string_view kItCodes[] = {"Il codice è # oggi.", "#", "La stanza # è libera.", "Era #, poi.", "Prendi (#) ora."};
+constexpr std::string_view kHiCodes[] = {"Code # hai.", "#", "Kamra # khali hai.", "Yeh # tha, phir.", "(#) lo."};
+constexpr std::string_view kZhCodes[] = {"代码是 # 。", "#", "房间#空着。", "密码是#，谢谢", "请记下 # 吧"};
+constexpr std::string_view kJaCodes[] = {"コードは # です。", "#", "部屋#は空いています。", "番号は#です。"};
 
 // Words before and after "N0s"; which reading each sentence takes is for the
 // paths to agree on, never left as digits.
@@ -562,28 +589,28 @@ struct GeneratedLanguage {
 
 const std::vector<GeneratedLanguage>& generated_languages() {
     static const std::vector<GeneratedLanguage> all = {
-        {"en", {templated(kEnScores, score), templated(kEnRatios, ratio), tens_sentence, templated(kEnInches, small_count),
+        {"en", {templated(kEnCodes, zero_led), templated(kEnScores, score), templated(kEnRatios, ratio), tens_sentence, templated(kEnInches, small_count),
                 templated(kEnDatesAfterPhoneWords, iso_date), templated(kEnSerials, serial), templated(kMarked, marked_number), templated(kEnSlashed, slashed_words),
                 templated(kEnSerials, product_or_quarter), templated(kEnAddresses, written_address),
                 templated(kEnRates, tvtest::generated_numbers::unitRate)}},
-        {"fr", {templated(kMarked, small_marked), templated(kFrRatios, ratio), templated(kFrYearRanges, year_range), templated(kFrYearRanges, shortRange),
+        {"fr", {templated(kFrCodes, zero_led), templated(kMarked, small_marked), templated(kFrRatios, ratio), templated(kFrYearRanges, year_range), templated(kFrYearRanges, shortRange),
                 templated(kFrAddresses, written_address),
                 templated(kFrLettered, [](Random& random) { return lettered_number(random).text; })}},
-        {"es", {templated(kMarked, small_marked), templated(kEsRatios, ratio), templated(kEsDialled, spanish_dialled),
+        {"es", {templated(kEsCodes, zero_led), templated(kMarked, small_marked), templated(kEsRatios, ratio), templated(kEsDialled, spanish_dialled),
                 templated(kEsAmounts, grouped_amount), templated(kEsYearRanges, year_range), templated(kEsYearRanges, shortRange),
                 templated(kEsAddresses, written_address),
                 templated(kEsLettered, [](Random& random) { return lettered_number(random).text; })}},
-        {"de", {templated(kMarked, small_marked), templated(kDeRatios, ratio), [](Random& random) { return fill(pick(random, kDeAround), german_days(random)); },
+        {"de", {templated(kDeCodes, zero_led), templated(kMarked, small_marked), templated(kDeRatios, ratio), [](Random& random) { return fill(pick(random, kDeAround), german_days(random)); },
                 templated(kDeYearRanges, year_range), templated(kDeYearRanges, shortRange), templated(kDeLastNumbers, german_count),
                 templated(kDeOrdinals, german_ordinal), german_point_then, templated(kDeArticleLast, german_ordinal), templated(kDeArticleLast, german_day),
                 [](Random& random) { return fill(pick(random, kDeAmountSentences), german_amount(random).text); },
                 templated(kDeAddresses, written_address),
                 templated(kDeLettered, [](Random& random) { return lettered_number(random).text; })}},
-        {"zh", {[](Random& random) { return fill(pick(random, kZhPlaces), chinese_places(random).text); }, templated(kZhRatios, ratio), templated(kZhMobiles, mandarin_mobile), templated(kZhYearRanges, year_range), templated(kZhYearRanges, shortRange),
+        {"zh", {templated(kZhCodes, zero_led), [](Random& random) { return fill(pick(random, kZhPlaces), chinese_places(random).text); }, templated(kZhRatios, ratio), templated(kZhMobiles, mandarin_mobile), templated(kZhYearRanges, year_range), templated(kZhYearRanges, shortRange),
                 templated(kZhGlued, glued_number), templated(kZhGluedAmounts, glued_amount), templated(kZhAddresses, written_address)}},
-        {"ja", {templated(kJaRatios, ratio), templated(kJaYearRanges, year_range), templated(kJaYearRanges, shortRange), templated(kJaGlued, glued_number),
+        {"ja", {templated(kJaCodes, zero_led), templated(kJaRatios, ratio), templated(kJaYearRanges, year_range), templated(kJaYearRanges, shortRange), templated(kJaGlued, glued_number),
                 templated(kJaGluedAmounts, glued_amount), templated(kJaAddresses, written_address)}},
-        {"hi", {templated(kMarked, small_marked), templated(kHiRatios, ratio), templated(kHiYearRanges, year_range), templated(kHiYearRanges, shortRange),
+        {"hi", {templated(kHiCodes, zero_led), templated(kMarked, small_marked), templated(kHiRatios, ratio), templated(kHiYearRanges, year_range), templated(kHiYearRanges, shortRange),
                 templated(kHiAddresses, written_address)}},
     };
     return all;
@@ -1143,6 +1170,110 @@ TEST(NumberProperties, InversePathKeepsTheWordsAfterAnAddressApart) {
             if (!ok) ++failures;
         }
         std::printf("%s: %lu addresses from seed %lu\n", language.code, count, seed);
+    }
+}
+
+// A code (plain digits from a zero) is read digit by digit in every language,
+// each digit as the path says it alone, on both paths alike (the Italian
+// rule path reads as the English one); where the inverse path reads the
+// language's number words it gives the code back, every zero kept.
+TEST(NumberProperties, CodesFromAZeroReadDigitByDigit) {
+    struct Language {
+        const char* code;
+        std::span<const std::string_view> sentences;
+        bool sameRules;
+        bool readBack;
+    };
+    const Language languages[] = {
+        {"en", kEnCodes, true, true},  {"de", kDeCodes, true, true},  {"es", kEsCodes, true, true},
+        {"fr", kFrCodes, true, true},  {"it", kItCodes, false, false}, {"hi", kHiCodes, true, false},
+        {"zh", kZhCodes, true, false}, {"ja", kJaCodes, true, false},
+    };
+    const unsigned long seed = first_seed();
+    const unsigned long count = sentence_count();
+    for (const Language& language : languages) {
+        Random random(static_cast<Random::result_type>(seed));
+        unsigned long failures = 0;
+        for (unsigned long i = 0; i < count && failures < 5; ++i) {
+            const std::string digits = zero_led(random);
+            const std::string input = fill(pick_from(random, language.sentences), digits);
+            const std::string where = std::string(language.code) + " seed " + std::to_string(seed) + " #" +
+                                      std::to_string(i) + ": " + input;
+            bool ok = true;
+            std::string outputs[2];
+            for (const bool grammar : {false, true}) {
+                const auto say = [&](const std::string& text) {
+                    return take(grammar ? ruvo_tn_fst(text.c_str(), language.code)
+                                        : ruvo_tn_normalize_sentence_lang(text.c_str(), language.code));
+                };
+                const std::string spoken = say(input);
+                outputs[grammar ? 1 : 0] = spoken;
+                std::string one_by_one;
+                for (const char digit : digits) one_by_one += (one_by_one.empty() ? "" : " ") + say(std::string(1, digit));
+                const bool said = spoken.find(one_by_one) != std::string::npos && raw_left(spoken).empty();
+                EXPECT_TRUE(said) << where << (grammar ? " grammar: " : " rules: ") << spoken << " (want \""
+                                  << one_by_one << "\")";
+                ok &= said;
+                if (language.readBack) {
+                    const std::string back = take(ruvo_normalize_sentence_lang(spoken.c_str(), language.code));
+                    const bool same = digits_of(back) == digits;
+                    EXPECT_TRUE(same) << where << " -> " << spoken << " -> " << back;
+                    ok &= same;
+                }
+            }
+            if (language.sameRules) {
+                EXPECT_EQ(outputs[0], outputs[1]) << where;
+                ok &= outputs[0] == outputs[1];
+            }
+            if (!ok) ++failures;
+        }
+        std::printf("%s: %lu codes from seed %lu\n", language.code, count, seed);
+    }
+}
+
+// Chinese and Japanese codes said in numeral characters from a zero
+// ("零零三九九", "〇七九"), Chinese with 幺 for one as telephone numbers say
+// it, also where no zero leads ("幺三九"): the inverse path writes their
+// digits, every zero kept, and leaves the words around them.
+TEST(NumberProperties, InversePathKeepsTheZerosOfACodeInCharacters) {
+    static constexpr std::string_view kZhDigits[] = {"零", "一", "二", "三", "四", "五", "六", "七", "八", "九"};
+    static constexpr std::string_view kJaDigits[] = {"〇", "一", "二", "三", "四", "五", "六", "七", "八", "九"};
+    static constexpr std::string_view kZhSaid[] = {"号码是#。", "#", "密码#，谢谢", "请记下#吧", "房间#空着。"};
+    static constexpr std::string_view kJaSaid[] = {"番号は#です。", "#", "コード#を入力", "部屋#は空いています。"};
+    struct Language {
+        const char* code;
+        std::span<const std::string_view> digitWords;
+        std::span<const std::string_view> sentences;
+        bool yao;
+    };
+    const Language languages[] = {{"zh", kZhDigits, kZhSaid, true}, {"ja", kJaDigits, kJaSaid, false}};
+    const unsigned long seed = first_seed();
+    const unsigned long count = sentence_count();
+    for (const Language& language : languages) {
+        Random random(static_cast<Random::result_type>(seed));
+        unsigned long failures = 0;
+        for (unsigned long i = 0; i < count && failures < 5; ++i) {
+            // From a zero, or (Chinese) a run that holds 幺.
+            const bool fromZero = !language.yao || below(random, 3) != 0;
+            std::string digits = fromZero ? "0" : "1";
+            const int more = (fromZero ? 1 : 2) + below(random, fromZero ? 6 : 9);
+            for (int k = 0; k < more; ++k) digits += static_cast<char>('0' + below(random, 10));
+            std::string said;
+            for (const char digit : digits) {
+                const bool yao = language.yao && digit == '1' && (!fromZero || below(random, 2) == 0);
+                said += yao ? std::string("幺")
+                            : digit == '0' && below(random, 3) == 0 ? std::string("零")
+                                                                     : std::string(language.digitWords[static_cast<std::size_t>(digit - '0')]);
+            }
+            const std::string pattern = pick_from(random, language.sentences);
+            const std::string input = fill(pattern, said);
+            const std::string back = take(ruvo_normalize_sentence_lang(input.c_str(), language.code));
+            const std::string want = fill(pattern, digits);
+            const bool ok = back == want;
+            EXPECT_EQ(back, want) << language.code << " seed " << seed << " #" << i << ": " << input;
+            if (!ok) ++failures;
+        }
+        std::printf("%s: %lu codes in characters from seed %lu\n", language.code, count, seed);
     }
 }
 

@@ -267,7 +267,10 @@ struct EastAsian {
     Fst cardinal() const {
         Fst dropped = restrictInput(loneCommas(), plain);
         Fst number = unite({&whole, &dropped});
-        return eaClassToken("cardinal", signedOf(number), kEaCardinalCost);
+        Fst sign = rewrite("-", word("-") + " ");
+        Fst negative = concat({&sign, &number});
+        Fst kept = zeroLedKept(number, digit);
+        return eaClassToken("cardinal", unite({&kept, &negative}), kEaCardinalCost);
     }
 
     // Japanese reads one comma that groups no thousands as a decimal mark

@@ -126,7 +126,12 @@ struct French {
         return markedDecimal(number, lookupValue(words, "0"), lookupValue(words, ","), digit);
     }
 
-    Fst cardinal() const { return classToken("cardinal", withLetters(signedBy(minusSign(), number)), kFrCardinalCost); }
+    Fst cardinal() const {
+        Fst sign = minusSign();
+        Fst negative = concat({&sign, &number});
+        Fst kept = zeroLedKept(number, digit);
+        return classToken("cardinal", withLetters(unite({&kept, &negative})), kFrCardinalCost);
+    }
     Fst decimal() const { return classToken("decimal", signedBy(minusSign(), decimalNumber()), kFrDecimalCost); }
     Fst ordinal() const { return classToken("ordinal", stringMap(rules.map("ordinal")), kFrOrdinalCost); }
 

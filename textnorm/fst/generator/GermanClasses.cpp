@@ -152,7 +152,8 @@ struct German {
         Fst plain = plainNumber();
         Fst sign = minusSign();
         Fst negative = concat({&sign, &plain});
-        Fst either = unite({&plain, &negative});
+        Fst kept = zeroLedKept(plain, digit);
+        Fst either = unite({&kept, &negative});
         return classToken("cardinal", withLetters(either), kDeCardinalCost);
     }
 

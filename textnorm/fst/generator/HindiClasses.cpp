@@ -193,7 +193,10 @@ struct Hindi {
 
     // Grouped ASCII digits, or plain Devanagari digits.
     Fst cardinal(const Fst& plain, const Fst& grouped) const {
-        Fst ascii = signedOf(grouped);
+        Fst sign = minusSign();
+        Fst negative = concat({&sign, &grouped});
+        Fst kept = zeroLedKept(grouped, digit);
+        Fst ascii = unite({&kept, &negative});
         Fst devanagari = signedOf(restrictInput(devanagariToAscii(), plain));
         return classToken("cardinal", unite({&ascii, &devanagari}), kHiCardinalCost);
     }

@@ -184,7 +184,12 @@ struct Italian {
 
     Fst decimalNumber() const { return markedDecimal(number, word(0), lookupValue(words, ","), digit, ","); }
 
-    Fst cardinal() const { return classToken("cardinal", withLetters(signedBy(minusSign(), number)), kItCardinalCost); }
+    Fst cardinal() const {
+        Fst sign = minusSign();
+        Fst negative = concat({&sign, &number});
+        Fst kept = zeroLedKept(number, digit);
+        return classToken("cardinal", withLetters(unite({&kept, &negative})), kItCardinalCost);
+    }
     Fst decimal() const { return classToken("decimal", signedBy(minusSign(), decimalNumber()), kItDecimalCost); }
 
     // "1º", "1°" -> "primo", "1ª" -> "prima", "21º" -> "ventunesimo", "23º" -> "ventitreesimo".

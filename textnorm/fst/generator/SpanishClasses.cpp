@@ -157,7 +157,12 @@ struct Spanish {
 
     Fst signedOf(const Fst& body) const { return signedBy(minusSign(), body); }
 
-    Fst cardinal() const { return classToken("cardinal", withLetters(signedOf(saidNumber)), kEsCardinalCost); }
+    Fst cardinal() const {
+        Fst sign = minusSign();
+        Fst negative = concat({&sign, &saidNumber});
+        Fst kept = zeroLedKept(saidNumber, digit);
+        return classToken("cardinal", withLetters(unite({&kept, &negative})), kEsCardinalCost);
+    }
 
     // One to three digits, the first not 0, then groups of a full stop and three
     // digits: how Spanish writes thousands ("2.500", "1.000.000").

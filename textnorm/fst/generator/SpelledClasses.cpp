@@ -13,6 +13,15 @@ Fst spelledDigits(const Fst& digit) {
     return concat({&digit, &more});
 }
 
+Fst zeroLedKept(const Fst& number, const Fst& digit) {
+    Fst zero = byteClass(bytesOf("0"), true);
+    Fst digits = plus(byteClass(bytesOf(kDigits), true));
+    Fst shape = concat({&zero, &digits});
+    Fst others = restrictInputExcept(shape, number);
+    Fst spelled = restrictInput(shape, spelledDigits(digit));
+    return compact(unite({&others, &spelled}));
+}
+
 namespace {
 
 constexpr float kLoneColonCost = 0.15f;

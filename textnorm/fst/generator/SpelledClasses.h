@@ -10,6 +10,11 @@ namespace textnorm::grammargen {
 // One digit word, then " " and a digit word per further digit.
 Fst spelledDigits(const Fst& digit);
 
+// `number`, but a run of plain digits that opens with 0 and holds more than
+// one ("079", "00399") said digit by digit, as the rule path's cardinals say
+// codes: a number's words would drop its zeros.
+Fst zeroLedKept(const Fst& number, const Fst& digit);
+
 // Digits grouped as a number's thousands are ("1 234 567", "12.345"): one to
 // three digits, the first not 0, then groups of three after one separator.
 Fst thousandsGroupedDigits();

@@ -30,7 +30,7 @@ TEST(ChineseGrammar, Cardinals) {
         {"有1,234,567人", "有 yi bai er shi san wan si qian wu bai liu shi qi 人"},
         {"10010和105和1005和100000005", "yi wan ling shi 和 yi bai ling wu 和 yi qian ling wu 和 yi yi ling wu"},
         {"1050000000和1000000000000000", "shi yi wu qian wan 和 yi qian zhao"},
-        {"007和0", "qi 和 ling"},
+        {"007和0", "ling ling qi 和 ling"},
     });
 }
 

@@ -32,7 +32,7 @@ TEST(FrenchGrammar, Cardinals) {
         {"Soit 1.000 ou 1 000 ou 1.000.000", "Soit un virgule zero zero zero ou mille ou un million"},
         {"Environ 2000000000 et 1001000", "Environ deux milliards et un million mille"},
         {"Plus de 1000000000000000 etoiles", "Plus de un billiard etoiles"},
-        {"Il fait -7 degres, 007 et 0", "Il fait moins sept degres, sept et zero"},
+        {"Il fait -7 degres, 007 et 0", "Il fait moins sept degres, zero zero sept et zero"},
         {"(16) points!", "(seize) points!"},
     });
 }

@@ -29,7 +29,7 @@ TEST(GermanGrammar, Cardinals) {
         {"Es waren 1.000 oder 1 000 Leute", "Es waren eintausend oder eintausend Leute"},
         {"Genau 1234567 Stück", "Genau eine Million zweihundertvierunddreißigtausend fünfhundertsiebenundsechzig Stück"},
         {"Über 1.000.000.000.000.000 Sterne", "Über eine Billiarde Sterne"},
-        {"Nummer 007 und 0", "Nummer sieben und null"},
+        {"Nummer 007 und 0", "Nummer null null sieben und null"},
         {"(12) Punkte!", "(zwölf) Punkte!"},
     });
 }

@@ -30,7 +30,7 @@ TEST(HindiGrammar, CardinalsGroupTheIndianWay) {
         {"Kul 1,00,000 ya 1,000,000 ya 12,34", "Kul ek lakh ya das lakh ya ek hazaar do sau chautees"},
         // A space groups three digits; full stops around groups of three make a number a telephone number.
         {"Kul 12 345 ya 1.000.000", "Kul baarah hazaar teen sau paintaalees ya das lakh"},
-        {"Sankhya 007 aur 0", "Sankhya saat aur shunya"},
+        {"Sankhya 007 aur 0", "Sankhya shunya shunya saat aur shunya"},
         {"Kul 123456789012 log", "Kul ek kharab teis arab paintaalees crore sarsath lakh navaasi hazaar baarah log"},
         {"Kul 999999999999999 taare",
          "Kul ninyaanbe sau ninyaanbe kharab ninyaanbe arab ninyaanbe crore ninyaanbe lakh ninyaanbe hazaar nau sau ninyaanbe taare"},

@@ -32,7 +32,7 @@ TEST(ItalianGrammar, Cardinals) {
         {"Sono 1.234.567 persone", "Sono un milione duecentotrentaquattromilacinquecentosessantasette persone"},
         {"Da 1 000 003 a 2000000000", "Da un milione tre a due miliardi"},
         {"Fino a 1000000000000000", "Fino a un biliardo"},
-        {"Fa -7 gradi, 007 e 0", "Fa meno sette gradi, sette e zero"},
+        {"Fa -7 gradi, 007 e 0", "Fa meno sette gradi, zero zero sette e zero"},
     });
 }
 

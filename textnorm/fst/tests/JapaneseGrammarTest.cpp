@@ -30,7 +30,7 @@ TEST(JapaneseGrammar, Cardinals) {
         {"1,234人と12 345人", "sen ni hyaku san juu yon 人と ichi man ni sen sanbyaku yon juu go 人"},
         {"10000と300000000と1000000000000000", "ichi man と san oku と sen chou"},
         {"100010001と9999999999999999", "ichi oku ichi man ichi と kyuu sen kyuu hyaku kyuu juu kyuu chou kyuu sen kyuu hyaku kyuu juu kyuu oku kyuu sen kyuu hyaku kyuu juu kyuu man kyuu sen kyuu hyaku kyuu juu kyuu"},
-        {"3000と8000と600と007と0", "sanzen と hassen と roppyaku と nana と zero"},
+        {"3000と8000と600と007と0", "sanzen と hassen と roppyaku と zero zero nana と zero"},
         {"(16)点!", "(juu roku)点!"},
     });
 }

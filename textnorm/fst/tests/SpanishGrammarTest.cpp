@@ -37,7 +37,7 @@ TEST(SpanishGrammar, Cardinals) {
         {"Son 21000000 y 1001000000", "Son veintiuno millones y mil uno millones"},
         {"Más de 1000000000000000 estrellas", "Más de mil billones estrellas"},
         {"Hasta 999999999999999999", "Hasta novecientos noventa y nueve mil novecientos noventa y nueve billones novecientos noventa y nueve mil novecientos noventa y nueve millones novecientos noventa y nueve mil novecientos noventa y nueve"},
-        {"Número 007 y 0", "Número siete y cero"},
+        {"Número 007 y 0", "Número cero cero siete y cero"},
         {"(16) puntos!", "(dieciséis) puntos!"},
     });
 }

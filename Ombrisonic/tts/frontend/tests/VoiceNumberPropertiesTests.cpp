@@ -3,7 +3,8 @@
 // glued to their number, ratios and "N0s" among words about time and decades,
 // and numbers written with signs (temperatures, currencies before and after,
 // percentages, unit symbols, addresses with ports, handles, hashtags,
-// versions, fractions, sums), in templates with words before and after them.
+// versions, fractions, sums), in templates with words before and after them,
+// and codes from a zero ("079") in every language, said digit by digit.
 // What reaches a phonemizer holds no ASCII digit and no listed sign.
 // TV_VOICE_PROPERTIES_SEED picks the seed (fixed by default),
 // TV_VOICE_PROPERTIES_COUNT the sentences; a failure prints both with the
@@ -288,6 +289,54 @@ TEST(VoiceNumberProperties, FrenchTextStepSaysSerials) {
     expectSerialsSaid("fr",
                       [](std::string_view text) { return grammarStep(text, RuvoTextNormalizer::Language::french); },
                       kFrenchSerialSentences);
+}
+
+// Codes (plain digits from a zero, "079", "00399") in every language's
+// sentences: each voice's text step says them digit by digit, each digit as
+// it says the digit alone, and leaves no digit.
+TEST(VoiceNumberProperties, TextStepsSayCodesDigitByDigit) {
+    using Voice = RuvoTextNormalizer::Language;
+    struct Case {
+        const char* name;
+        std::function<std::string(std::string_view)> textStep;
+        std::vector<std::string_view> sentences;
+    };
+    const auto grammar = [](Voice language) {
+        return [language](std::string_view text) { return grammarStep(text, language); };
+    };
+    const Case cases[] = {
+        {"en", [](std::string_view text) { return EnglishTextNormalizer::normalize(text); },
+         {"The code is # today.", "#", "Room # is free.", "It was #, then."}},
+        {"de", grammar(Voice::german), {"Der Code ist # heute.", "#", "Zimmer # ist frei.", "Es war #, dann."}},
+        {"es", grammar(Voice::spanish), {"El código es # hoy.", "#", "La sala # está libre.", "Fue #, luego."}},
+        {"fr", grammar(Voice::french), {"Le code est # ce soir.", "#", "La salle # est libre.", "C'était #, puis."}},
+        {"hi", grammar(Voice::hindi), {"Code # hai.", "#", "Kamra # khali hai.", "Yeh # tha, phir."}},
+        {"zh", grammar(Voice::mandarin), {"代码是 # 。", "#", "房间#空着。", "密码是#，谢谢"}},
+        {"ja", grammar(Voice::japanese), {"コードは # です。", "#", "部屋#は空いています。", "番号は#です。"}},
+    };
+    const unsigned long seed = tvtest::generated_numbers::seed();
+    const unsigned long count = tvtest::generated_numbers::count();
+    for (const Case& language : cases) {
+        Random random(static_cast<Random::result_type>(seed));
+        int failures = 0;
+        for (unsigned long i = 0; i < count && failures < 12; ++i) {
+            std::string digits = "0";
+            const int more = 1 + below(random, 5);
+            for (int k = 0; k < more; ++k) digits += static_cast<char>('0' + below(random, 10));
+            const std::string_view sentence =
+                language.sentences[static_cast<std::size_t>(below(random, static_cast<int>(language.sentences.size())))];
+            const std::string input = fill(sentence, digits);
+            const std::string spoken = language.textStep(input);
+            std::string oneByOne;
+            for (const char digit : digits) {
+                oneByOne += (oneByOne.empty() ? "" : " ") + language.textStep(std::string(1, digit));
+            }
+            std::string wrong = rawLeft(spoken, Digits::spoken);
+            if (wrong.empty() && spoken.find(oneByOne) == std::string::npos) wrong = "digits " + oneByOne;
+            EXPECT_EQ(wrong, "") << language.name << " seed " << seed << " #" << i << ": " << input << " -> " << spoken;
+            if (!wrong.empty()) ++failures;
+        }
+    }
 }
 
 }  // namespace

@@ -26,6 +26,12 @@ bool allowed_chars(std::string_view body) {
 
 }  // namespace
 
+std::optional<std::string> spell_zero_led(std::string_view span, SpellDigits spell_digits) {
+    const std::string_view digits = text::trim(span);
+    if (digits.size() < 2 || digits.front() != '0' || !all_ascii_digits(digits)) return std::nullopt;
+    return spell_digits(digits);
+}
+
 std::optional<std::string> parse_grouped_cardinal(std::string_view span, NumberWords number_to_words,
                                                   std::string_view minus_word) {
     const std::string_view trimmed = text::trim(span);

@@ -66,7 +66,11 @@ TEST(DeMoney, Helpers) {
 
 TEST(DeTelephone, GoldenTable) {
     const OptionalGolden rows[] = {
-        {"null drei null eins zwei drei", std::nullopt},
+        {"drei null eins zwei drei vier", std::nullopt},
+        // Fewer digits from a zero are a code, its zeros kept.
+        {"null drei null eins zwei drei", "030123"},
+        {"null sieben", "07"},
+        {"null", std::nullopt},
         {"null drei null eins zwei drei vier", "030-1234"},
         {"eins zwei drei vier fünf sechs sieben acht", "1234-5678"},
         {"eins zwei drei vier fünf sechs sieben acht neun", "1234-56789"},

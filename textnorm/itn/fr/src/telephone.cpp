@@ -31,6 +31,9 @@ std::optional<std::string> parse(const SpanText& span) {
     if (words.empty()) return std::nullopt;
 
     std::string digits;
+    // A code said digit by digit from a zero ("zéro sept neuf") is read at any
+    // length, its zeros kept.
+    bool one_by_one = words.size() >= 2 && digit_value(words.front()) == 0;
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::string_view word = words[i];
         const bool repeat = word == "double" || word == "triple";
@@ -45,11 +48,12 @@ std::optional<std::string> parse(const SpanText& span) {
             digits.push_back(static_cast<char>('0' + *digit));
             continue;
         }
+        one_by_one = false;
         const auto value = cardinal::words_to_number(word);
         if (!value || *value < 0 || *value >= 100) return std::nullopt;
         digits += detail::to_decimal(*value);
     }
-    if (digits.size() < 6) return std::nullopt;
+    if (digits.size() < 6) return one_by_one ? std::optional<std::string>(digits) : std::nullopt;
     if (digits.size() == 9) digits.insert(digits.begin(), '0');
 
     std::string out;

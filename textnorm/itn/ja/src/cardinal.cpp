@@ -189,6 +189,19 @@ bool opens_numeral_word(std::string_view text, std::size_t pos, std::size_t end)
     return false;
 }
 
+// A code said digit by digit from a zero ("〇七九"): its digits, every zero
+// kept; nothing for a run that is no such code.
+std::optional<std::string> zero_led_digits(std::string_view run) {
+    if (run.size() < 6 || digit_at(run, 0) != 0) return std::nullopt;
+    std::string digits;
+    for (std::size_t pos = 0; pos < run.size(); pos += 3) {
+        const auto digit = digit_at(run, pos);
+        if (!digit) return std::nullopt;
+        digits.push_back(static_cast<char>('0' + *digit));
+    }
+    return digits;
+}
+
 }  // namespace
 
 std::string replace_kanji_numbers(std::string_view text) {
@@ -204,6 +217,8 @@ std::string replace_kanji_numbers(std::string_view text) {
         const std::string_view run = text.substr(pos, end - pos);
         if (opens_numeral_word(text, pos, end)) {
             out += run;
+        } else if (const auto digits = zero_led_digits(run)) {
+            out += *digits;
         } else if (const auto value = kanji_to_number(run)) {
             out += format_with_commas(static_cast<std::int64_t>(*value));
         } else {

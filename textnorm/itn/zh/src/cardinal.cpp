@@ -194,7 +194,26 @@ std::optional<std::uint64_t> read_numeral(std::u32string_view s) {
     return sum;
 }
 
+namespace {
+
+// A code or telephone number said digit by digit, from a zero ("零七九") or
+// with 幺 for one: its digits, every zero kept.
+std::optional<std::string> spoken_digits(std::u32string_view s) {
+    if (s.size() < 2 || s.size() > kMaxNumeralChars) return std::nullopt;
+    if (s[0] != kLing && s[0] != U'〇' && std::find(s.begin(), s.end(), kYao) == s.end()) return std::nullopt;
+    std::string digits;
+    for (const char32_t c : s) {
+        const auto digit = c == kYao ? std::optional<unsigned>(1) : digit_value(c);
+        if (!digit) return std::nullopt;
+        digits.push_back(static_cast<char>('0' + *digit));
+    }
+    return digits;
+}
+
+}  // namespace
+
 std::optional<std::string> format_cardinal_chars(std::u32string_view s) {
+    if (auto digits = spoken_digits(s)) return digits;
     return format_numeral(s, false);
 }
 

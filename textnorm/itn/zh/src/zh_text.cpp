@@ -44,6 +44,7 @@ bool is_point(char32_t cp) { return cp == U'点' || cp == U'點'; }
 bool is_numeral(char32_t cp) {
     switch (cp) {
         case U'十': case U'拾': case U'百': case U'佰': case U'千': case U'仟':
+        case kYao:
             return true;
         default:
             return is_group_multiplier(cp) || digit_value(cp).has_value();

@@ -31,6 +31,8 @@ struct Chars {
 Chars decode(std::string_view text);
 
 inline constexpr char32_t kLing = U'\u96F6';  // 零, the gap marker
+// 幺, one as telephone numbers and codes say it; a numeral only in digit runs.
+inline constexpr char32_t kYao = U'\u5E7A';
 
 // Value of one of the twenty digit characters.
 std::optional<unsigned> digit_value(char32_t cp);

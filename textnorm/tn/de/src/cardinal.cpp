@@ -4,6 +4,7 @@
 #include "signed_digits.h"
 
 #include "textnorm/text_util.h"
+#include "textnorm/tn/cardinal_family.h"
 #include "textnorm/tn/digit_groups.h"
 #include "textnorm/tn/integer_text.h"
 
@@ -40,6 +41,8 @@ bool points_group_thousands(std::string_view body) {
 }  // namespace
 
 std::optional<std::string> parse(std::string_view span) {
+    // A code's zeros are said ("079" is zero, seven, nine).
+    if (auto spelled = spell_zero_led(span, spell_digits)) return spelled;
     std::string_view text = text::trim(span);
     if (text.empty()) return std::nullopt;
     const bool negative = text.starts_with('-');

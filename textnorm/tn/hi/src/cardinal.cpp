@@ -1,6 +1,7 @@
 #include "textnorm/tn/hi/cardinal.h"
 
 #include "textnorm/text_util.h"
+#include "textnorm/tn/cardinal_family.h"
 #include "textnorm/tn/digit_groups.h"
 #include "textnorm/tn/hi/number_words.h"
 #include "textnorm/tn/integer_text.h"
@@ -30,6 +31,8 @@ bool has_number_chars_only(std::string_view body) {
 }  // namespace
 
 std::optional<std::string> parse(std::string_view span) {
+    // A code's zeros are said ("079" is zero, seven, nine).
+    if (auto spelled = spell_zero_led(span, spell_digits)) return spelled;
     const std::string_view text = text::trim(span);
     if (text.empty()) return std::nullopt;
     const bool negative = text.starts_with('-');

@@ -14,6 +14,8 @@ std::string say_number(std::int64_t value) {
 }  // namespace
 
 std::optional<std::string> parse(std::string_view span) {
+    // A code's zeros are said ("079" is zero, seven, nine).
+    if (auto spelled = spell_zero_led(span, spell_digits)) return spelled;
     return parse_grouped_cardinal(span, say_number, "mainasu");
 }
 

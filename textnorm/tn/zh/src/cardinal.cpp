@@ -1,6 +1,7 @@
 #include "textnorm/tn/zh/cardinal.h"
 
 #include "textnorm/text_util.h"
+#include "textnorm/tn/cardinal_family.h"
 #include "textnorm/tn/digit_groups.h"
 #include "textnorm/tn/integer_text.h"
 #include "textnorm/tn/zh/number_words.h"
@@ -21,6 +22,8 @@ bool only_number_chars(std::string_view body) {
 }  // namespace
 
 std::optional<std::string> parse(std::string_view span) {
+    // A code's zeros are said ("079" is zero, seven, nine).
+    if (auto spelled = spell_zero_led(span, spell_digits)) return spelled;
     const std::string_view t = text::trim(span);
     if (t.empty()) return std::nullopt;
     const bool negative = t.front() == '-';
