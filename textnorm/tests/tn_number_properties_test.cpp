@@ -1023,6 +1023,8 @@ TEST(NumberProperties, InversePathLeavesWordsThatOpenWithANumeral) {
         {"zh", "一起", "我们@去，带#个包。"},     {"zh", "一共", "@有#个人。"},       {"zh", "零下", "气温@#度。"},
         {"zh", "一样", "两个都@，买了#本。"},     {"zh", "一直", "他@等了#天。"},     {"ja", "一緒", "@に#人で行った。"},
         {"ja", "一番", "@好きなのは#番目だ。"},   {"ja", "一応", "@#個買った。"},
+        // 幺 outside digits, and zeros that leave a name out.
+        {"zh", "幺妹", "@买了#本书。"},           {"zh", "〇〇", "@先生来了#次。"},   {"ja", "〇〇", "@さんが#人来た。"},
     };
     const unsigned long seed = first_seed();
     const unsigned long count = sentence_count();
@@ -1234,7 +1236,8 @@ TEST(NumberProperties, CodesFromAZeroReadDigitByDigit) {
 // Chinese and Japanese codes said in numeral characters from a zero
 // ("零零三九九", "〇七九"), Chinese with 幺 for one as telephone numbers say
 // it, also where no zero leads ("幺三九"): the inverse path writes their
-// digits, every zero kept, and leaves the words around them.
+// digits, every zero kept, and leaves the words around them. Zeros alone
+// are no code ("〇〇さん" leaves a name out).
 TEST(NumberProperties, InversePathKeepsTheZerosOfACodeInCharacters) {
     static constexpr std::string_view kZhDigits[] = {"零", "一", "二", "三", "四", "五", "六", "七", "八", "九"};
     static constexpr std::string_view kJaDigits[] = {"〇", "一", "二", "三", "四", "五", "六", "七", "八", "九"};
@@ -1258,6 +1261,8 @@ TEST(NumberProperties, InversePathKeepsTheZerosOfACodeInCharacters) {
             std::string digits = fromZero ? "0" : "1";
             const int more = (fromZero ? 1 : 2) + below(random, fromZero ? 6 : 9);
             for (int k = 0; k < more; ++k) digits += static_cast<char>('0' + below(random, 10));
+            // Zeros alone ("〇〇さん") stand for a name left out.
+            if (digits.find_first_not_of('0') == std::string::npos) digits.back() = static_cast<char>('1' + below(random, 9));
             std::string said;
             for (const char digit : digits) {
                 const bool yao = language.yao && digit == '1' && (!fromZero || below(random, 2) == 0);

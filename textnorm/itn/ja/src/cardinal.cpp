@@ -190,7 +190,8 @@ bool opens_numeral_word(std::string_view text, std::size_t pos, std::size_t end)
 }
 
 // A code said digit by digit from a zero ("〇七九"): its digits, every zero
-// kept; nothing for a run that is no such code.
+// kept; nothing for a run that is no such code. Zeros alone ("〇〇さん")
+// stand for a name left out.
 std::optional<std::string> zero_led_digits(std::string_view run) {
     if (run.size() < 6 || digit_at(run, 0) != 0) return std::nullopt;
     std::string digits;
@@ -199,6 +200,7 @@ std::optional<std::string> zero_led_digits(std::string_view run) {
         if (!digit) return std::nullopt;
         digits.push_back(static_cast<char>('0' + *digit));
     }
+    if (digits.find_first_not_of('0') == std::string::npos) return std::nullopt;
     return digits;
 }
 

@@ -197,7 +197,8 @@ std::optional<std::uint64_t> read_numeral(std::u32string_view s) {
 namespace {
 
 // A code or telephone number said digit by digit, from a zero ("零七九") or
-// with 幺 for one: its digits, every zero kept.
+// with 幺 for one: its digits, every zero kept. Zeros alone ("〇〇") stand
+// for a name left out.
 std::optional<std::string> spoken_digits(std::u32string_view s) {
     if (s.size() < 2 || s.size() > kMaxNumeralChars) return std::nullopt;
     if (s[0] != kLing && s[0] != U'〇' && std::find(s.begin(), s.end(), kYao) == s.end()) return std::nullopt;
@@ -207,6 +208,7 @@ std::optional<std::string> spoken_digits(std::u32string_view s) {
         if (!digit) return std::nullopt;
         digits.push_back(static_cast<char>('0' + *digit));
     }
+    if (digits.find_first_not_of('0') == std::string::npos) return std::nullopt;
     return digits;
 }
 
