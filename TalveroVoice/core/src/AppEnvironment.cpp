@@ -120,7 +120,7 @@ void AppEnvironment::wire() {
         // them): the note shown was transcribed, so it is stored as a note
         // rather than offered as waiting for a transcription; it waits among
         // the kept recordings only if the store refuses it.
-        if (self->unsavedNoteRaw_.empty() || !self->saveNote(self->unsavedNoteRaw_, "Untitled note", std::nullopt)) {
+        if (self->unsavedNoteRaw_.empty() || !self->storeLetGoNote()) {
             self->unsavedNote.reset();
         }
         self->refreshKeptRecordings();

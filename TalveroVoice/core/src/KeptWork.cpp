@@ -24,7 +24,7 @@ void AppEnvironment::holdUnsavedNote(const std::filesystem::path& recording) {
     if (unsavedNote && *unsavedNote != *kept) {
         // The note shown before was transcribed: stored as a note rather than
         // offered as waiting for a transcription; kept only if the store refuses it.
-        if (unsavedNoteRaw_.empty() || !saveNote(unsavedNoteRaw_, "Untitled note", std::nullopt)) unsavedNote.reset();
+        if (unsavedNoteRaw_.empty() || !storeLetGoNote()) unsavedNote.reset();
         refreshKeptRecordings();
     }
     unsavedNote = *kept;
@@ -34,10 +34,29 @@ void AppEnvironment::holdUnsavedNote(const std::filesystem::path& recording) {
     // Its words beside it: a kill does not turn the note back into a
     // recording waiting for a transcription. Unwritten, the recording alone
     // stands for it, as before.
-    if (!detail::writeNoteWords(*kept, {unsavedNoteRaw_, unsavedNoteCleaned_, unsavedNoteSeconds_})) {
+    writeUnsavedNoteWords();
+    refreshKeptRecordings();
+}
+
+void AppEnvironment::writeUnsavedNoteWords() {
+    if (!unsavedNote) return;
+    const NoteTyping& typed = noteTyping.get();
+    if (!detail::writeNoteWords(*unsavedNote, {unsavedNoteRaw_, unsavedNoteCleaned_, unsavedNoteSeconds_,
+                                               typed.title, typed.notes})) {
         applog::error("notes: the words of a note not saved could not be kept beside its recording");
     }
-    refreshKeptRecordings();
+}
+
+void AppEnvironment::typeNote(NoteTyping typed) {
+    if (!noteTyping.set(std::move(typed))) return;
+    // Each change, as typed: a kill mid-word keeps what came before it.
+    writeUnsavedNoteWords();
+}
+
+bool AppEnvironment::storeLetGoNote() {
+    const NoteTyping& typed = noteTyping.get();
+    return saveNote(unsavedNoteRaw_, typed.title.empty() ? std::string("Untitled note") : typed.title,
+                    typed.notes.empty() ? std::nullopt : std::optional<std::string>(typed.notes));
 }
 
 bool AppEnvironment::restoreUnsavedNote() {
@@ -61,7 +80,9 @@ bool AppEnvironment::restoreUnsavedNote() {
         unsavedNoteRaw_ = words->raw;
         unsavedNoteCleaned_ = words->cleaned;
         unsavedNoteSeconds_ = words->seconds;
+        noteTyping.set({words->title, words->notes});
         applog::info("notes: a note transcribed and not saved before the last run ended is shown again on Notes");
+        unsavedNoteRestored.emit();
         return true;
     }
     return false;
@@ -85,10 +106,15 @@ std::optional<AppEnvironment::HeldNote> AppEnvironment::heldNote() const {
 AppEnvironment::NoteLetGo AppEnvironment::releaseUnsavedNote() {
     if (!unsavedNote) return NoteLetGo::none;
     // Transcribed, so stored as a note rather than offered as waiting for a
-    // transcription; it waits among the kept recordings only if the store refuses it.
-    const NoteLetGo done = unsavedNoteRaw_.empty()                                       ? NoteLetGo::wordless
-                           : saveNote(unsavedNoteRaw_, "Untitled note", std::nullopt) ? NoteLetGo::stored
-                                                                                       : NoteLetGo::refused;
+    // transcription. Refused, it is not let go: its words stay beside its
+    // recording (shown again after a quit) until a save stores them.
+    const NoteLetGo done = unsavedNoteRaw_.empty() ? NoteLetGo::wordless
+                           : storeLetGoNote()      ? NoteLetGo::stored
+                                                   : NoteLetGo::refused;
+    if (done == NoteLetGo::refused) {
+        applog::error("notes: a note let go for another could not be stored; it stays shown with its words kept");
+        return done;
+    }
     unsavedNote.reset();
     refreshKeptRecordings();
     return done;

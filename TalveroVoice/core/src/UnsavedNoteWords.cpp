@@ -58,7 +58,9 @@ bool writeNoteWords(const std::filesystem::path& recording, const NoteWords& wor
     if (!file) return false;
     const std::filesystem::path partial = file->parent_path() / ("." + file->filename().string() + ".partial");
     const std::string text =
-        nlohmann::json{{"raw", words.raw}, {"cleaned", words.cleaned}, {"seconds", words.seconds}}.dump();
+        nlohmann::json{{"raw", words.raw},     {"cleaned", words.cleaned}, {"seconds", words.seconds},
+                       {"title", words.title}, {"notes", words.notes}}
+            .dump();
     {
         std::ofstream out(partial, std::ios::binary | std::ios::trunc);
         out << text;
@@ -98,8 +100,15 @@ std::optional<NoteWords> readNoteWords(const std::filesystem::path& recording) {
         seconds == json.end() || !seconds->is_number()) {
         return std::nullopt;
     }
-    NoteWords words{raw->get<std::string>(), cleaned->get<std::string>(), seconds->get<double>()};
+    NoteWords words{raw->get<std::string>(), cleaned->get<std::string>(), seconds->get<double>(), {}, {}};
     if (words.raw.empty() || words.cleaned.empty()) return std::nullopt;
+    // Written before anything was typed for it (or by an earlier version): none.
+    const auto typed = [&](const char* key) {
+        const auto found = json.find(key);
+        return found != json.end() && found->is_string() ? found->get<std::string>() : std::string();
+    };
+    words.title = typed("title");
+    words.notes = typed("notes");
     return words;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The words of the note the note taker shows and has not saved, kept beside
 // its recording in the retry folder ("words-<UUID>.json", the recording's
-// UUID): a start after a kill shows the note as transcribed, with its words,
-// instead of offering its recording as waiting for a transcription. Written
+// UUID): a start after a kill shows the note as transcribed, with its words
+// and what the user typed for it, instead of offering its recording as
+// waiting for a transcription. Written
 // whole or not at all (a partial copy, synced, then renamed); the transcript
 // itself is never logged.
 
@@ -16,6 +17,9 @@ struct NoteWords {
     std::string raw;
     std::string cleaned;
     double seconds = 0;
+    // Typed on Notes for it (empty: nothing typed).
+    std::string title;
+    std::string notes;
 };
 
 // Where the words of `recording` (a kept note) are kept, in its folder;

@@ -755,7 +755,8 @@ protected:
     // by `step`): saves it, leaves it for another start, records the next
     // note (Notes stores it as "Untitled note" first), presses Retry on what
     // else waits, opens another recent note or clears the page (either lets
-    // it go, stored as "Untitled note"). Its words are stored once or still
+    // it go, stored as "Untitled note", or kept shown should the store refuse
+    // it). Its words are stored once or still
     // shown; never lost, never offered for a transcription.
     void afterTheStart(unsigned step) {
         if (!env_->unsavedNote) return;
@@ -814,21 +815,23 @@ protected:
             case 4:
             case 5: {
                 SCOPED_TRACE(step % 6 == 4 ? "then another recent note opened" : "then the page cleared");
-                // Notes lets it go in both: stored, or kept for a Retry only if the store refuses it.
+                // Notes lets it go in both: stored, or, should the store
+                // refuse it, still shown with its words kept beside it.
                 const auto done = env_->releaseUnsavedNote();
                 EXPECT_NE(done, talvero::AppEnvironment::NoteLetGo::wordless) << "a note shown again with no words";
                 const bool stored = done == talvero::AppEnvironment::NoteLetGo::stored;
-                EXPECT_FALSE(env_->unsavedNote);
-                EXPECT_FALSE(env_->heldNote());
                 if (stored) {
+                    EXPECT_FALSE(env_->unsavedNote);
+                    EXPECT_FALSE(env_->heldNote());
                     EXPECT_EQ(storedWords(), words) << "let go without being stored";
                     const auto record = container_->mainContext().transcript(id);
                     if (record) EXPECT_EQ(record->appName.get(), std::optional<std::string>("Untitled note"));
                     gone();
                 } else {
                     EXPECT_EQ(storedWords(), std::nullopt);
-                    const auto kept = env_->keptRecordings.get();
-                    EXPECT_NE(std::find(kept.begin(), kept.end(), recording), kept.end()) << "refused and lost";
+                    EXPECT_EQ(env_->unsavedNote, recording) << "refused and let go";
+                    ASSERT_TRUE(talvero::detail::readNoteWords(recording)) << "refused and its words lost";
+                    EXPECT_EQ(talvero::detail::readNoteWords(recording)->raw, words);
                 }
                 break;
             }

@@ -62,11 +62,17 @@ NoteTakerModel::NoteTakerModel(std::shared_ptr<AppEnvironment> env, ModelContext
     track(env_->lastOutputChanged);
     track(env_->lastRecordID);
     track(env_->lastTranscriptIsNote);
+    track(env_->unsavedNoteRestored);  // a page made before the start shows it
     // A note of no words is answered where the user looks.
     keep(env_->noSpeechHeard.observe([this](const std::optional<TranscriptSource>& heard) {
         if (heard != TranscriptSource::note) return;
         notice_ = std::string(noSpeechNotice);
         Q_EMIT changed();
+    }));
+    // A start that shows an unsaved note again brings back what was typed for it.
+    adoptTyping();
+    keep(env_->noteTyping.observe([this](const AppEnvironment::NoteTyping&) {
+        if (adoptTyping()) Q_EMIT changed();
     }));
     reload();
     // "Delete everything": a reopened note that went is no longer shown to
@@ -92,13 +98,25 @@ NoteTakerModel::~NoteTakerModel() = default;
 void NoteTakerModel::setTitle(std::string title) {
     if (title == title_) return;
     title_ = std::move(title);
+    keepTyping();
     Q_EMIT changed();
 }
 
 void NoteTakerModel::setNotesText(std::string notes) {
     if (notes == notesText_) return;
     notesText_ = std::move(notes);
+    keepTyping();
     Q_EMIT changed();
+}
+
+void NoteTakerModel::keepTyping() { env_->typeNote({title_, notesText_}); }
+
+bool NoteTakerModel::adoptTyping() {
+    const AppEnvironment::NoteTyping& typed = env_->noteTyping.get();
+    if (typed.title == title_ && typed.notes == notesText_) return false;
+    title_ = typed.title;
+    notesText_ = typed.notes;
+    return true;
 }
 
 bool NoteTakerModel::isRecordingNote() const {
@@ -211,6 +229,7 @@ void NoteTakerModel::startNewNote() {
     lastSaved_.reset();
     title_.clear();
     notesText_.clear();
+    keepTyping();
     selectedNoteID_.reset();
     reopened_.reset();
     if (showsEnvironmentNote()) {
@@ -221,15 +240,17 @@ void NoteTakerModel::startNewNote() {
     Q_EMIT changed();
 }
 
-void NoteTakerModel::clearTranscript() {
-    if (env_->state.get().kind == Kind::recording) return;
+bool NoteTakerModel::clearTranscript() {
+    if (env_->state.get().kind == Kind::recording) return true;
+    // The unsaved note shown beside another page's transcript: stored, not
+    // dropped; refused, it stays shown.
+    if (env_->heldNote() && !letUnsavedNoteGo()) return false;
     reopened_.reset();
-    // The unsaved note shown beside another page's transcript: stored, not dropped.
-    if (env_->heldNote()) letUnsavedNoteGo();
-    if (!showsEnvironmentNote()) return;  // a dictation's or a file's stays on its page
+    if (!showsEnvironmentNote()) return true;  // a dictation's or a file's stays on its page
     env_->lastRaw.set("");
     env_->lastCleaned.set("");
     clearLastOutput();
+    return true;
 }
 
 void NoteTakerModel::toggleRecording() {
@@ -262,7 +283,10 @@ void NoteTakerModel::toggleRecording() {
             reopened_.reset();
             selectedNoteID_.reset();
         }
-        clearTranscript();
+        if (!clearTranscript()) {
+            Q_EMIT changed();
+            return;
+        }
         env_->startRecording(TranscriptSource::note, false, false);
         Q_EMIT changed();
     }
@@ -299,25 +323,35 @@ bool NoteTakerModel::saveCurrentNote() {
     return true;
 }
 
-void NoteTakerModel::letUnsavedNoteGo() {
+bool NoteTakerModel::letUnsavedNoteGo() {
     using LetGo = AppEnvironment::NoteLetGo;
+    const std::string title = title_.empty() ? std::string(untitledNote) : title_;
     const LetGo done = env_->releaseUnsavedNote();
-    if (done == LetGo::stored) notice_ = "The note shown before was saved as \"" + std::string(untitledNote) + "\".";
-    if (done != LetGo::refused) return;
+    if (done == LetGo::stored) notice_ = "The note shown before was saved as \"" + title + "\".";
+    if (done != LetGo::refused) return true;
+    // Not let go: it stays on the page, its words and what was typed kept on
+    // this computer until a save stores them.
     const std::string why = env_->lastSaveRefusal();
-    notice_ = "The note shown before could not be saved" + (why.empty() ? std::string() : ": " + why) +
-              ". Its recording is kept on " + keptRecordingPage(true) + ", where Retry transcribes it again.";
+    notice_ = "The note shown could not be saved" + (why.empty() ? std::string() : ": " + why) +
+              ". It stays on Notes, kept on this computer through a quit too: Save note keeps it once that is done, and "
+              "New note discards it.";
+    return false;
 }
 
 void NoteTakerModel::selectNote(const ModelContext::RecordPtr& record) {
     if (!record) return;
+    // The page's own texts: another page's transcript stays as it is. A note
+    // shown but not saved is stored first, under what was typed for it;
+    // refused, it stays shown and the other is not opened.
+    if ((showsEnvironmentNote() || env_->heldNote()) && !letUnsavedNoteGo()) {
+        Q_EMIT changed();
+        return;
+    }
     selectedNoteID_ = record->id.get();
     lastSaved_.reset();
     title_ = record->appName.get().value_or("");
     notesText_ = record->notes.get().value_or("");
-    // The page's own texts: another page's transcript stays as it is. A note
-    // shown but not saved is stored first.
-    if (showsEnvironmentNote() || env_->heldNote()) letUnsavedNoteGo();
+    keepTyping();
     reopened_ = Reopened{record->rawText.get(), record->text.get()};
     Q_EMIT changed();
 }

@@ -735,15 +735,17 @@ TEST_F(NoteTakerModelTest, EachNoteRecordedAfterAnotherIsKeptAndSaidNeverOffered
                 EXPECT_FALSE(model_->transcript().empty());
                 EXPECT_TRUE(model_->saveEnabled());
                 // The user opens another recent note: the one shown is stored
-                // as "Untitled note" first, never sent back to be transcribed.
+                // first under the title in its field ("Untitled note" when
+                // empty), never sent back to be transcribed.
                 const auto recent = model_->recentNotes();
                 if (!recent.empty() && draw() % 3 == 0) {
                     SCOPED_TRACE("then another recent note opened");
                     clock_->advance(std::chrono::seconds(1));  // stored after the one the record button stored
                     model_->selectNote(recent[draw() % recent.size()]);
-                    stored.push_back({shown->raw, "Untitled note", shown->seconds});
+                    stored.push_back({shown->raw, title.empty() ? std::string("Untitled note") : title, shown->seconds});
                     shown.reset();
-                    EXPECT_EQ(model_->errorMessage().value_or(""), "The note shown before was saved as \"Untitled note\".");
+                    EXPECT_EQ(model_->errorMessage().value_or(""),
+                              "The note shown before was saved as \"" + stored.back().title + "\".");
                     EXPECT_FALSE(env_->unsavedNote);
                 }
             }

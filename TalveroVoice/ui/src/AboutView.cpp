@@ -18,6 +18,7 @@
 #include <QAbstractButton>
 #include <QBoxLayout>
 #include <QFile>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -58,13 +59,35 @@ protected:
     }
 };
 
+// Between a link's labels and the ring drawn around them while it has the focus.
+constexpr int kLinkRingRoom = 3;
+
+// A link is pressed from the keyboard with Enter as with Space (a button
+// alone takes only Space).
+class EnterPresses final : public QObject {
+public:
+    explicit EnterPresses(QAbstractButton* button) : QObject(button) { button->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+        auto* button = static_cast<QAbstractButton*>(watched);
+        if (button->isEnabled()) button->click();
+        return true;
+    }
+};
+
 // Labels that run `action` on a click: a button to a screen reader, named
-// by `name`, its labels drawing it.
+// by `name`, its labels drawing it. A stop of the Tab order, its ring drawn
+// around it while it has the focus.
 class AboutClickable final : public QAbstractButton {
 public:
     AboutClickable(const QString& name, std::function<void()> action) : action_(std::move(action)) {
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::NoFocus);  // as before: reached by the pointer or a screen reader's press
+        setFocusPolicy(Qt::StrongFocus);
+        new EnterPresses(this);
         setAccessibleName(name);
         // Its labels keep their own colours: a button's background role would
         // have them draw in its text role.
@@ -74,7 +97,22 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {}
+    void paintEvent(QPaintEvent*) override {
+        if (!hasFocus()) return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(kit::Palette::signalText(), 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 4, 4);
+    }
+    void focusInEvent(QFocusEvent* event) override {
+        QAbstractButton::focusInEvent(event);
+        update();
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        QAbstractButton::focusOutEvent(event);
+        update();
+    }
 
 private:
     std::function<void()> action_;
@@ -188,11 +226,12 @@ AboutView::AboutView(pages::AboutModel* model, QWidget* parent) : QWidget(parent
                                        QString("arrow.up.right"));
     product->setCompact(true);
     connect(product, &QAbstractButton::clicked, this, [this] { model_->openProductSite(); });
+    new EnterPresses(product);
     links->addWidget(product, 0, Qt::AlignRight);
     auto* makerLink = new AboutClickable(QString::fromStdString(pages::hostName(pages::webAddress::maker)),
                                         [this] { model_->openMakerSite(); });
     auto* makerLayout = new QHBoxLayout(makerLink);
-    makerLayout->setContentsMargins(0, 0, 0, 0);
+    makerLayout->setContentsMargins(kLinkRingRoom, kLinkRingRoom, kLinkRingRoom, kLinkRingRoom);
     makerLayout->addWidget(aboutText(QString::fromStdString(pages::hostName(pages::webAddress::maker)),
                                      kit::Typeface::body, 10.5, kit::FontWeight::regular, kit::ColorRole::inkMuted));
     links->addWidget(makerLink, 0, Qt::AlignRight);
@@ -225,14 +264,15 @@ AboutView::AboutView(pages::AboutModel* model, QWidget* parent) : QWidget(parent
     privacy->contentLayout()->addWidget(privacyText);
     auto* privacyLink = new AboutClickable("Open Privacy page", [this] { model_->openPrivacyPage(); });
     auto* linkRow = new QHBoxLayout(privacyLink);
-    linkRow->setContentsMargins(0, 0, 0, 0);
+    linkRow->setContentsMargins(kLinkRingRoom, kLinkRingRoom, kLinkRingRoom, kLinkRingRoom);
     linkRow->setSpacing(6);
     linkRow->addWidget(new kit::SymbolView("checkmark.circle", 9, kit::Palette::signalText()));
     auto* linkText = aboutText("Open Privacy page", kit::Typeface::body, 10.5, kit::FontWeight::medium,
                                kit::ColorRole::signalText);
     linkRow->addWidget(linkText);
     linkRow->addStretch(1);
-    privacy->contentLayout()->addWidget(privacyLink);
+    // As wide as its label: its ring and its clicks are the link's alone.
+    privacy->contentLayout()->addWidget(privacyLink, 0, Qt::AlignLeft);
     privacy->contentLayout()->addStretch(1);
     cards->addBlock(privacy, 1);
 

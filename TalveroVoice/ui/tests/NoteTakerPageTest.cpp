@@ -1,6 +1,11 @@
 #include "talvero/ui/NoteTakerPage.h"
 
+#include "AudioTestSignals.h"
+#include "FileSizeCap.h"
+#include "ModesApply.h"
 #include "PageWorld.h"
+#include "SeededOrders.h"
+#include "talvero/RecordingFiles.h"
 #include "talvero/ui/ErrorBanner.h"
 #include "talvero/ui/RecordButton.h"
 #include "talvero/uikit/KitButton.h"
@@ -18,8 +23,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
+#include <random>
+#include <string>
 
 namespace note_taker_page_tests {
 
@@ -210,6 +221,257 @@ TEST_F(NoteTakerPageTest, TheErrorBannerShowsANotesFailureAndClosesToIdle) {
     EXPECT_EQ(env().state.get(), RecordingState::idle());
     EXPECT_EQ(parts().errorBanner, nullptr);
     QApplication::processEvents();
+}
+
+// A note transcribed and shown on Notes, not saved: its recording kept as the
+// environment's finish keeps it.
+std::filesystem::path transcribeNote(tvtest::PageWorld& world, const std::string& raw, double seconds) {
+    const auto recording = world.scratch.path() / (talvero::recordingPrefix(talvero::RecordingPurpose::note) + "-" +
+                                                   talvero::Uuid::random().uuidString() + ".wav");
+    // Its audio, as long as the note: a start removes a recording that holds too little to transcribe.
+    audiotest::writeWav(recording, 16000, {audiotest::sine(220, 16000, static_cast<std::size_t>(seconds * 16000), 0.2f)});
+    world.env->recordingContext.set(TranscriptSource::note);
+    world.env->finishTranscription(talvero::TranscriptionOutput{raw, 0.9f, seconds, 0.1, "parakeet-v3"}, false,
+                                   seconds, recording);
+    return world.env->unsavedNote.value_or(std::filesystem::path());
+}
+
+// What is kept beside a note's recording of its words and what was typed
+// for it (the words file); empty when nothing is.
+std::string keptWords(const std::filesystem::path& recording) {
+    const auto id = talvero::recordingName(recording).id;
+    if (!id) return {};
+    std::ifstream in(recording.parent_path() / ("words-" + id->uuidString() + ".json"), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// One stored note, for a recent row to open.
+void storeOtherNote(tvtest::PageWorld& world) {
+    talvero::TranscriptRecord::Values values;
+    values.id = talvero::Uuid::random();
+    values.rawText = "the other note";
+    values.text = "The other note.";
+    values.createdAt = std::chrono::system_clock::now() - std::chrono::hours(1);
+    values.sourceRaw = "note";
+    values.appName = std::string("Other");
+    auto& context = world.container->mainContext();
+    context.insert(std::make_shared<talvero::TranscriptRecord>(std::move(values)));
+    context.save();
+}
+
+// The page over the world's environment, its start (bootstrap) before or
+// after the page is made, as a start that shows the window first or not.
+std::unique_ptr<NoteTakerPage> startPage(tvtest::PageWorld& world, std::shared_ptr<talvero::ManualTimerScheduler> timers,
+                                         bool pageFirst) {
+    if (!pageFirst) world.env->bootstrap();
+    auto services = world.pageServices();
+    services.scheduler = std::move(timers);
+    auto page = std::make_unique<NoteTakerPage>(services);
+    if (pageFirst) world.env->bootstrap();
+    QApplication::processEvents();
+    return page;
+}
+
+// Typed as the user types: each key, some corrected with Backspace.
+void typeInto(QWidget* field, const QString& text, std::mt19937_64& draw) {
+    field->setFocus();
+    for (const QChar c : text) {
+        if (draw() % 9 == 0) {
+            QTest::keyClicks(field, "x");
+            QTest::keyClick(field, Qt::Key_Backspace);
+        }
+        if (c == QLatin1Char('\n')) {
+            QTest::keyClick(field, Qt::Key_Return);
+        } else if (c.unicode() < 0x80) {
+            QTest::keyClicks(field, QString(c));
+        } else {
+            // A letter no key of the test's keyboard names: its text alone, as an input method gives it.
+            QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+    }
+}
+
+const char* const kTitles[] = {"", "Launch plan", "R\u00e9union caf\u00e9", "\u65e5\u672c\u8a9e\u306e\u30e1\u30e2",
+                               "Q3 \"figures\" & <b>risks</b>", ("A title long enough to run past the field's end, "
+                                "and then some more of it")};
+const char* const kNotes[] = {"", "ask Maren", "line one\nline two", "  spaced out  ", "\u00fcber alles"};
+
+// Whatever the user typed for a note shown and not saved (title and notes,
+// any letters, corrected as typed) is kept with its words: the application
+// quit or killed before the note was let go shows it again with its title
+// and notes (the start before or after the page is made), and opening
+// another recent note stores it under that title with those notes, never as
+// "Untitled note" unless no title was typed. TV_NOTE_TYPING_SEED and
+// TV_NOTE_TYPING_ORDERS pick the series.
+TEST(NoteTakerPageTyping, WhatIsTypedForANoteIsKeptThroughAQuitAKillAndItsLetGo) {
+    const tvtest::SeededOrders orders("TV_NOTE_TYPING", 6);
+    for (unsigned long seed = orders.first; seed < orders.first + orders.count; ++seed) {
+        SCOPED_TRACE("TV_NOTE_TYPING_SEED=" + std::to_string(seed));
+        std::mt19937_64 draw(seed);
+        tvtest::PageWorld world;
+        auto timers = std::make_shared<talvero::ManualTimerScheduler>();
+        storeOtherNote(world);
+        auto page = startPage(world, timers, true);
+        const std::string raw = "so the launch is ready " + std::to_string(seed % 1000);
+        const double seconds = 3 + static_cast<double>(draw() % 50);
+        const auto recording = transcribeNote(world, raw, seconds);
+        ASSERT_FALSE(recording.empty()) << "the note was not kept";
+        ASSERT_FALSE(page->parts().transcript->isHidden());
+
+        const QString title = QString::fromUtf8(kTitles[draw() % std::size(kTitles)]);
+        const QString notes = QString::fromUtf8(kNotes[draw() % std::size(kNotes)]);
+        typeInto(page->parts().title, title, draw);
+        typeInto(page->parts().notes, notes, draw);
+        ASSERT_EQ(page->parts().title->text(), title);
+        ASSERT_EQ(page->parts().notes->toPlainText(), notes);
+
+        // Ended once or twice before it is let go: by its quit, or killed.
+        const int ends = static_cast<int>(draw() % 3);
+        for (int end = 0; end < ends; ++end) {
+            const bool quit = draw() % 2 == 0;
+            SCOPED_TRACE(quit ? "quit" : "killed");
+            page.reset();
+            world.restart(quit);
+            page = startPage(world, timers, draw() % 2 == 0);
+            ASSERT_EQ(world.env->unsavedNote, recording) << "not shown again";
+            ASSERT_TRUE(std::filesystem::exists(recording)) << "its recording gone";
+            EXPECT_EQ(page->parts().transcript->text().toStdString(), world.env->heldNote()->cleaned);
+            EXPECT_EQ(page->parts().title->text(), title) << "its title lost";
+            EXPECT_EQ(page->parts().notes->toPlainText(), notes) << "its notes lost";
+            EXPECT_EQ(page->parts().timer->text().toStdString(), pages::noteTimeText(seconds));
+        }
+
+        // Another recent note opened: the one shown is stored first, under what was typed.
+        ASSERT_FALSE(page->parts().rows.empty());
+        const auto other = std::find_if(page->parts().rows.begin(), page->parts().rows.end(),
+                                        [](const auto& row) { return row.title->text() == "Other"; });
+        ASSERT_NE(other, page->parts().rows.end());
+        other->button->click();
+        QApplication::processEvents();
+        const std::string stored = title.isEmpty() ? std::string("Untitled note") : title.toStdString();
+        ASSERT_NE(page->parts().errorBanner, nullptr);
+        EXPECT_EQ(page->parts().errorBanner->message().toStdString(), "The note shown before was saved as \"" + stored + "\".");
+        EXPECT_EQ(page->parts().title->text(), "Other");
+        const auto id = talvero::recordingName(recording).id.value();
+        const auto record = world.container->mainContext().transcript(id);
+        ASSERT_TRUE(record) << "let go without being stored";
+        EXPECT_EQ(record->rawText.get(), raw);
+        EXPECT_EQ(record->appName.get().value_or(""), stored);
+        const std::string trimmed = notes.trimmed().toStdString();
+        EXPECT_EQ(record->notes.get().value_or(""), trimmed);
+        EXPECT_DOUBLE_EQ(record->duration.get(), seconds);
+        EXPECT_FALSE(std::filesystem::exists(recording));
+        EXPECT_FALSE(world.env->unsavedNote);
+        page.reset();
+    }
+}
+
+// The store refusing the note let go (its disk full while the page is open,
+// or its file read-only for the start that showed the note again), on a
+// real SQLite file: the page names what happened and the way out, and the
+// note stays shown with its title, its words kept beside its recording, so
+// a kill loses nothing; once the refusal is lifted, Save note stores it once.
+TEST(NoteTakerPageTyping, AStoreThatRefusesTheNoteLetGoIsToldAndLosesNothing) {
+    enum class Fault { fullDisk, readOnlyFile };
+    const struct {
+        Fault fault;
+        const char* name;
+        const char* cause;
+        const char* wayOut;
+    } cases[] = {
+        {Fault::fullDisk, "a full disk", "the disk that holds it is full", "free some space on it"},
+        {Fault::readOnlyFile, "the file read-only", "is read-only for you", "chmod u+w"},
+    };
+    for (const auto& c : cases) {
+        for (const bool killedWhileRefused : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (killedWhileRefused ? ", then killed" : ""));
+            tvtest::PageWorld world;
+            auto timers = std::make_shared<talvero::ManualTimerScheduler>();
+            storeOtherNote(world);
+            auto page = startPage(world, timers, true);
+            const std::string raw = "the budget is final";
+            const auto recording = transcribeNote(world, raw, 7);
+            ASSERT_FALSE(recording.empty());
+            std::mt19937_64 draw(killedWhileRefused);
+            typeInto(page->parts().title, "Budget", draw);
+            typeInto(page->parts().notes, "call Ines", draw);
+            const auto store = world.scratch.path() / "Vurer.store";
+            std::optional<tvtest::ModesApply> modes;
+            std::optional<tvtest::FileSizeCap> cap;
+            const auto lift = [&] {
+                cap.reset();
+                ::chmod(store.c_str(), 0600);
+                modes.reset();
+            };
+            modes.emplace();
+            if (c.fault == Fault::fullDisk) {
+                cap.emplace(0);
+            } else {
+                // The store opens read-only at the next start.
+                page.reset();
+                ::chmod(store.c_str(), 0400);
+                world.restart(false);
+                page = startPage(world, timers, true);
+                ASSERT_EQ(world.env->unsavedNote, recording);
+            }
+
+            const auto other = std::find_if(page->parts().rows.begin(), page->parts().rows.end(),
+                                            [](const auto& row) { return row.title->text() == "Other"; });
+            ASSERT_NE(other, page->parts().rows.end());
+            other->button->click();
+            QApplication::processEvents();
+            ASSERT_NE(page->parts().errorBanner, nullptr) << "the refusal not told";
+            const std::string told = page->parts().errorBanner->message().toStdString();
+            EXPECT_NE(told.find("could not be saved"), std::string::npos) << told;
+            EXPECT_NE(told.find(c.cause), std::string::npos) << told;
+            EXPECT_NE(told.find(c.wayOut), std::string::npos) << told;
+            EXPECT_NE(told.find("Save note"), std::string::npos) << told;
+            EXPECT_EQ(told.find("Retry"), std::string::npos) << "offered for a transcription: " << told;
+            // Still shown, the other note not opened over it.
+            EXPECT_EQ(page->parts().title->text(), "Budget");
+            EXPECT_EQ(page->parts().notes->toPlainText(), "call Ines");
+            EXPECT_FALSE(page->parts().transcript->isHidden());
+            EXPECT_TRUE(page->parts().save->isEnabled());
+            ASSERT_EQ(world.env->unsavedNote, recording);
+            const std::string kept = keptWords(recording);
+            EXPECT_NE(kept.find(raw), std::string::npos) << "its words lost: " << kept;
+            EXPECT_NE(kept.find("Budget"), std::string::npos) << "its title lost: " << kept;
+            EXPECT_NE(kept.find("call Ines"), std::string::npos) << "its notes lost: " << kept;
+            for (const auto& file : world.env->keptRecordings.get()) EXPECT_NE(file, recording) << "offered for a Retry";
+
+            // The way out followed: the refusal lifted, and the application
+            // started again where it says so (or killed while refused).
+            lift();
+            const bool startAgain = told.find("open it again") != std::string::npos;
+            if (killedWhileRefused || startAgain) {
+                page.reset();
+                world.restart(!killedWhileRefused);
+                page = startPage(world, timers, draw() % 2 == 0);
+                ASSERT_EQ(world.env->unsavedNote, recording) << "lost with the end of the application";
+                ASSERT_TRUE(std::filesystem::exists(recording)) << "its recording gone";
+                EXPECT_EQ(page->parts().title->text(), "Budget");
+                EXPECT_EQ(page->parts().notes->toPlainText(), "call Ines");
+            }
+            page->parts().save->click();
+            QApplication::processEvents();
+            const auto id = talvero::recordingName(recording).id.value();
+            const auto record = world.container->mainContext().transcript(id);
+            ASSERT_TRUE(record) << "not stored once the refusal was lifted: "
+                                << (page->parts().errorBanner ? page->parts().errorBanner->message().toStdString()
+                                                              : std::string("nothing said"));
+            EXPECT_EQ(record->rawText.get(), raw);
+            EXPECT_EQ(record->appName.get().value_or(""), "Budget");
+            EXPECT_EQ(record->notes.get().value_or(""), "call Ines");
+            EXPECT_FALSE(std::filesystem::exists(recording));
+            EXPECT_EQ(keptWords(recording), "") << "its words kept once stored";
+            page.reset();
+            // Stored once, and the next start reads it.
+            world.restart(false);
+            int found = 0;
+            for (const auto& note : world.container->mainContext().transcriptsNewestFirst()) found += note->rawText.get() == raw;
+            EXPECT_EQ(found, 1);
+        }
+    }
 }
 
 }  // namespace note_taker_page_tests

@@ -41,7 +41,31 @@ public:
 
 class PageWorld {
 public:
-    PageWorld() {
+    PageWorld() { env = makeEnvironment(); }
+    ~PageWorld() {
+        // No worker of this world may resume anything in a later test's event loop.
+        context->drainAndJoin([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
+        env.reset();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+    PageWorld(const PageWorld&) = delete;
+    PageWorld& operator=(const PageWorld&) = delete;
+
+    // The application ended (`quit`: through its own quit, else killed) and
+    // started again over the same settings, store and kept recordings, up to
+    // its first window (bootstrap). Pages over the old one must be gone.
+    void restart(bool quit) {
+        if (quit) env->keepWorkForQuit();
+        context->drainAndJoin([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
+        env.reset();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        container.reset();
+        container = talvero::ModelContainer::open(scratch.path() / "Vurer.store");
+        context = std::make_shared<talvero::MainContext>(talvero::MainContext::qtExecutor(), timers, 2);
+        env = makeEnvironment();
+    }
+
+    std::shared_ptr<talvero::AppEnvironment> makeEnvironment() {
         talvero::AppEnvironment::Services services;
         services.context = context;
         services.settings = settings;
@@ -53,16 +77,8 @@ public:
         services.container = container;
         services.pendingFolder = scratch.path() / "Pending";  // never the user's kept recordings
         services.notifications = notifications;
-        env = talvero::AppEnvironment::make(std::move(services));
+        return talvero::AppEnvironment::make(std::move(services));
     }
-    ~PageWorld() {
-        // No worker of this world may resume anything in a later test's event loop.
-        context->drainAndJoin([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
-        env.reset();
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-    }
-    PageWorld(const PageWorld&) = delete;
-    PageWorld& operator=(const PageWorld&) = delete;
 
     talvero::ui::PageServices pageServices() {
         talvero::ui::PageServices services;

@@ -873,4 +873,57 @@ TEST_F(ShellWindowTest, ALinkNoBrowserTakesSaysSoOnTheAboutPage) {
     }
 }
 
+// Every link on About is reached with Tab (and Shift+Tab) and opens its
+// address with Enter as with Space, each named to a screen reader; the
+// page's other buttons stay in the order. The Tab order is walked from the
+// page's first stop round to it again, as a keyboard user goes.
+TEST_F(ShellWindowTest, EveryLinkOnAboutIsReachedAndPressedFromTheKeyboard) {
+    ui::AboutView about(new pages::AboutModel(settings_, models(), *scheduler_, log_.operations()));
+    about.resize(1000, 760);
+    about.show();
+    about.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&about));
+    const std::vector<std::string> links{"https://talvero.app", "https://talvero.org", "https://talvero.app/privacy"};
+    for (const auto key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+        SCOPED_TRACE(key == Qt::Key_Tab ? "Tab" : "Shift+Tab");
+        about.setFocus();
+        QTest::keyClick(&about, key);
+        QWidget* first = QApplication::focusWidget();
+        ASSERT_NE(first, nullptr) << "nothing on About takes the focus";
+        std::vector<QWidget*> stops{first};
+        for (int step = 0; step < 40; ++step) {
+            QTest::keyClick(QApplication::focusWidget(), key);
+            QWidget* now = QApplication::focusWidget();
+            if (now == first) break;
+            stops.push_back(now);
+        }
+        EXPECT_EQ(QApplication::focusWidget(), first) << "the Tab order does not come round";
+        std::set<std::string> opened;
+        for (int round = 0; round < 2; ++round) {
+            const Qt::Key press = round == 0 ? Qt::Key_Return : Qt::Key_Space;
+            SCOPED_TRACE(round == 0 ? "Enter" : "Space");
+            for (QWidget* stop : stops) {
+                auto* button = qobject_cast<QAbstractButton*>(stop);
+                if (!button || button == about.licensesButton()) continue;  // the sheet is its own test
+                log_.calls.clear();
+                stop->setFocus(Qt::TabFocusReason);
+                QTest::keyClick(stop, press);
+                for (const auto& call : log_.calls) {
+                    if (call.rfind("open ", 0) != 0) continue;
+                    const std::string address = call.substr(5);
+                    opened.insert(address + (round == 0 ? " by Enter" : " by Space"));
+                    const QString name = button->accessibleName().isEmpty() ? button->text() : button->accessibleName();
+                    EXPECT_FALSE(name.trimmed().isEmpty()) << address << " has no name for a screen reader";
+                }
+            }
+        }
+        for (const auto& link : links) {
+            EXPECT_TRUE(opened.contains(link + " by Enter")) << link << " not reached and opened with Enter";
+            EXPECT_TRUE(opened.contains(link + " by Space")) << link << " not reached and opened with Space";
+        }
+        EXPECT_NE(std::find(stops.begin(), stops.end(), about.copyButton()), stops.end());
+        EXPECT_NE(std::find(stops.begin(), stops.end(), about.licensesButton()), stops.end());
+    }
+}
+
 }  // namespace shell_window_tests

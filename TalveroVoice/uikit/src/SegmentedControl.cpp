@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -41,6 +42,7 @@ void SegmentedControl::setCurrentIndex(int index) {
     current_ = index;
     update();
     tellSegmentsChosen(this, before, current_);
+    if (hasFocus()) tellSegmentFocused(this);
     Q_EMIT currentIndexChanged(current_);
 }
 
@@ -97,10 +99,12 @@ void SegmentedControl::paintEvent(QPaintEvent*) {
         painter.setPen(chosen ? Palette::ink() : Palette::inkSoft());
         painter.drawText(segment, Qt::AlignCenter, labels_.at(i));
     }
-    if (hasFocus()) {
-        painter.setPen(QPen(withOpacity(Palette::signal(), 0.55), 1));
+    // The focus is the chosen segment's: its ring is drawn around it.
+    if (hasFocus() && current_ >= 0) {
+        const double radius = kTrackRadius - kTrackInset;
+        painter.setPen(QPen(Palette::signalText(), 1.5));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kTrackRadius, kTrackRadius);
+        painter.drawRoundedRect(segmentRect(current_).adjusted(0.75, 0.75, -0.75, -0.75), radius - 0.75, radius - 0.75);
     }
 }
 
@@ -111,13 +115,38 @@ void SegmentedControl::mousePressEvent(QMouseEvent* event) {
 }
 
 void SegmentedControl::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Left) {
-        setCurrentIndex(current_ - 1);
-    } else if (event->key() == Qt::Key_Right) {
-        setCurrentIndex(current_ + 1);
-    } else {
-        QWidget::keyPressEvent(event);
+    // Up and Down as a radio group's; a row of tabs leaves them to the page.
+    const bool radio = !switchesPages_;
+    switch (event->key()) {
+        case Qt::Key_Left: setCurrentIndex(current_ - 1); break;
+        case Qt::Key_Right: setCurrentIndex(current_ + 1); break;
+        case Qt::Key_Up:
+            if (!radio) return QWidget::keyPressEvent(event);
+            setCurrentIndex(current_ - 1);
+            break;
+        case Qt::Key_Down:
+            if (!radio) return QWidget::keyPressEvent(event);
+            setCurrentIndex(current_ + 1);
+            break;
+        case Qt::Key_Home: setCurrentIndex(0); break;
+        case Qt::Key_End: setCurrentIndex(static_cast<int>(labels_.size()) - 1); break;
+        default: QWidget::keyPressEvent(event);
     }
+}
+
+void SegmentedControl::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update();
+    // After the focus event Qt tells of the control itself: the chosen
+    // segment is the one announced.
+    QTimer::singleShot(0, this, [this] {
+        if (hasFocus()) tellSegmentFocused(this);
+    });
+}
+
+void SegmentedControl::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 }  // namespace talvero::uikit

@@ -49,6 +49,9 @@ public:
         const bool chosen = control_->currentIndex() == index_;
         state.disabled = !control_->isEnabled();
         state.invisible = !control_->isVisible();
+        // The control's focus is the chosen segment's.
+        state.focusable = chosen && control_->isEnabled() && control_->focusPolicy() != Qt::NoFocus;
+        state.focused = chosen && control_->hasFocus();
         if (control_->switchesPages()) {
             state.selectable = true;
             state.selected = chosen;
@@ -89,6 +92,15 @@ public:
         return control()->switchesPages() ? QAccessible::PageTabList : QAccessible::Grouping;
     }
     int childCount() const override { return static_cast<int>(control()->labels().size()); }
+    // The chosen segment holds the focus, not the group.
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        if (control()->currentIndex() >= 0) state.focused = false;
+        return state;
+    }
+    QAccessibleInterface* focusChild() const override {
+        return control()->hasFocus() ? child(control()->currentIndex()) : nullptr;
+    }
     QAccessibleInterface* child(int index) const override {
         if (index < 0 || index >= childCount()) return nullptr;
         auto found = segments_.constFind(index);
@@ -122,6 +134,15 @@ QAccessibleInterface* segmentedControlFactory(const QString& className, QObject*
 }
 
 }  // namespace
+
+void tellSegmentFocused(SegmentedControl* control) {
+    QAccessibleInterface* group = QAccessible::queryAccessibleInterface(control);
+    if (group == nullptr) return;
+    if (QAccessibleInterface* segment = group->child(control->currentIndex())) {
+        QAccessibleEvent event(segment, QAccessible::Focus);
+        QAccessible::updateAccessibility(&event);
+    }
+}
 
 void exposeSegmentedControls() {
     static const bool installed = [] {

@@ -10,5 +10,7 @@ class SegmentedControl;
 void exposeSegmentedControls();
 // Tells the accessibility clients the chosen segment moved from `before` to `now`.
 void tellSegmentsChosen(SegmentedControl* control, int before, int now);
+// Tells them the keyboard focus is on the chosen segment (the control has it).
+void tellSegmentFocused(SegmentedControl* control);
 
 }  // namespace talvero::uikit

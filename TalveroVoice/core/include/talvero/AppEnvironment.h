@@ -169,6 +169,16 @@ public:
     // lastRaw and lastCleaned are a note's transcript, the note taker's to
     // show; any other (a dictation, a file, live, a selection) is not.
     platform::Observable<bool> lastTranscriptIsNote{false};
+    // What the user typed on Notes for the note shown there (typeNote); a
+    // start that shows an unsaved note again sets it to what was typed for it.
+    struct NoteTyping {
+        std::string title;
+        std::string notes;
+        bool operator==(const NoteTyping&) const = default;
+    };
+    platform::Observable<NoteTyping> noteTyping;
+    // A start showed an unsaved note again (restoreUnsavedNote).
+    platform::Signal<> unsavedNoteRestored;
     // The last finished transcription's text of any kind, as Home shows it:
     // lastCleaned, except that a note kept for the note taker stays here
     // while lastCleaned goes back to the transcribe page's own beneath it.
@@ -374,9 +384,14 @@ public:
     void dropStrayNoteWords();
     // "New note": the unsaved note is let go, its recording deleted.
     void discardUnsavedNote();
-    // Another note is shown in its place: the unsaved note is stored as
-    // "Untitled note" with its words and length. Should the store refuse it
-    // (or had it no words to store), its recording waits among the kept recordings.
+    // The note taker's title and notes as the user types them: kept with the
+    // unsaved note's words (a quit, a kill or a let-go keeps them).
+    void typeNote(NoteTyping typed);
+    // Another note is shown in its place: the unsaved note is stored with
+    // its words, length and what was typed for it ("Untitled note" when no
+    // title was). Had it no words to store, its recording waits among the
+    // kept recordings; should the store refuse it, it stays the unsaved
+    // note, its words kept beside its recording until a save stores them.
     enum class NoteLetGo { none, stored, wordless, refused };
     NoteLetGo releaseUnsavedNote();
     // The application quits: a recording under way is stopped and kept for
@@ -685,6 +700,11 @@ private:
     std::string unsavedNoteRaw_;
     std::string unsavedNoteCleaned_;
     double unsavedNoteSeconds_ = 0;
+    // The unsaved note stored as it is let go for another: under the title
+    // typed for it ("Untitled note" when none was), with the notes typed.
+    bool storeLetGoNote();
+    // Its words file as the note stands now (with what was typed for it).
+    void writeUnsavedNoteWords();
     platform::Subscription unsavedNoteWatch_;
     // Set while a note gives lastCleaned back to the page it came from: latestCleaned keeps the note's.
     bool givingBackOwn_ = false;

@@ -124,11 +124,17 @@ private:
     std::string shownRaw() const;
     bool showsEnvironmentNote() const;
     // The page's transcript goes, unless a recording is running; another
-    // page's is left alone.
-    void clearTranscript();
-    // The unsaved note is stored as the page moves on; should the store
-    // refuse it, the page says so and where its recording waits.
-    void letUnsavedNoteGo();
+    // page's is left alone. False when an unsaved note shown beside another
+    // page's transcript could not be stored (it stays).
+    bool clearTranscript();
+    // The unsaved note is stored as the page moves on, under the title typed
+    // for it; should the store refuse it, the page says so and the way out,
+    // and false: the note stays shown, its words kept.
+    bool letUnsavedNoteGo();
+    // The typed title and notes told to the environment (kept with the
+    // unsaved note's words), or taken from it; true when taken and changed.
+    void keepTyping();
+    bool adoptTyping();
     void clearLastOutput();
     void reload();
 

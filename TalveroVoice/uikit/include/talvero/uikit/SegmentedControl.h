@@ -1,9 +1,12 @@
 #pragma once
 // A row of mutually exclusive choices in a `sunken` capsule track; the chosen
 // segment sits on `surfaceRaised` with a hairline border. Labels ("Archivo"
-// 12 medium) are plain text. Arrow keys move the choice. To a screen reader
-// each segment is a radio button (or a tab, for segments that switch pages),
-// named by its label, checked when chosen, pressed to choose it. Main thread only.
+// 12 medium) are plain text. One stop of the Tab order: the keyboard focus
+// is on the chosen segment (its ring drawn around it), and the arrow keys
+// (Home and End too) move the choice and the focus with it. To a screen
+// reader each segment is a radio button (or a tab, for segments that switch
+// pages), named by its label, checked when chosen, pressed to choose it;
+// the chosen one holds the focus while the control does. Main thread only.
 
 #include <QStringList>
 #include <QWidget>
@@ -42,6 +45,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     QRectF segmentRect(int index) const;
