@@ -28,6 +28,7 @@ struct ClientState {
     std::string address;       // the peer's
     std::uint64_t number = 0;  // its place in the order of admission
     std::uint64_t handOver = 0;  // the number of the listener's batch it came in
+    std::uint64_t heardAfter = 0;  // connections admitted before its first message was heard
     LinkServer::TimePoint acceptedAt;
     // From a proven address: not pushed out for silence before then.
     LinkServer::TimePoint silentUntil{};

@@ -37,33 +37,34 @@ ClientState* firstToGiveWay(const GiveWayTable& table) {
     const std::uint64_t longHush = std::max(hush, std::min<std::uint64_t>(capacity / 2, 4 * LinkNetwork::acceptedAtOnce));
     auto onTheirWay = [](const ClientState& client) { return client.session->connection()->hasBytesOnTheirWay(); };
     auto inItsTime = [&](const ClientState& client) { return client.silentUntil > table.now; };
-    // Amid a fast crowd that speaks, those arrivals take some 20 ms, less
-    // than a phone on Wi-Fi may take to say hello. So in a table of 256 or
-    // more whose silent ones are no more than `hush`, or fewer than those
-    // that have spoken, one admitted less than heardWithinTime ago is not
-    // silent yet (the oldest `hush` of such ones, when more): it goes only
-    // when none but such ones can. A crowd whose own hellos come late, or
-    // that stalls and catches up in a burst, holds more than `hush` not
-    // heard yet for a moment, the phone among the oldest of them. A silent
-    // crowd, more of them silent than have spoken, spares none, and those
-    // spared hold their places 100 ms at most.
-    static constexpr auto heardWithinTime = std::chrono::milliseconds(100);
-    const bool spares = capacity >= 4 * LinkNetwork::acceptedAtOnce &&
-                        (table.silent.size() <= hush || table.silent.size() < table.spoken.size());
-    auto young = [&](const ClientState& client) { return spares && client.acceptedAt + heardWithinTime > table.now; };
+    // In a table of 256 places or more, silent ones take turns with those
+    // that have spoken. A connection that has spoken, once `answered`
+    // arrivals came after it was heard (time for its proof to come back),
+    // gives way before one admitted less than `patience` ago that has not
+    // spoken yet, for that one may be a phone whose hello comes late (Wi-Fi,
+    // a phone waking its radio): so amid a crowd that speaks, however late
+    // its own hellos come, a phone has its moment to say hello. Silent ones
+    // hold no more than `share` of the places that way: past it the oldest
+    // silent goes first, so a silent crowd holds the places no longer than
+    // without it, and the rest always turns over among those that spoke.
+    const bool large = capacity >= 4 * LinkNetwork::acceptedAtOnce;
+    static constexpr auto patience = std::chrono::milliseconds(250);
+    const std::uint64_t share = capacity - capacity / 4;
+    const std::uint64_t answered = capacity / 4;
+    const bool spares = large && table.silent.size() <= share;
+    auto young = [&](const ClientState& client) { return spares && client.acceptedAt + patience > table.now; };
+    auto heardLongAgo = [&](const ClientState& client) { return !large || table.admitted - client.heardAfter >= answered; };
     // The oldest silent one with `least` arrivals after it, admitted at
     // least `rounds` rounds ago, or one round ago with `hushed` arrivals
     // after it; the condition is monotone in its number.
     auto oldestSilent = [&](std::uint64_t least, std::uint64_t rounds, std::uint64_t hushed, std::uint64_t burst,
                             bool spareYoung) -> ClientState* {
-        std::uint64_t spared = 0;
         for (const auto& [number, client] : table.silent) {
             const std::uint64_t since = table.rounds - client->handOver;
             const std::uint64_t after = arrivalsAfter(number);
             if (after < least || !(since >= rounds || (since >= 1 && after >= hushed) || after >= burst)) return nullptr;
             if (onTheirWay(*client) || inItsTime(*client)) continue;
-            if (!(spareYoung && spared < hush && young(*client))) return client;
-            ++spared;
+            if (!(spareYoung && young(*client))) return client;
         }
         return nullptr;
     };
@@ -81,19 +82,33 @@ ClientState* firstToGiveWay(const GiveWayTable& table) {
     const std::uint64_t settledBelow = table.admitted > roundTrip ? table.admitted - roundTrip : 0;
     // The one waiting longest (the oldest that has spoken) goes only once
     // nobody else is kept only by bytes not handled yet: under load those
-    // are many, and once heard one of them may go instead. Until then the
-    // newcomer is turned away.
+    // are many, and once heard one of them may go instead. In a large table
+    // one heard just now is not settled yet either (its proof may be on its
+    // way): it keeps its place however long ago it was admitted.
+    bool waitingKept = false;
     for (auto settled = std::make_reverse_iterator(table.spoken.lower_bound(settledBelow)); settled != table.spoken.rend();
          ++settled) {
-        if (onTheirWay(*settled->second)) continue;
+        if (onTheirWay(*settled->second) || !heardLongAgo(*settled->second)) continue;
         if (settled->second != table.spoken.begin()->second) return settled->second;
         auto othersOnTheirWay = [&](const auto& held) {
             return std::any_of(held.begin(), held.end(), [&](const auto& entry) {
                 return entry.second != settled->second && onTheirWay(*entry.second);
             });
         };
-        if (othersOnTheirWay(table.spoken) || othersOnTheirWay(table.silent)) return nullptr;
-        return settled->second;
+        if (!othersOnTheirWay(table.spoken) && !othersOnTheirWay(table.silent)) return settled->second;
+        // In a large table others may give way first (below); else the
+        // newcomer is turned away.
+        if (!large) return nullptr;
+        waitingKept = true;
+        break;
+    }
+    // In a large table, before a silent one in its patience, one heard long
+    // enough ago that is still in its round trip: the oldest of them, but
+    // the one waiting longest.
+    if (spares && !table.spoken.empty()) {
+        for (auto it = std::next(table.spoken.begin()); it != table.spoken.end(); ++it) {
+            if (!onTheirWay(*it->second) && heardLongAgo(*it->second)) return it->second;
+        }
     }
     // All are in their round trip: the oldest, which has had the most time;
     // of the silent ones, only those whose first read was tried (two rounds
@@ -101,6 +116,7 @@ ClientState* firstToGiveWay(const GiveWayTable& table) {
     ClientState* oldest = oldestSilent(0, table.forNewcomer ? 1 : heardWithin, UINT64_MAX, UINT64_MAX, true);
     for (const auto& [number, client] : table.spoken) {
         if (oldest && oldest->number < number) break;
+        if (waitingKept && client == table.spoken.begin()->second) continue;
         if (!onTheirWay(*client)) {
             oldest = client;
             break;

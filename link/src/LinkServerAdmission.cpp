@@ -120,6 +120,7 @@ void LinkServer::removeClient(const std::shared_ptr<ClientState>& client) {
 void LinkServer::noteSpoke(ClientState& client) {
     if (client.spoke) return;
     client.spoke = true;
+    client.heardAfter = admitted_;
     if (client.authenticated) return;
     silent_.erase(client.number);
     spoken_[client.number] = &client;

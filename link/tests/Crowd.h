@@ -3,7 +3,8 @@
 // opened from the addresses a plan gives (IPv4 or IPv6), at up to a rate and
 // up to so many open at once, each doing what the plan says (nothing, a
 // hello and then nothing, a wrong proof, a wrong code, a hello one byte at a
-// time, a hello and away once greeted) and then held until the server closes
+// time, a hello and away once greeted, a hello once the server has greeted
+// so many more after it) and then held until the server closes
 // it, or for a while once the server has greeted it; or, never reading a
 // reply, lines of hello or of wrong proofs as fast as TCP takes them. Two
 // threads with epoll hold them all; it stops when destroyed.
@@ -38,6 +39,7 @@ enum class Conduct {
     helloAndLeave,
     helloFlood,  // hello lines as fast as TCP takes them, never reading
     proofFlood,  // a hello, then wrong proofs as fast as TCP takes them, never reading a reply
+    lateHello,   // a hello once the server has greeted Plan::lateBy more after it, then nothing
 };
 
 inline const char* nameOf(Conduct conduct) {
@@ -50,6 +52,7 @@ inline const char* nameOf(Conduct conduct) {
         case Conduct::helloAndLeave: return "hello and away";
         case Conduct::helloFlood: return "hello lines flooding, never reading";
         case Conduct::proofFlood: return "wrong proofs flooding, never reading";
+        case Conduct::lateHello: return "hello late and stall";
     }
     return "?";
 }
@@ -71,6 +74,9 @@ public:
         // How long one stays once greeted; zero: until the server closes it.
         std::chrono::microseconds hold{0};
         std::chrono::milliseconds trickle{20};  // between the bytes of a hello sent one at a time
+        // Of the n-th connection that says hello late: how many more the
+        // server greets before it does (a test's server clock moves with them).
+        std::function<std::size_t(std::size_t)> lateBy;
         // Run as the server greets each one, on a crowd thread (a test moves
         // its server's clock here).
         std::function<void()> onGreeted;
@@ -103,13 +109,14 @@ public:
     }
 
 private:
-    enum class Step { idle, waiting, connecting, greeting, trickling, holding, flooding };
+    enum class Step { idle, waiting, connecting, greeting, trickling, late, holding, flooding };
     struct Slot {
         std::uint32_t index = 0;  // in its thread's slots
         Step step = Step::idle;
         int fd = -1;
         Conduct conduct = Conduct::silent;
         std::size_t sent = 0;  // bytes of a hello sent one at a time, or of a flood's block
+        std::size_t helloAfter = 0;  // greetings before a late hello: how many more, then how many in all
         Clock::time_point wakeAt = Clock::time_point::max();
     };
 
@@ -177,6 +184,14 @@ private:
             case Step::trickling:
                 if (now >= slot.wakeAt) trickle(slot, now);
                 break;
+            case Step::late:
+                if (greeted_.load() < slot.helloAfter) {
+                    slot.wakeAt = now + std::chrono::milliseconds(1);
+                    break;
+                }
+                say(slot, hello);
+                hold(slot, now);
+                break;
             case Step::holding:
             case Step::flooding:
                 if (now >= slot.wakeAt) drop(slot);
@@ -202,6 +217,7 @@ private:
         const SocketAddress remote = SocketAddress::serverFor(from, plan_.port);
         slot.conduct = plan_.conduct(n);
         slot.sent = 0;
+        slot.helloAfter = slot.conduct == Conduct::lateHello && plan_.lateBy ? plan_.lateBy(n) : 0;
         slot.fd = ::socket(local.family(), SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         const int on = 1;
         // The port is picked with the server's address at connect time, so one
@@ -297,6 +313,10 @@ private:
         } else if (slot.conduct == Conduct::oneByteAtATime) {
             slot.step = Step::trickling;
             trickle(slot, now);
+        } else if (slot.conduct == Conduct::lateHello) {
+            slot.step = Step::late;
+            slot.helloAfter += greeted_.load();
+            slot.wakeAt = now;
         } else {
             hold(slot, now);
         }

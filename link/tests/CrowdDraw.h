@@ -102,9 +102,11 @@ struct CrowdDraw {
     // run on the others, and the crowd offers 10,000 connections a second,
     // more than that core takes.
     bool oneCore = false;
-    // A fast crowd of connections that speak fills more than the places, and
-    // the phone's tries come from new addresses, saying hello 5 to 30 ms
-    // after connecting (a phone on Wi-Fi).
+    // A fast crowd fills more than the places, most of it saying hello 5 to
+    // 30 ms after connecting (of the server's clock, which moves with
+    // arrivals), an eighth to a quarter silent; the phone's tries come from
+    // new addresses, saying hello 5 to 100 ms after connecting (a phone on
+    // Wi-Fi).
     bool lateHello = false;
 
     void helloLateAmidAFullTable(std::mt19937_64& random) {
@@ -112,14 +114,14 @@ struct CrowdDraw {
         lateHello = true;
         oneCore = false;
         burstBehind.reset();
-        conducts = {{Conduct::helloAndStall, 1}};
-        for (const Conduct conduct : {Conduct::wrongProof, Conduct::helloFlood, Conduct::proofFlood}) {
-            if (random() % 2 == 0) conducts.emplace_back(conduct, uniform(0.1, 1));
+        conducts = {{Conduct::lateHello, 1}, {Conduct::silent, uniform(0.15, 0.3)}};
+        for (const Conduct conduct : {Conduct::helloAndStall, Conduct::wrongProof, Conduct::helloFlood, Conduct::proofFlood}) {
+            if (random() % 2 == 0) conducts.emplace_back(conduct, uniform(0.02, 0.1));
         }
         open = static_cast<std::size_t>(uniform(800, 1024));
         placesShare = uniform(0.7, 0.9);
         hold = std::chrono::microseconds(0);
-        perSecond = uniform(2000, 6000);
+        perSecond = uniform(5000, 10'000);
     }
 
     // Draws every dimension; IPv6 only when `ipv6` may be used.
@@ -217,6 +219,11 @@ struct CrowdDraw {
         plan.hold = hold;
         plan.ahead = ahead;
         plan.onGreeted = std::move(onGreeted);
+        // 5 to 30 ms of arrivals at its rate.
+        plan.lateBy = [seed = seed, perSecond = perSecond](std::size_t n) {
+            const double ms = 5 + static_cast<double>(mixed(seed * 0x2545F491ULL + n) % 25'000) / 1000;
+            return static_cast<std::size_t>(ms * perSecond / 1000);
+        };
         return plan;
     }
 

@@ -24,6 +24,7 @@ struct HeldOne {
     bool spoke = false;
     bool bytesOnTheirWay = false;
     int silentUntilMs = 0;   // from a proven address: in its time to say hello until then
+    std::uint64_t heardAfter = 0;  // arrivals before it was heard, when it spoke
 };
 
 struct GiveWayCase {
@@ -51,6 +52,7 @@ std::string chosenOf(const GiveWayCase& c) {
         state->number = held.number;
         state->handOver = held.handOver;
         state->spoke = held.spoke;
+        state->heardAfter = held.heardAfter;
         state->silentUntil = at(held.silentUntilMs);
         (held.spoke ? spoken : silent)[held.number] = state.get();
         states.push_back(std::move(state));
@@ -117,37 +119,47 @@ TEST(GiveWay, NeverOneNotHeardYetNorOneWithBytesNotHandled) {
 
 // 256 places amid a fast crowd that speaks: 300 arrivals, five rounds, a
 // phone silent 99 arrivals after its admission (at 0 ms), `alsoSilent` more
-// silent ones of its batch after it, one speaker in its round trip before it.
+// silent ones of its batch after it, one speaker before it, heard 100
+// arrivals ago.
 GiveWayCase lateHello(const char* what, int nowMs, std::uint64_t alsoSilent, const char* givesWay) {
     static std::vector<std::string> names;
     while (names.size() < alsoSilent) names.push_back("silent " + std::to_string(names.size()));
-    std::vector<HeldOne> held{{"speaker", 100, 0, true}, {"late phone", 200, 1}};
+    std::vector<HeldOne> held{{"speaker", 100, 0, true, false, 0, 200}, {"late phone", 200, 1}};
     for (std::uint64_t i = 0; i < alsoSilent; ++i) held.push_back({names[i].c_str(), 201 + i, 1});
     return {what, held, 300, 5, 256, true, givesWay, nowMs};
 }
 
 TEST(GiveWay, ASilentOneAmidSpeakersHasAMomentToSayHello) {
     const std::vector<GiveWayCase> cases = {
-        lateHello("less than 100 ms after its admission: the speaker", 99, 0, "speaker"),
-        lateHello("an eighth of the places silent: the speaker", 50, 31, "speaker"),
-        lateHello("100 ms after: the phone", 100, 0, "late phone"),
-        lateHello("more than an eighth silent: the phone, the oldest", 50, 32, "late phone"),
+        lateHello("less than 250 ms after its admission: the speaker", 249, 0, "speaker"),
+        lateHello("three quarters of the places silent: the speaker", 50, 191, "speaker"),
+        lateHello("250 ms after: the phone", 250, 0, "late phone"),
+        lateHello("more than three quarters silent: the phone, the oldest", 50, 192, "late phone"),
     };
     for (const GiveWayCase& c : cases) EXPECT_EQ(chosenOf(c), c.givesWay) << c.what;
-    // A crowd whose own hellos come late (or that caught up in a burst)
-    // holds more than an eighth not heard yet, all admitted just now, and
-    // more that have spoken: the oldest eighth of the places are spared, the
-    // phone among them, and the next goes.
-    GiveWayCase burst = lateHello("more than an eighth just came, more have spoken: the first past an eighth", 50, 40,
-                                  "silent 31");
-    static std::vector<std::string> settled;
-    while (settled.size() < 41) settled.push_back("settled " + std::to_string(settled.size()));
-    for (std::uint64_t i = 0; i < 41; ++i) burst.held.push_back({settled[i].c_str(), i, 0, true});
-    EXPECT_EQ(chosenOf(burst), burst.givesWay) << burst.what;
     // None else: the oldest of those spared.
     GiveWayCase alone = lateHello("none but those spared: the oldest", 50, 3, "late phone");
     alone.held.erase(alone.held.begin());
     EXPECT_EQ(chosenOf(alone), alone.givesWay) << alone.what;
+}
+
+// A phone whose hello came late is heard long after its admission, next to
+// stallers admitted after it and heard at once: its proof is on its way
+// while theirs never comes.
+TEST(GiveWay, OneHeardJustNowHasItsRoundTripHoweverLongAgoItCame) {
+    const std::vector<GiveWayCase> cases = {
+        {"heard a quarter of the places ago: the newest settled, the phone",
+         {{"waiting longest", 5, 0, true, false, 0, 6}, {"staller", 20, 0, true, false, 0, 25},
+          {"late phone", 30, 0, true, false, 0, 236}}, 300, 5, 256, true, "late phone"},
+        {"heard fewer ago: the staller", {{"waiting longest", 5, 0, true, false, 0, 6},
+          {"staller", 20, 0, true, false, 0, 25}, {"late phone", 30, 0, true, false, 0, 237}}, 300, 5, 256, true,
+         "staller"},
+        {"a young silent one, and stallers heard long ago still in their round trip: the oldest staller but the one "
+         "waiting longest",
+         {{"waiting longest", 150, 1, true, false, 0, 151}, {"staller", 200, 1, true, false, 0, 201},
+          {"later staller", 210, 1, true, false, 0, 211}, {"young", 300, 2}}, 400, 5, 256, true, "staller", 10},
+    };
+    for (const GiveWayCase& c : cases) EXPECT_EQ(chosenOf(c), c.givesWay) << c.what;
 }
 
 }  // namespace

@@ -20,9 +20,10 @@
 // is the server's own clock, which the crowd moves by one connection's share
 // at its rate as each opens, so a loaded machine slows the crowd with the
 // server (link_bench times it on the real clock).
-// In a quarter of the crowds a fast crowd that speaks holds more than the
-// places, and the phones come from new addresses and say hello 5 to 30 ms
-// of the server's clock after connecting.
+// In a quarter of the crowds a fast crowd (5,000 to 10,000 a second) holds
+// more than the places, most of it saying hello 5 to 30 ms after connecting
+// and an eighth to a quarter of it silent, and the phones come from new
+// addresses and say hello 5 to 100 ms of the server's clock after connecting.
 // TV_LINK_CROWD_SEED sets the first seed, TV_LINK_CROWD_COUNT the number of
 // crowds; TV_LINK_CROWD_LATE_HELLO=1 makes every crowd one of those.
 #include "CrowdDraw.h"
@@ -203,13 +204,13 @@ private:
         return {attempt.authenticated, clock_->now() - began, kind == 0 ? "at once" : "at once, new address"};
     }
 
-    // From a new address, with its hello 5 to 30 ms of the server's clock
+    // From a new address, with its hello 5 to 100 ms of the server's clock
     // after connecting; its second counts from the hello.
     KnownTry helloLate() {
         TestPhone phone(port_, where_.phoneAnew(anew_++));
         phone.mayBeClosed = true;
         const auto connected = clock_->now();
-        const auto late = std::chrono::microseconds(5000 + random_() % 25'000);
+        const auto late = std::chrono::microseconds(5000 + random_() % 95'000);
         const auto end = std::chrono::steady_clock::now() + 2s;
         while (clock_->now() - connected < late && std::chrono::steady_clock::now() < end) {
             std::this_thread::sleep_for(100us);

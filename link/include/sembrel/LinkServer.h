@@ -77,14 +77,14 @@ struct LinkServerOptions {
     //   handshakeTimeout, when shorter) has passed since it was admitted,
     //   however many come after it, so a phone on a slow network has time
     //   to say hello; at most two from each such address wait so at once.
-    //   In a table of 256 places or more whose silent ones are an eighth
-    //   of the places at most, or fewer than those that have spoken (a
-    //   crowd whose own hellos come late, or that catches up in a burst),
-    //   one admitted less than 100 ms ago is not silent yet (the oldest
-    //   eighth of the places of such ones, when more): it goes only when
-    //   none but such ones can, so a phone whose hello comes a little late
-    //   amid a fast crowd that speaks keeps its place, and a silent crowd
-    //   holds none the longer;
+    //   In a table of 256 places or more whose silent ones hold three
+    //   quarters of the places at most, one admitted less than 250 ms ago
+    //   is not silent yet: one that has spoken goes before it once a
+    //   quarter of the places came after its hello was read (the oldest
+    //   first, but the one waiting longest), so a phone whose hello comes
+    //   late amid a fast crowd that speaks, however late the crowd's own
+    //   hellos come, keeps its place; past three quarters the oldest silent
+    //   goes, so a silent crowd holds none the longer;
     // - never the newest one that has spoken from an address the key was
     //   proved from (the last eight such addresses, kept with the key) and
     //   has sent no wrong proof nor stepped off a phone's handshake: a phone
@@ -92,11 +92,13 @@ struct LinkServerOptions {
     //   strangers from other addresses say hello and stall, and its own
     //   address holds only that one place;
     // - then one that has had its round trip (as many others as the table
-    //   holds, less two, admitted after it) without authenticating, the
-    //   newest first, so the one waiting longest (a phone whose user types
-    //   the code) keeps its place; that one goes only when no other is kept
-    //   just by bytes read and not yet handled (else the newcomer is turned
-    //   away: once those are heard, one of them may give way instead);
+    //   holds, less two, admitted after it; in a table of 256 or more, and
+    //   a quarter of the places after its hello was read) without
+    //   authenticating, the newest first, so the one waiting longest (a
+    //   phone whose user types the code) keeps its place; that one goes
+    //   only when no other is kept just by bytes read and not yet handled
+    //   (else, in a smaller table, the newcomer is turned away: once those
+    //   are heard, one of them may give way instead);
     // - last the oldest of the rest, so a phone that proves its key at once
     //   has that many arrivals after it to do so.
     // Until a connection authenticates, what it may cost is bounded: its
