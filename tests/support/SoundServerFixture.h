@@ -158,6 +158,22 @@ public:
         return whileRunning([&] { return ready(); });
     }
 
+    // PipeWire run with its session manager: kills it (SIGKILL, as a crash
+    // ends it) while the server goes on; true once the server has no default
+    // source. Later starts are without it until one with it.
+    bool killSessionManager() {
+        if (options_.program != SoundServerProgram::pipewire || !options_.sessionManager || processes_.size() < 3) {
+            return false;
+        }
+        options_.sessionManager = false;
+        const pid_t manager = processes_[1];
+        processes_.erase(processes_.begin() + 1);
+        ::kill(-manager, SIGKILL);
+        ::waitpid(manager, nullptr, 0);
+        releaseGroup(manager);
+        return whileRunning([&] { return defaultSource().empty(); });
+    }
+
     // Running, answering, every plugged input listed with its pipe, and (on
     // PipeWire) the session manager has chosen the default source.
     bool ready() const {

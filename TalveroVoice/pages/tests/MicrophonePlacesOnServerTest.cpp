@@ -14,7 +14,9 @@
 #include "talvero/pages/QuickStartCard.h"
 
 #include "platform/audio/AudioCapture.h"
+#include "platform/audio/SoundServerSourceWatch.h"
 
+#include "SeededOrders.h"
 #include "SoundServerFixture.h"
 
 #include <gtest/gtest.h>
@@ -81,8 +83,8 @@ void expectEveryPlaceSaysNotLinked(MicState state, const char* when) {
 // Feeds the pipe microphone a steady tone while it lives.
 class Speaking {
 public:
-    explicit Speaking(const tvtest::SoundServerFixture& server)
-        : writer_([path = server.pipePath()](std::stop_token stop) {
+    explicit Speaking(const tvtest::SoundServerFixture& server, const std::string& input = "pipe")
+        : writer_([path = server.pipePath(input)](std::stop_token stop) {
               const int pipe = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
               const std::vector<std::int16_t> chunk(960, 4000);
               for (auto at = std::chrono::steady_clock::now(); !stop.stop_requested() && pipe >= 0;
@@ -96,6 +98,35 @@ public:
 private:
     std::jthread writer_;
 };
+
+// A press on a server that links nothing: the start says so, as the places do.
+void expectPressRefusedAsNotLinked(const std::shared_ptr<platform::audio::AudioCaptureSource>& capture) {
+    talvero::AudioRecorder recorder(capture);
+    try {
+        recorder.start(std::nullopt, 1.0);
+        ADD_FAILURE() << "a recording nothing links started";
+        recorder.cancel();
+    } catch (const talvero::RecorderError& error) {
+        EXPECT_EQ(error.code(), talvero::RecorderError::Code::notLinked) << error.what();
+        EXPECT_NE(std::string(error.what()).find("session manager"), std::string::npos) << error.what();
+    }
+}
+
+// At the user's check (the re-check while nothing links is one: a session
+// manager just started may link its first streams a moment later), then at the next read.
+void expectEveryPlaceSaysReady(PermissionsCenter& center, const char* when) {
+    SCOPED_TRACE(when);
+    EXPECT_TRUE(tvtest::eventually([&] {
+        center.checkMicrophone();
+        return center.microphone.get() == MicState::granted;
+    })) << "no check found the microphone working";
+    center.refreshMicrophone();
+    ASSERT_EQ(center.microphone.get(), MicState::granted);
+    for (const auto& [place, text] : everyPlace(MicState::granted)) {
+        EXPECT_EQ(text.find("connects no recording"), std::string::npos) << place << ": " << text;
+    }
+    EXPECT_EQ(talvero::pages::microphoneHelp(MicState::granted, false).status, "Talvero Vurer can hear you.");
+}
 
 TEST(MicrophonePlacesWithoutSessionManager, EveryPlaceSaysTheServerLinksNoRecordingUntilItsSessionManagerRuns) {
     if (!tvtest::SoundServerFixture::installed(tvtest::SoundServerProgram::pipewire)) {
@@ -143,6 +174,62 @@ TEST(MicrophonePlacesWithoutSessionManager, EveryPlaceSaysTheServerLinksNoRecord
         EXPECT_EQ(text.find("connects no recording"), std::string::npos) << place << ": " << text;
     }
     EXPECT_EQ(talvero::pages::microphoneHelp(MicState::granted, false).status, "Talvero Vurer can hear you.");
+}
+
+// The session manager ends (killed) while the server goes on: the server
+// keeps answering and listing its microphone, drops the default it had, and
+// links no new recording. The watch tells of it unasked (no source came or
+// went), the read then says the server links no recording, a press is refused
+// alike, and a microphone plugged in after the press changes none of it.
+TEST(MicrophonePlacesWithoutSessionManager, EveryPlaceFollowsTheSessionManagerKilledUnderARunningServer) {
+    if (!tvtest::SoundServerFixture::installed(tvtest::SoundServerProgram::pipewire)) {
+        GTEST_SKIP() << "PipeWire is not installed";
+    }
+    tvtest::SoundServerFixture server({.program = tvtest::SoundServerProgram::pipewire});
+    ASSERT_TRUE(server.ready()) << "the private sound server did not start";
+    const Speaking speaking(server);
+    const std::shared_ptr<platform::audio::AudioCaptureSource> capture =
+        platform::audio::makeSoundServerCapture("places test");
+    const auto answer = [](const platform::audio::CaptureStatus& status) {
+        return PermissionsCenter::CaptureAnswer{status.access, status.failure, status.source};
+    };
+    PermissionsCenter::Services services;
+    services.microphoneAccess = [&] { return answer(capture->status()); };
+    services.microphoneHearing = [&] { return answer(capture->hear()); };
+    PermissionsCenter center(services);
+    center.refreshStatuses();
+    expectEveryPlaceSaysReady(center, "with the session manager");
+
+    // Told once the default is gone: a change the watch reports after that
+    // (the watch has first told that it reached the server).
+    std::atomic<bool> watching = false;
+    std::atomic<bool> defaultGone = false;
+    std::atomic<bool> toldSince = false;
+    const auto watch = platform::audio::watchSoundServerSources([&] {
+        watching = true;
+        if (defaultGone) toldSince = true;
+    });
+    ASSERT_TRUE(tvtest::eventually([&] { return watching.load(); })) << "the watch did not reach the server";
+    ASSERT_TRUE(server.killSessionManager()) << "the server kept a default source";
+    defaultGone = true;
+    ASSERT_TRUE(tvtest::eventually([&] { return toldSince.load(); }, std::chrono::seconds(20)))
+        << "the watch did not tell that the default source went";
+    center.refreshMicrophone();
+    expectEveryPlaceSaysNotLinked(center.microphone.get(), "after the session manager was killed");
+    center.checkMicrophone();
+    expectEveryPlaceSaysNotLinked(center.microphone.get(), "at the user's check");
+
+    expectPressRefusedAsNotLinked(capture);
+    center.refreshMicrophone();
+    expectEveryPlaceSaysNotLinked(center.microphone.get(), "after a press");
+
+    ASSERT_TRUE(server.plugIn("second")) << "the second microphone was not listed";
+    const Speaking second(server, "second");
+    center.refreshMicrophone();
+    expectEveryPlaceSaysNotLinked(center.microphone.get(), "after a microphone was plugged in");
+    center.checkMicrophone();
+    expectEveryPlaceSaysNotLinked(center.microphone.get(), "at the check after a microphone was plugged in");
+    expectPressRefusedAsNotLinked(capture);
 }
 
 }  // namespace microphone_places_on_server

@@ -194,6 +194,12 @@ const SourceSpec* recordingSource(const InputSources& sources, const std::string
     return sources.inputs.empty() ? nullptr : &sources.inputs.front();
 }
 
+std::optional<InputSources> readInputSourcesAnew(const std::string& clientName) {
+    Connection connection(clientName);
+    if (connection.result() != ConnectResult::ready) return std::nullopt;
+    return readInputSources(connection);
+}
+
 bool Connection::answersWithin(std::chrono::milliseconds bound) {
     auto& pa = libpulse();
     const auto onInfo = [](pa_context*, const pa_server_info*, void* userdata) {

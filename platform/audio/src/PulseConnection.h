@@ -136,6 +136,12 @@ struct InputSources {
 // while answering, or it did not answer: see unanswered()). Takes the loop lock itself.
 std::optional<InputSources> readInputSources(Connection& connection);
 
+// The same on a connection of its own, made for this read: a kept
+// connection may keep telling the default it was told last (PipeWire's pulse
+// server does once its session manager ended and took the default with it).
+// Nothing when no server answers it.
+std::optional<InputSources> readInputSourcesAnew(const std::string& clientName);
+
 // What a recording uses: `selected` when it names an input, else the
 // default source when it is an input, else the first input; null when the
 // server has none.

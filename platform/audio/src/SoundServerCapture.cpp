@@ -109,7 +109,10 @@ public:
             case ConnectResult::notAnswering: return {CaptureAccess::notAnswering, probe.failure()};
             case ConnectResult::ready: break;
             }
-            if (const auto sources = pulse::readInputSources(probe)) {
+            // Read anew: the kept probe may tell a default the server no longer has.
+            auto sources = pulse::readInputSourcesAnew(clientName_);
+            if (!sources) sources = pulse::readInputSources(probe);
+            if (sources) {
                 if (sources->inputs.empty()) return {CaptureAccess::noInput, {}};
                 const pulse::SourceSpec* source = pulse::recordingSource(*sources, selected());
                 const std::string name = source ? source->name : std::string();

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <stop_token>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -63,11 +64,20 @@ private:
                 if (stop.stop_requested()) return;
                 if (subscribe(connection)) {
                     answered = true;
+                    // PipeWire's pulse server sends no event when its session manager ends and
+                    // the default source goes with it, and tells a kept connection the old one:
+                    // the default is asked anew at each heartbeat.
+                    std::optional<std::string> defaultSource = askedDefault();
                     changed_();  // the server is there (again)
                     std::unique_lock lock(mutex_);
                     while (!wake_.wait_for(lock, heartbeatInterval, [&] { return dropped_ || stop.stop_requested(); })) {
                         lock.unlock();
                         const bool answers = stillAnswers(connection);
+                        if (answers) {
+                            const std::optional<std::string> now = askedDefault();
+                            if (now && defaultSource && *now != *defaultSource) changed_();
+                            if (now) defaultSource = now;
+                        }
                         lock.lock();
                         // Hung: left for a new connection, whose handshake is its first answer
                         // (a hung connection may stay slow for long after the server goes on).
@@ -103,6 +113,12 @@ private:
         SubscribeReply reply{&connection};
         pa_operation* operation = pulse::libpulse().pa_context_subscribe(context, mask, &onSubscribed, &reply);
         return connection.wait(operation) && reply.accepted;
+    }
+
+    // The server's default source as a new client is told it; nothing when none answers.
+    static std::optional<std::string> askedDefault() {
+        const auto sources = pulse::readInputSourcesAnew("Talvero Vurer device watch");
+        return sources ? std::optional<std::string>(sources->defaultName) : std::nullopt;
     }
 
     // One small question, bounded by heartbeatWait.
