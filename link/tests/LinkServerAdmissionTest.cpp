@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <future>
+#include <thread>
 #include <vector>
 
 namespace linktest {
@@ -449,7 +450,10 @@ TEST_F(BusyAdmission, APhoneTakenInAmidNewcomersWhileTheMainThreadIsBusyKeepsIts
         ASSERT_EQ(typeOf(ack), "helloAck");
         EXPECT_EQ(typeOf(phone.auth(key, ack.value("challenge", ""))), "authenticated");
         // Silent ones hold no place for long: a phone from a new address
-        // that comes after them takes one of theirs.
+        // that comes after them, once their first 100 ms to say hello are
+        // over (amid those that spoke they are spared that long), takes one
+        // of theirs.
+        std::this_thread::sleep_for(150ms);
         const Try next = authenticateFrom(port, key, "127.0.0." + std::to_string(50 + round));
         EXPECT_TRUE(next.authenticated);
         const auto closed = std::count_if(newcomers.begin(), newcomers.end(), [](const auto& newcomer) {

@@ -320,6 +320,30 @@ inline std::string englishGluedWord(Random& random) {
                 below(random, 2) == 0 ? pick(random, kGluedWords) : serialWord(random, true));
 }
 
+// A number or a range before "/" and a unit: plain, in thousands or with a
+// decimal ("1,108/l", "2.5/kg"), ranges with a hyphen or an en dash, glued
+// or spaced ("5-1108/l", "5 - 8/h"), and a range set apart from its "/l".
+inline constexpr std::string_view kRateUnits[] = {"l", "L", "km", "kg", "h", "min", "ml", "g"};
+inline std::string rateAmount(Random& random) {
+    switch (below(random, 4)) {
+    case 0: return std::to_string(1 + below(random, 999)) + "," + std::to_string(100 + below(random, 900));
+    case 1: return std::to_string(below(random, 100)) + "." + std::to_string(1 + below(random, 99));
+    default: return std::to_string(below(random, 4) == 0 ? 1000 + below(random, 9000) : 1 + below(random, 99));
+    }
+}
+inline std::string unitRate(Random& random) {
+    const std::string unit = "/" + pick(random, kRateUnits);
+    if (below(random, 3) == 0) return rateAmount(random) + unit;
+    const std::string dash = below(random, 3) == 0 ? "\u2013" : "-";
+    const std::string from = rateAmount(random);
+    const std::string to = rateAmount(random);
+    switch (below(random, 4)) {
+    case 0: return from + " " + dash + " " + to + unit;
+    case 1: return from + dash + to + " " + unit;
+    default: return from + dash + to + unit;
+    }
+}
+
 // Short ranges: two counts below a thousand, the smaller first ("5-10"),
 // and a year with the last two digits of a later year of its century
 // ("1981-89"); the other order of two counts stays as written alike.

@@ -9,6 +9,7 @@
 #include "textnorm/lib.h"
 #include "textnorm/tn_lib.h"
 #include "textnorm/text_util.h"
+#include "textnorm/tn/en/unit_rates.h"
 #include "textnorm/tn/zh/listed_places.h"
 
 #include <cstdlib>
@@ -96,9 +97,13 @@ void free_items(RuvoTnAlignmentItem* items, std::size_t count) {
     std::free(items);
 }
 
-// Chinese places after 第 in a list or range are words first, as on the rule path.
+// Chinese places after 第 in a list or range, and English ranges and
+// numbers per a unit, are words first, as on the rule path. Each step looks
+// only for its mark (第, "/") in its own language.
 std::string grammar_input(std::string_view text, std::string_view lang) {
-    return lang == "zh" ? textnorm::tn::zh::speak_listed_places(text) : std::string(text);
+    if (lang == "zh") return textnorm::tn::zh::speak_listed_places(text);
+    if (lang.empty() || lang == "en") return textnorm::tn::en::speak_unit_rates(text);
+    return std::string(text);
 }
 
 }  // namespace

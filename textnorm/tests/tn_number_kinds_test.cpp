@@ -97,6 +97,12 @@ TEST(NumberKinds, English) {
         {"A 2-in-1 tool, a 5-star hotel, a 3-D film.", "A two-in-one tool, a five-star hotel, a three-D film."},
         {"The B-8-7 and 1-800-FLOWERS.", "The B-eight-seven and one, eight hundred, FLOWERS."},
         {"It was 63/D, then 2/g.", "It was sixty three per D, then two per gram."},
+        // A range, a number in thousands or a decimal before "/" and a unit,
+        // glued or set apart.
+        {"Is it 5-1108/l? Or 1,108/l, 2.5/kg and 5 - 8/h.",
+         "Is it five to one thousand one hundred and eight per liter? Or one thousand one hundred and eight per liter, two point five per kilogram and five to eight per hour."},
+        {"It ran 10\u201320/min, then 5-8 /km and 2.5-3/l.",
+         "It ran ten to twenty per minute, then five to eight per kilometer and two point five to three per liter."},
         // Words joined by a slash without a number: a unit per a unit.
         {"The limit in km/h or m/s, yes/no.", "The limit in kilometers per hour or meters per second, yes slash no."},
         // A unit after zero or after leading zeros.
@@ -111,6 +117,7 @@ TEST(NumberKinds, English) {
 
 TEST(NumberKinds, German) {
     static constexpr SentenceCase kRows[] = {
+        {"Siehe 52115a und 1000000b.", "Siehe zweiundfünfzigtausend einhundertfünfzehn a und eine Million b."},
         {"Meine Handynummer lautet 151 234 567.",
          "Meine Handynummer lautet eins fünf eins, zwei drei vier, fünf sechs sieben."},
         {"Ruf mich unter 089 1234567 an.", "Ruf mich unter null acht neun, eins zwei drei vier fünf sechs sieben an."},
@@ -197,6 +204,9 @@ TEST(NumberKinds, Spanish) {
         {"Hace -5 °C hoy.", "Hace menos cinco grados celsius hoy."},
         {"Vinieron 5-10 personas.", "Vinieron cinco a diez personas."},
         {"Vivió aquí 1981-89.", "Vivió aquí mil novecientos ochenta y uno a ochenta y nueve."},
+        // Letters after a number past the ordinal words are kept after it.
+        {"Ver 52115a, 2000000a y 69380o; el 12a.",
+         "Ver cincuenta y dos mil ciento quince a, dos millones a y sesenta y nueve mil trescientos ochenta o; el duodécima."},
         // No Spanish class reads fractions or scores (a larger count first).
         {"Tome 2/5 del total.", "Tome 2/5 del total."},
         {"Ganaron 2-1 el domingo.", "Ganaron 2-1 el domingo."},
@@ -215,6 +225,7 @@ TEST(NumberKinds, French) {
         {"Appelez le 612 345 678.", "Appelez le six un deux, trois quatre cinq, six sept huit."},
         {"Il fait -12 °C ce matin.", "Il fait moins douze degres celsius ce matin."},
         {"Il y avait 5-10 personnes.", "Il y avait cinq à dix personnes."},
+        {"Voir 52115a et 2000000b.", "Voir cinquante-deux mille cent quinze a et deux millions b."},
         // No French class reads fractions or scores (a larger count first).
         {"Le score final est 2-1.", "Le score final est 2-1."},
         {"Prenez 2/5 du gâteau.", "Prenez 2/5 du gâteau."},
@@ -228,6 +239,8 @@ TEST(NumberKinds, Chinese) {
     static constexpr SentenceCase kRows[] = {
         {"手机 13812345678 。", "手机 yi san ba, yi er san si, wu liu qi ba 。"},
         {"号码 13912345678", "号码 yi san jiu, yi er san si, wu liu qi ba"},
+        // A place in thousands after 第, set apart or glued.
+        {"他是第 2,139 名，第2,139,000名。", "他是 di er qian yi bai san shi jiu 名， di er bai yi shi san wan jiu qian 名。"},
         {"电话 88886666 。", "电话 ba ba ba ba liu liu liu liu 。"},
         {"有 1 234 567 人", "有 yi bai er shi san wan si qian wu bai liu shi qi 人"},
         {"今天 -5℃ 。", "今天 fu wu sheshidu 。"},

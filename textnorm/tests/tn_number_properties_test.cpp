@@ -203,6 +203,39 @@ std::string marked_number(Random& random) {
 
 std::string small_marked(Random& random) { return std::to_string(below(random, 1000)); }
 
+// Small letters glued after a number of any size ("52115a", "2000000b",
+// "69380o"): below a thousand none a Spanish ordinal's mark ("12a" is
+// "duodécima", "21o" "veintiuno"), and no "er", a French ordinal's.
+constexpr std::string_view kGluedLetters[] = {"a", "o", "b", "q", "z", "ab", "os", "as"};
+constexpr std::string_view kLettersNoMark[] = {"b", "q", "z", "ab"};
+constexpr std::string_view kEsLettered[] = {"Ver # hoy.", "El piso # queda libre.", "Es el #", "(#) y luego nada."};
+constexpr std::string_view kDeLettered[] = {"Siehe # heute.", "Die Wohnung # ist frei.", "Es ist #", "(#) und dann nichts."};
+constexpr std::string_view kFrLettered[] = {"Voir # ici.", "Le logement # est libre.", "C'est le #", "(#) et puis rien."};
+constexpr std::string_view kItLettered[] = {"Vedi # qui.", "L'interno # è libero.", "È il #", "(#) e poi niente."};
+
+struct LetteredNumber {
+    std::string text;
+    std::string letters;
+};
+
+LetteredNumber lettered_number(Random& random) {
+    std::string digits;
+    switch (below(random, 3)) {
+    case 0: {
+        const std::string letters = pick(random, kLettersNoMark);
+        return {std::to_string(1 + below(random, 999)) + letters, letters};
+    }
+    case 1: digits = std::to_string(1 + below(random, 9)) + std::string(static_cast<std::size_t>(3 + below(random, 7)), '0'); break;
+    default: {
+        digits = std::to_string(1 + below(random, 9));
+        const int more = 3 + below(random, 7);
+        for (int i = 0; i < more; ++i) digits += static_cast<char>('0' + below(random, 10));
+    }
+    }
+    const std::string letters = pick(random, kGluedLetters);
+    return {digits + letters, letters};
+}
+
 constexpr std::string_view kFrRatios[] = {
     "Le score final est # ce soir.", "Ils ont gagné # à domicile.", "Un mélange # suffit.", "Match nul # hier.",
 };
@@ -306,7 +339,26 @@ struct WrittenPlaces {
     std::vector<int> places;
 };
 
+// One place in thousands ("第 2,139", "第2,139,000") or of five digits or
+// more set apart ("第 12345"), read as one ordinal.
+WrittenPlaces chinese_large_place(Random& random) {
+    const int thousands = 1 + below(random, 999);
+    int place = thousands;
+    std::string written = std::to_string(thousands);
+    const bool grouped = below(random, 3) != 0;
+    const int groups = below(random, 4) == 0 ? 2 : 1;
+    for (int g = 0; g < groups; ++g) {
+        const int group = below(random, 1000);
+        place = place * 1000 + group;
+        const std::string three = std::to_string(1000 + group).substr(1);
+        written += grouped ? "," + three : three;
+    }
+    const std::string before = grouped && below(random, 3) == 0 ? "" : below(random, 4) == 0 ? "\u3000" : " ";
+    return {"\u7B2C" + before + written + (below(random, 2) == 0 ? " " : ""), {place}};
+}
+
 WrittenPlaces chinese_places(Random& random) {
+    if (below(random, 5) == 0) return chinese_large_place(random);
     const auto space = [&random] { return below(random, 3) == 0 ? std::string(below(random, 4) == 0 ? "\u3000" : " ") : std::string(); };
     const std::string mark = pick(random, kZhPlaceMarks);
     const int count = below(random, 4) == 0 ? 1 : 2 + (mark.size() > 1 || mark == "," ? below(random, 2) : 0);
@@ -336,6 +388,7 @@ constexpr std::string_view kHiRatios[] = {
 constexpr std::string_view kZhMobiles[] = {
     "我的手机是 # 。", "我的新号是 # 。", "号码 # 已停用。", "新号 # ，请记下。", "我的电话 # 。", "请拨打电话 # 找我。",
 };
+constexpr std::string_view kEnRates[] = {"Is it #?", "The dose was # today.", "They pay # now.", "It ran at # (max).", "#"};
 constexpr std::string_view kEnInches[] = {
     "The screen is #in wide.", "A #in pipe fits.", "Cut it to #in and stop.",
 };
@@ -511,17 +564,21 @@ const std::vector<GeneratedLanguage>& generated_languages() {
     static const std::vector<GeneratedLanguage> all = {
         {"en", {templated(kEnScores, score), templated(kEnRatios, ratio), tens_sentence, templated(kEnInches, small_count),
                 templated(kEnDatesAfterPhoneWords, iso_date), templated(kEnSerials, serial), templated(kMarked, marked_number), templated(kEnSlashed, slashed_words),
-                templated(kEnSerials, product_or_quarter), templated(kEnAddresses, written_address)}},
+                templated(kEnSerials, product_or_quarter), templated(kEnAddresses, written_address),
+                templated(kEnRates, tvtest::generated_numbers::unitRate)}},
         {"fr", {templated(kMarked, small_marked), templated(kFrRatios, ratio), templated(kFrYearRanges, year_range), templated(kFrYearRanges, shortRange),
-                templated(kFrAddresses, written_address)}},
+                templated(kFrAddresses, written_address),
+                templated(kFrLettered, [](Random& random) { return lettered_number(random).text; })}},
         {"es", {templated(kMarked, small_marked), templated(kEsRatios, ratio), templated(kEsDialled, spanish_dialled),
                 templated(kEsAmounts, grouped_amount), templated(kEsYearRanges, year_range), templated(kEsYearRanges, shortRange),
-                templated(kEsAddresses, written_address)}},
+                templated(kEsAddresses, written_address),
+                templated(kEsLettered, [](Random& random) { return lettered_number(random).text; })}},
         {"de", {templated(kMarked, small_marked), templated(kDeRatios, ratio), [](Random& random) { return fill(pick(random, kDeAround), german_days(random)); },
                 templated(kDeYearRanges, year_range), templated(kDeYearRanges, shortRange), templated(kDeLastNumbers, german_count),
                 templated(kDeOrdinals, german_ordinal), german_point_then, templated(kDeArticleLast, german_ordinal), templated(kDeArticleLast, german_day),
                 [](Random& random) { return fill(pick(random, kDeAmountSentences), german_amount(random).text); },
-                templated(kDeAddresses, written_address)}},
+                templated(kDeAddresses, written_address),
+                templated(kDeLettered, [](Random& random) { return lettered_number(random).text; })}},
         {"zh", {[](Random& random) { return fill(pick(random, kZhPlaces), chinese_places(random).text); }, templated(kZhRatios, ratio), templated(kZhMobiles, mandarin_mobile), templated(kZhYearRanges, year_range), templated(kZhYearRanges, shortRange),
                 templated(kZhGlued, glued_number), templated(kZhGluedAmounts, glued_amount), templated(kZhAddresses, written_address)}},
         {"ja", {templated(kJaRatios, ratio), templated(kJaYearRanges, year_range), templated(kJaYearRanges, shortRange), templated(kJaGlued, glued_number),
@@ -794,6 +851,51 @@ TEST(NumberProperties, ChinesePlacesReadOneByOneAlike) {
         if (!ok) ++failures;
     }
     std::printf("zh: %lu places from seed %lu\n", count, seed);
+}
+
+// `word` in `text` as a whole word, marks around it aside.
+bool holds_word(std::string_view text, std::string_view word) {
+    const auto apart = [](char c) { return std::string_view(" .,;:!?()").find(c) != std::string_view::npos; };
+    for (std::size_t at = text.find(word); at != std::string_view::npos; at = text.find(word, at + 1)) {
+        const std::size_t end = at + word.size();
+        if ((at == 0 || apart(text[at - 1])) && (end == text.size() || apart(text[end]))) return true;
+    }
+    return false;
+}
+
+// Letters glued after a number of any size are kept as written after the
+// number's words, alike on both paths, in Spanish, German and French; the
+// Italian grammar (its rule path reads as the English one) says them too.
+TEST(NumberProperties, LettersAfterANumberAreKept) {
+    struct Case {
+        const char* code;
+        std::span<const std::string_view> sentences;
+        bool rules;
+    };
+    const Case cases[] = {{"es", kEsLettered, true}, {"de", kDeLettered, true}, {"fr", kFrLettered, true}, {"it", kItLettered, false}};
+    const unsigned long seed = first_seed();
+    const unsigned long count = sentence_count();
+    for (const Case& language : cases) {
+        Random random(static_cast<Random::result_type>(seed));
+        unsigned long failures = 0;
+        for (unsigned long i = 0; i < count && failures < 8; ++i) {
+            const LetteredNumber number = lettered_number(random);
+            const std::string input = fill(language.sentences[static_cast<std::size_t>(below(random, static_cast<int>(language.sentences.size())))], number.text);
+            const std::string grammar = take(ruvo_tn_fst(input.c_str(), language.code));
+            const std::string where = std::string(language.code) + " seed " + std::to_string(seed) + " #" + std::to_string(i) + ": " + input;
+            bool ok = true;
+            if (language.rules) {
+                const std::string rules = take(ruvo_tn_normalize_sentence_lang(input.c_str(), language.code));
+                ok &= rules == grammar;
+                EXPECT_EQ(rules, grammar) << where;
+            }
+            const bool kept = holds_word(grammar, number.letters);
+            ok &= kept && raw_left(grammar).empty();
+            EXPECT_TRUE(kept && raw_left(grammar).empty()) << where << " -> " << grammar;
+            if (!ok) ++failures;
+        }
+        std::printf("%s: %lu lettered numbers from seed %lu\n", language.code, count, seed);
+    }
 }
 
 // A German amount said by either path and read back by the inverse path

@@ -225,11 +225,14 @@ TEST_F(BootstrapTest, TheMicrophoneFollowsTheSoundServersNewsInEveryOrder) {
             const Mic state = std::find_if(std::begin(answers), std::end(answers),
                                            [&](const auto& answer) { return answer.first == access; })->second;
             const bool hold = random() % 2 == 0;
+            // Counted before the gate closes: a read a timer or a coalesced
+            // tell starts in between would be held, and the change below then
+            // only asks it to read again, starting none of its own.
+            const int readsBefore = reads.load();
             {
                 std::lock_guard lock(mutex);
                 holding = hold;
             }
-            const int readsBefore = reads.load();
             // A first change starts a read, which takes its answer and waits while held.
             now = answers[random() % 4].first;
             std::thread([&] { tell(); }).join();

@@ -27,6 +27,7 @@
 #include "talvero/RecordingFiles.h"
 #include "talvero/TranscriptRecord.h"
 
+#include "ombrisonic/asr/TdtDecoderV3.h"
 #include "ombrisonic/foundation/Folders.h"
 
 #include <signal.h>
@@ -188,9 +189,19 @@ protected:
         quitIfAsked();
     }
 
+    // Three words. The fixture vocabulary reads a few ids in the range as
+    // punctuation ("?" for 8020), which the text joins to the word before
+    // ("w7041? w2937"): those are drawn again, so each token is a word of its
+    // own that the checks can search for.
     std::vector<int> utterance() {
         std::uniform_int_distribution<int> token(1000, 8191);
-        return {token(draw_), token(draw_), token(draw_)};
+        const auto& punctuation = ombrisonic::TdtDecoderV3::defaultPunctuationTokenIds();
+        const auto word = [&] {
+            int id = token(draw_);
+            while (punctuation.contains(id)) id = token(draw_);
+            return id;
+        };
+        return {word(), word(), word()};
     }
 
     // A fresh utterance, 1.5 s of it, waiting at the microphone (a start

@@ -644,7 +644,14 @@ TEST(WindowFitTest, APanelIsKeptWhollyOnTheScreenHoldingMostOfIt) {
             left = screen.right() + 1;
         }
         const QRect fallback = areas[draw() % areas.size()];
-        const QRect panel(between(-3000, 6000), between(-1000, 2500), between(1, 600), between(1, 400));
+        // The panel fits every screen's free area (a 640-wide screen less a
+        // 48-wide panel leaves 592): one larger cannot be wholly on any.
+        int narrowest = 600, lowest = 400;
+        for (const QRect& free : areas) {
+            narrowest = std::min(narrowest, free.width());
+            lowest = std::min(lowest, free.height());
+        }
+        const QRect panel(between(-3000, 6000), between(-1000, 2500), between(1, narrowest), between(1, lowest));
         const QRect area = ui::areaHolding(panel, areas, fallback);
         const QRect kept(ui::placeInside(panel, area), panel.size());
         SCOPED_TRACE("case " + std::to_string(i) + ": panel at " + std::to_string(panel.x()) + "," +

@@ -39,6 +39,14 @@ Fst spaceGap() {
     return concat({&space, &whitespace});
 }
 
+Fst withLetters(const Fst& number) {
+    Fst space = insert(" ", kLetteredCost);
+    Fst letters = plus(byteClass(bytesOf("abcdefghijklmnopqrstuvwxyz"), true));
+    Fst after = concat({&space, &letters});
+    Fst maybeAfter = optional(after);
+    return concat({&number, &maybeAfter});
+}
+
 Fst optionalSpaceGap() {
     Fst space = insert(" ");
     Fst whitespace = star(byteClass(bytesOf(kWhitespace), false));

@@ -29,6 +29,14 @@ Fst spaceGap();
 // As spaceGap, or nothing read and a space written.
 Fst optionalSpaceGap();
 
+// A cardinal class's number, and the same with small letters glued after it
+// that no class reads ("52115a", "2000000b"): the letters kept as written
+// after a space, as the rule path's read_lettered_number says them, a little
+// dearer than the number alone. Capitals make serials ("12B"), left as
+// written. One copy of the number machine, so every sentence pays nothing more.
+inline constexpr float kLetteredCost = 0.03f;
+Fst withLetters(const Fst& number);
+
 // A unit symbol spelled as a word ("in"): read only glued to its number, as the
 // rule path's `tn::detail::in_is_a_word` says.
 bool isWordSymbol(const std::string& symbol);

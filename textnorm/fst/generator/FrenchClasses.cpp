@@ -126,7 +126,7 @@ struct French {
         return markedDecimal(number, lookupValue(words, "0"), lookupValue(words, ","), digit);
     }
 
-    Fst cardinal() const { return classToken("cardinal", signedBy(minusSign(), number), kFrCardinalCost); }
+    Fst cardinal() const { return classToken("cardinal", withLetters(signedBy(minusSign(), number)), kFrCardinalCost); }
     Fst decimal() const { return classToken("decimal", signedBy(minusSign(), decimalNumber()), kFrDecimalCost); }
     Fst ordinal() const { return classToken("ordinal", stringMap(rules.map("ordinal")), kFrOrdinalCost); }
 

@@ -152,7 +152,8 @@ struct German {
         Fst plain = plainNumber();
         Fst sign = minusSign();
         Fst negative = concat({&sign, &plain});
-        return classToken("cardinal", unite({&plain, &negative}), kDeCardinalCost);
+        Fst either = unite({&plain, &negative});
+        return classToken("cardinal", withLetters(either), kDeCardinalCost);
     }
 
     // Whole part (none reads as zero), decimal comma, digits one by one.

@@ -184,7 +184,7 @@ struct Italian {
 
     Fst decimalNumber() const { return markedDecimal(number, word(0), lookupValue(words, ","), digit, ","); }
 
-    Fst cardinal() const { return classToken("cardinal", signedBy(minusSign(), number), kItCardinalCost); }
+    Fst cardinal() const { return classToken("cardinal", withLetters(signedBy(minusSign(), number)), kItCardinalCost); }
     Fst decimal() const { return classToken("decimal", signedBy(minusSign(), decimalNumber()), kItDecimalCost); }
 
     // "1º", "1°" -> "primo", "1ª" -> "prima", "21º" -> "ventunesimo", "23º" -> "ventitreesimo".

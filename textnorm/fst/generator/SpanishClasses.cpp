@@ -157,7 +157,7 @@ struct Spanish {
 
     Fst signedOf(const Fst& body) const { return signedBy(minusSign(), body); }
 
-    Fst cardinal() const { return classToken("cardinal", signedOf(saidNumber), kEsCardinalCost); }
+    Fst cardinal() const { return classToken("cardinal", withLetters(signedOf(saidNumber)), kEsCardinalCost); }
 
     // One to three digits, the first not 0, then groups of a full stop and three
     // digits: how Spanish writes thousands ("2.500", "1.000.000").
@@ -234,8 +234,9 @@ struct Spanish {
 
     Fst decimal() const { return classToken("decimal", signedOf(decimalNumber()), kEsDecimalCost); }
 
-    // Up to 999 from the table; above it, any ordinal mark reads as the
-    // cardinal, as the rule path says them. Leading zeros are read and dropped.
+    // Up to 999 from the table; above it, a mark with its "." or indicator
+    // reads as the cardinal, as the rule path says them (letters alone there
+    // are the number's and its letters': "52115a"). Leading zeros are read and dropped.
     Fst ordinal() const {
         Fst small = stringMap(rules.map("ordinal"));
         Fst first = byteClass(bytesOf("123456789"), true);
@@ -243,8 +244,7 @@ struct Spanish {
         Fst digits = concat({&first, &rest});
         Fst number = restrictInput(digits, saidNumber);
         std::vector<Fst> marks;
-        for (const char* mark : {".o", ".a", ".er", ".os", ".as", "o", "a", "er", "os", "as", ".\u00BA", ".\u00AA",
-                                 "\u00BA", "\u00AA"}) {
+        for (const char* mark : {".o", ".a", ".er", ".os", ".as", ".\u00BA", ".\u00AA", "\u00BA", "\u00AA"}) {
             marks.push_back(remove(mark));
         }
         Fst mark = uniteAll(marks);

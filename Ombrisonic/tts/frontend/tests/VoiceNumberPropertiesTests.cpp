@@ -119,18 +119,19 @@ std::string grammarStep(std::string_view text, RuvoTextNormalizer::Language lang
 // The English shapes whose reading hangs on their form or the words beside
 // them (scores, versions, service numbers, amounts per unit, milliseconds,
 // model sizes, dotted telephone numbers, slashed dates), short ranges ("5-10",
-// "1981-89") in sentences, and words of letters and digits no class reads
+// "1981-89") and numbers and ranges per a unit ("5-1108/l") in sentences, and words of letters and digits no class reads
 // ("A4", "mp3"): no digit, listed sign, dash or slash between digits, or bare
 // dash left.
-void expectEnglishShapesSaid(const std::function<std::string(std::string_view)>& textStep, Digits digits) {
+void expectEnglishShapesSaid(const std::function<std::string(std::string_view)>& textStep, Digits digits, bool rates) {
     const unsigned long seed = tvtest::generated_numbers::seed();
     const unsigned long count = tvtest::generated_numbers::count();
     Random random(static_cast<Random::result_type>(seed));
     int failures = 0;
     for (unsigned long i = 0; i < count && failures < 12; ++i) {
         const std::string input =
-            i % 4 == 3   ? tvtest::generated_numbers::englishGluedWord(random)
-            : i % 4 == 2 ? fill(pick(random, kSymbolSentences), tvtest::generated_numbers::shortRange(random))
+            i % 5 == 4 && rates ? fill(pick(random, kSymbolSentences), tvtest::generated_numbers::unitRate(random))
+            : i % 5 == 3 ? tvtest::generated_numbers::englishGluedWord(random)
+            : i % 5 == 2 ? fill(pick(random, kSymbolSentences), tvtest::generated_numbers::shortRange(random))
                          : tvtest::generated_numbers::englishSentence(random).text;
         const std::string spoken = textStep(input);
         const std::string left = tvtest::generated_numbers::englishLeft(spoken, digits);
@@ -140,12 +141,13 @@ void expectEnglishShapesSaid(const std::function<std::string(std::string_view)>&
 }
 
 TEST(VoiceNumberProperties, EnglishFrontEndSaysEveryEnglishShape) {
-    expectEnglishShapesSaid([](std::string_view text) { return EnglishTextNormalizer::normalize(text); }, Digits::spoken);
+    expectEnglishShapesSaid([](std::string_view text) { return EnglishTextNormalizer::normalize(text); }, Digits::spoken, true);
 }
 
 TEST(VoiceNumberProperties, TreskoSaysEveryEnglishShape) {
+    // Tresko's own step reads no range per a unit yet ("5 - 8/kg").
     expectEnglishShapesSaid([](std::string_view text) { return TreskoTextNormalizer::normalize(text); },
-                            Digits::readByModel);
+                            Digits::readByModel, false);
 }
 
 TEST(VoiceNumberProperties, SpanishGrammarLeavesNoDigitOrSign) {
@@ -240,6 +242,40 @@ void expectSerialsSaid(const std::string& code,
         EXPECT_EQ(wrong, "") << code << " seed " << seed << " #" << i << ": " << input << " -> " << spoken;
         if (!wrong.empty()) ++failures;
     }
+}
+
+// Small letters glued after a number from a thousand up ("52115a",
+// "2000000b"): the Spanish and French text steps say the number and keep the letters.
+void expectLettersAfterNumbersKept(RuvoTextNormalizer::Language language, std::span<const std::string_view> sentences) {
+    static constexpr std::string_view kLetters[] = {"a", "o", "b", "q", "ab", "os"};
+    const unsigned long seed = tvtest::generated_numbers::seed();
+    const unsigned long count = tvtest::generated_numbers::count();
+    Random random(static_cast<Random::result_type>(seed));
+    int failures = 0;
+    for (unsigned long i = 0; i < count && failures < 12; ++i) {
+        std::string digits = std::to_string(1 + below(random, 9));
+        const int more = 3 + below(random, 8);
+        for (int k = 0; k < more; ++k) digits += static_cast<char>('0' + below(random, 10));
+        const std::string letters = pick(random, kLetters);
+        const std::string input = fill(sentences[static_cast<std::size_t>(below(random, static_cast<int>(sentences.size())))], digits + letters);
+        const std::string spoken = grammarStep(input, language);
+        std::string wrong = rawLeft(spoken, Digits::spoken);
+        // The letters as a word of their own, after the number's words.
+        const std::size_t at = spoken.find(" " + letters);
+        bool kept = false;
+        for (std::size_t found = at; found != std::string::npos && !kept; found = spoken.find(" " + letters, found + 1)) {
+            const std::size_t end = found + 1 + letters.size();
+            kept = end == spoken.size() || std::string_view(" .,?!)").find(spoken[end]) != std::string_view::npos;
+        }
+        if (wrong.empty() && !kept) wrong = "letters " + letters;
+        EXPECT_EQ(wrong, "") << "seed " << seed << " #" << i << ": " << input << " -> " << spoken;
+        if (!wrong.empty()) ++failures;
+    }
+}
+
+TEST(VoiceNumberProperties, SpanishAndFrenchTextStepsKeepLettersAfterNumbers) {
+    expectLettersAfterNumbersKept(RuvoTextNormalizer::Language::spanish, kSpanishSerialSentences);
+    expectLettersAfterNumbersKept(RuvoTextNormalizer::Language::french, kFrenchSerialSentences);
 }
 
 TEST(VoiceNumberProperties, SpanishTextStepSaysSerials) {

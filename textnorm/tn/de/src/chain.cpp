@@ -13,6 +13,7 @@
 #include "textnorm/tn/de/version.h"
 #include "textnorm/tn/de/whitelist.h"
 
+#include "textnorm/tn/lettered_number.h"
 #include "textnorm/tn/month_first_date.h"
 
 #include <array>
@@ -50,6 +51,15 @@ std::size_t telephone_reach(const SpanTokens& tokens, std::size_t start, std::si
 
 }  // namespace
 
+namespace {
+
+// "52115a": letters no class reads after a number, said after it.
+std::optional<std::string> lettered_number(std::string_view span) {
+    return read_lettered_number(span, cardinal::parse);
+}
+
+}  // namespace
+
 // A time opens with its hour ("9 : 30 Uhr", "9 Uhr 30"); an address is one
 // word. A date or an ordinal after "am", "zum", "den"... is read with the
 // article, whose case its ending follows: before the dates, and no class
@@ -72,6 +82,7 @@ std::span<const TnClass> chain() {
         TnClass{ordinal::parse_before_word, 75, digit_first_words<2>},
         TnClass{decimal::parse, 73, scaled_number},
         TnClass{cardinal::parse, 70, grouped_number},
+        TnClass{lettered_number, 68, one_word},
     };
     return classes;
 }

@@ -250,7 +250,19 @@ std::optional<std::string> unit_suffix(std::string_view s) {
 
 std::optional<std::string> parse_forms(std::string_view s, bool allow_per);
 
-// "5 kg/h", "5/h".
+// "5.5": the whole part, "point", then each digit after it.
+std::optional<std::string> decimal_words(std::string_view plain) {
+    const std::size_t dot = plain.find('.');
+    if (dot == 0 || dot == std::string_view::npos || dot + 1 == plain.size()) return std::nullopt;
+    const std::string_view whole = plain.substr(0, dot);
+    const std::string_view fraction = plain.substr(dot + 1);
+    if (!all_ascii_digits(whole) || !all_ascii_digits(fraction)) return std::nullopt;
+    const auto value = detail::parse_u128(whole);
+    if (!value) return std::nullopt;
+    return number_to_words_and(*value) + " point " + join_words(digit_words(fraction));
+}
+
+// "5 kg/h", "5/h", "2.5/l".
 std::optional<std::string> per_unit(std::string_view s) {
     const std::size_t slash = s.find('/');
     if (slash == std::string_view::npos) return std::nullopt;
@@ -261,8 +273,7 @@ std::optional<std::string> per_unit(std::string_view s) {
     auto left_words = parse_forms(left, false);
     if (!left_words) {
         const std::string digits = strip_commas(left);
-        if (!all_ascii_digits(digits)) return std::nullopt;
-        left_words = integer_words(digits);
+        left_words = all_ascii_digits(digits) ? integer_words(digits) : decimal_words(digits);
         if (!left_words) return std::nullopt;
     }
     return *left_words + " per " + std::string(right->singular);

@@ -3,6 +3,7 @@
 #include "textnorm/text_util.h"
 #include "textnorm/tn/en/cardinal.h"
 #include "textnorm/tn/en/date.h"
+#include "textnorm/tn/en/decimal.h"
 #include "textnorm/tn/en/measure.h"
 #include "textnorm/tn/en/money.h"
 #include "textnorm/tn/en/telephone.h"
@@ -66,6 +67,8 @@ std::optional<std::string> dash_range(std::string_view whole, const Sides& sides
     if (auto said = both(time::parse, sides, "to")) return said;
     if (auto right = measure::parse(sides.right)) {
         auto left = cardinal::parse(sides.left);
+        // "2.5-3/l": a decimal before a rate, whose number is read the same way.
+        if (!left && sides.right.find('/') != std::string_view::npos) left = decimal::parse(sides.left);
         if (!left) return std::nullopt;
         return joined(*left, "to", *right);
     }

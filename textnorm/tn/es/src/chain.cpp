@@ -12,6 +12,7 @@
 #include "textnorm/tn/es/time.h"
 #include "textnorm/tn/es/whitelist.h"
 
+#include "textnorm/tn/lettered_number.h"
 #include "textnorm/tn/month_first_date.h"
 #include "textnorm/tn/ratio.h"
 
@@ -52,6 +53,15 @@ std::optional<std::string> ratio(std::string_view span) {
 }
 
 
+namespace {
+
+// "52115a": letters no class reads after a number, said after it.
+std::optional<std::string> lettered_number(std::string_view span) {
+    return read_lettered_number(span, cardinal::parse);
+}
+
+}  // namespace
+
 // A time opens with its hour ("14 : 05"); an address is one word.
 std::span<const TnClass> chain() {
     static constexpr std::array classes{
@@ -61,6 +71,7 @@ std::span<const TnClass> chain() {
         TnClass{date::parse_year_range, 80, digit_first_words<1>},
         TnClass{telephone_number, 78, telephone_reach},  TnClass{ordinal::parse, 75, digit_first_words<1>},   TnClass{decimal::parse, 73, scaled_number},
         TnClass{cardinal::parse, 70, grouped_number},
+        TnClass{lettered_number, 68, one_word},
     };
     return classes;
 }

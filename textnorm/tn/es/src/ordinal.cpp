@@ -44,6 +44,7 @@ constexpr std::array<OrdinalWords, 20> kOrdinals{{
 struct Mark {
     bool feminine;
     std::size_t cut;
+    bool bare = false;  // letters alone, no "." or indicator before them
 };
 
 // The ordinal mark at the end of the text, in the order the forms are tried.
@@ -61,10 +62,10 @@ std::optional<Mark> find_mark(std::string_view t) {
         if (t.ends_with(".os") || t.ends_with(".er")) return Mark{false, 3};
     }
     if (t.size() == 2 && t.ends_with(".o")) return Mark{false, 2};
-    if (t.ends_with("er") || t.ends_with("os")) return Mark{false, 2};
-    if (t.ends_with("as")) return Mark{true, 2};
-    if (t.ends_with('a')) return Mark{true, 1};
-    if (t.ends_with('o')) return Mark{false, 1};
+    if (t.ends_with("er") || t.ends_with("os")) return Mark{false, 2, true};
+    if (t.ends_with("as")) return Mark{true, 2, true};
+    if (t.ends_with('a')) return Mark{true, 1, true};
+    if (t.ends_with('o')) return Mark{false, 1, true};
     return std::nullopt;
 }
 
@@ -83,6 +84,9 @@ std::optional<std::string> parse(std::string_view span) {
         const OrdinalWords& words = kOrdinals[static_cast<std::size_t>(*value - 1)];
         return std::string(mark->feminine ? words.feminine : words.masculine);
     }
+    // From a thousand on letters alone are no mark ("52115a"): they are kept
+    // for the number-and-letters reading.
+    if (mark->bare && *value >= 1000) return std::nullopt;
     return number_to_words(*value);
 }
 

@@ -52,13 +52,35 @@ std::size_t skip_space(std::string_view text, std::size_t at) {
     }
 }
 
-// A place: one to four digits, no leading zero.
+std::size_t digits_end(std::string_view text, std::size_t at) {
+    while (at < text.size() && is_digit(text[at])) ++at;
+    return at;
+}
+
+// A place: up to 15 digits, no leading zero, or one to three digits and
+// groups of a comma and three more ("2,139").
 std::size_t place_end(std::string_view text, std::size_t at) {
     if (at >= text.size() || text[at] < '1' || text[at] > '9') return at;
-    std::size_t end = at;
-    while (end < text.size() && is_digit(text[end])) ++end;
-    return end - at <= 4 ? end : at;
+    std::size_t end = digits_end(text, at);
+    if (end - at > 15) return at;
+    if (end - at > 3) return end;
+    for (;;) {
+        if (end >= text.size() || text[end] != ',') return end;
+        const std::size_t group = digits_end(text, end + 1);
+        if (group - end - 1 != 3) return end;
+        end = group;
+    }
 }
+
+std::string digits_of(std::string_view written) {
+    std::string out;
+    for (const char c : written) {
+        if (c != ',') out += c;
+    }
+    return out;
+}
+
+std::string place_words(std::string_view written) { return number_to_words(std::stoll(digits_of(written))); }
 
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -68,13 +90,15 @@ struct Places {
 };
 
 // The places from `at`, just after 第; nothing where the classes read the
-// text alone: one number glued to 第, a number with thousands or a decimal,
-// a list with no number after its last mark.
+// text alone: one number without thousands glued to 第, a decimal, a list
+// with no number after its last mark. A place in thousands ("第 2,139") is
+// read here, as the classes read no ordinal in it.
 std::optional<Places> places_at(std::string_view text, std::size_t at) {
     const std::size_t first = skip_space(text, at);
     std::size_t end = place_end(text, first);
     if (end == first) return std::nullopt;
-    std::string said = "di " + number_to_words(std::stoll(std::string(text.substr(first, end - first))));
+    const bool grouped = text.substr(first, end - first).find(',') != std::string_view::npos;
+    std::string said = "di " + place_words(text.substr(first, end - first));
     std::size_t count = 1;
     for (;;) {
         const std::size_t mark = skip_space(text, end);
@@ -88,13 +112,11 @@ std::optional<Places> places_at(std::string_view text, std::size_t at) {
         if (next_end == next) break;
         // "3 -3%": a sign before a number, not a range.
         if (found->written == "-" && mark > end && next == mark + 1) break;
-        // "1,000": thousands, not places.
-        if (found->written == "," && mark == end && next == mark + 1 && next_end - next == 3) return std::nullopt;
-        said += std::string(found->said) + number_to_words(std::stoll(std::string(text.substr(next, next_end - next))));
+        said += std::string(found->said) + place_words(text.substr(next, next_end - next));
         end = next_end;
         ++count;
     }
-    if (count == 1 && first == at) return std::nullopt;
+    if (count == 1 && first == at && !grouped) return std::nullopt;
     // A number that goes on ("3.5", "3:1", "3%", "3rd", a date's "2024年1月") is for the classes.
     if (end < text.size()) {
         const char c = text[end];
