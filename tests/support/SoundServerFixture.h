@@ -174,6 +174,14 @@ public:
         return whileRunning([&] { return defaultSource().empty(); });
     }
 
+    // Whether a recording from the source `name` (one fed with sound) gets
+    // its sound now, as another program's would: the server links it.
+    bool linksRecording(const std::string& name) const {
+        const std::string got = capture("timeout 3 parec --raw --latency-msec=20 -d " + name +
+                                        " 2>/dev/null | head -c 3840 | wc -c");
+        return std::atol(got.c_str()) >= 3840;
+    }
+
     // Running, answering, every plugged input listed with its pipe, and (on
     // PipeWire) the session manager has chosen the default source.
     bool ready() const {

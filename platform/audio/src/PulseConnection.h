@@ -136,11 +136,17 @@ struct InputSources {
 // while answering, or it did not answer: see unanswered()). Takes the loop lock itself.
 std::optional<InputSources> readInputSources(Connection& connection);
 
-// The same on a connection of its own, made for this read: a kept
-// connection may keep telling the default it was told last (PipeWire's pulse
-// server does once its session manager ended and took the default with it).
-// Nothing when no server answers it.
-std::optional<InputSources> readInputSourcesAnew(const std::string& clientName);
+// Who the server is and its default source, in one small question.
+struct ServerInfo {
+    std::string serverName;     // "pulseaudio", "PulseAudio (on PipeWire 1.0.5)"...
+    std::string defaultSource;  // may be empty
+};
+
+// Nothing when it could not be asked. Takes the loop lock itself.
+std::optional<ServerInfo> readServerInfo(Connection& connection);
+
+// Whether the server is PipeWire's pulse server.
+bool isPipeWire(const ServerInfo& info);
 
 // What a recording uses: `selected` when it names an input, else the
 // default source when it is an input, else the first input; null when the
