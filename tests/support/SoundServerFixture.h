@@ -158,6 +158,30 @@ public:
         return whileRunning([&] { return ready(); });
     }
 
+    // PipeWire run with its session manager: kills it (SIGKILL, as a crash
+    // ends it) while the server goes on; true once the server has no default
+    // source. Later starts are without it until one with it.
+    bool killSessionManager() {
+        if (options_.program != SoundServerProgram::pipewire || !options_.sessionManager || processes_.size() < 3) {
+            return false;
+        }
+        options_.sessionManager = false;
+        const pid_t manager = processes_[1];
+        processes_.erase(processes_.begin() + 1);
+        ::kill(-manager, SIGKILL);
+        ::waitpid(manager, nullptr, 0);
+        releaseGroup(manager);
+        return whileRunning([&] { return defaultSource().empty(); });
+    }
+
+    // Whether a recording from the source `name` (one fed with sound) gets
+    // its sound now, as another program's would: the server links it.
+    bool linksRecording(const std::string& name) const {
+        const std::string got = capture("timeout 3 parec --raw --latency-msec=20 -d " + name +
+                                        " 2>/dev/null | head -c 3840 | wc -c");
+        return std::atol(got.c_str()) >= 3840;
+    }
+
     // Running, answering, every plugged input listed with its pipe, and (on
     // PipeWire) the session manager has chosen the default source.
     bool ready() const {

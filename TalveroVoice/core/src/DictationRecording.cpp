@@ -259,6 +259,7 @@ MainTask AppEnvironment::startRecording(TranscriptSource recordingFor, bool viaH
             applog::info("dictation: the sound server linked the recording to no microphone");
             services_.permissions->readAnswered(PermissionsCenter::MicrophoneAnswer{
                 PermissionsCenter::MicrophoneState::notLinked, PermissionsCenter::notLinkedProblem(), recordingSource_});
+            failedForMicrophone_ = true;  // ends with its cause, as a refusal does
         }
         state.set(RecordingState::failed(error.what(), recordingFor));
         playCue(SoundFeedback::Cue::attention);

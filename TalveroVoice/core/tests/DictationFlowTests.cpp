@@ -546,6 +546,30 @@ TEST_F(DictationFlowTest, AMicrophoneRefusalEndsOnceItsCauseIsGone) {
     EXPECT_EQ(kind(), Kind::failed);
 }
 
+// A start the server granted but linked to no microphone (its session
+// manager gone) fails as the microphone's state says; the failure ends once
+// that state changes (a read finds the microphone working), as a refusal's
+// does, so Home tells what holds rather than a failure no longer true.
+TEST_F(DictationFlowTest, AStartTheServerLinksToNoMicrophoneEndsOnceItsMicrophoneWorks) {
+    using State = talvero::PermissionsCenter::MicrophoneState;
+    using platform::audio::CaptureAccess;
+    for (const CaptureAccess then : {CaptureAccess::granted, CaptureAccess::noInput}) {
+        gate_.set(CaptureAccess::granted);
+        permissions_->refreshStatuses();
+        source_->failNextStart("the sound server answers, but it connected the recording to no microphone",
+                               platform::audio::AudioError::Code::notLinked);
+        startByShortcut();
+        ASSERT_EQ(kind(), Kind::failed);
+        EXPECT_EQ(permissions_->microphone.get(), State::notLinked);
+        gate_.set(CaptureAccess::notLinked);
+        permissions_->refreshStatuses();  // the same answer: still failed
+        EXPECT_EQ(kind(), Kind::failed);
+        gate_.set(then);
+        permissions_->refreshStatuses();
+        EXPECT_EQ(kind(), Kind::idle) << env_->state.get().message;
+    }
+}
+
 TEST_F(DictationFlowTest, TheFormatShortcutCleansInTheAdvancedStyleAndThisApplicationOnlyGetsACopy) {
     frontIsSelf_ = true;
     speak({10, 10, 11});  // "hello hello world"

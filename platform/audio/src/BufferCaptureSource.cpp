@@ -63,9 +63,10 @@ void BufferCaptureSource::setFormat(std::optional<AudioFormat> format) {
     format_ = format;
 }
 
-void BufferCaptureSource::failNextStart(std::string message) {
+void BufferCaptureSource::failNextStart(std::string message, AudioError::Code code) {
     std::lock_guard lock(mutex_);
     startFailure_ = std::move(message);
+    startFailureCode_ = code;
 }
 
 void BufferCaptureSource::setKnownSources(std::vector<std::string> names) {
@@ -126,7 +127,7 @@ void BufferCaptureSource::start(Tap tap, Interruption interruption) {
         if (startFailure_) {
             auto message = std::move(*startFailure_);
             startFailure_.reset();
-            throw AudioError(AudioError::Code::captureFailed, message);
+            throw AudioError(startFailureCode_, message);
         }
         if (!format_) throw AudioError(AudioError::Code::captureFailed, "No input source is available");
         if (startsHeld_) {

@@ -14,6 +14,8 @@ struct LibPulse {
     decltype(&::pa_context_connect) pa_context_connect;
     decltype(&::pa_context_disconnect) pa_context_disconnect;
     decltype(&::pa_context_errno) pa_context_errno;
+    decltype(&::pa_context_get_client_info) pa_context_get_client_info;
+    decltype(&::pa_context_get_client_info_list) pa_context_get_client_info_list;
     decltype(&::pa_context_get_server_info) pa_context_get_server_info;
     decltype(&::pa_context_get_sink_info_by_name) pa_context_get_sink_info_by_name;
     decltype(&::pa_context_get_sink_input_info_list) pa_context_get_sink_input_info_list;
@@ -72,6 +74,8 @@ inline const LibPulse& libpulse() {
         find(f.pa_context_connect, "pa_context_connect");
         find(f.pa_context_disconnect, "pa_context_disconnect");
         find(f.pa_context_errno, "pa_context_errno");
+        find(f.pa_context_get_client_info, "pa_context_get_client_info");
+        find(f.pa_context_get_client_info_list, "pa_context_get_client_info_list");
         find(f.pa_context_get_server_info, "pa_context_get_server_info");
         find(f.pa_context_get_sink_info_by_name, "pa_context_get_sink_info_by_name");
         find(f.pa_context_get_sink_input_info_list, "pa_context_get_sink_input_info_list");

@@ -194,6 +194,25 @@ const SourceSpec* recordingSource(const InputSources& sources, const std::string
     return sources.inputs.empty() ? nullptr : &sources.inputs.front();
 }
 
+std::optional<ServerInfo> readServerInfo(Connection& connection) {
+    if (connection.result() != ConnectResult::ready) return std::nullopt;
+    struct Query {
+        Connection* connection;
+        ServerInfo info;
+    } query{&connection, {}};
+    const auto onInfo = [](pa_context*, const pa_server_info* info, void* userdata) {
+        auto* asked = static_cast<Query*>(userdata);
+        if (info && info->server_name) asked->info.serverName = info->server_name;
+        if (info && info->default_source_name) asked->info.defaultSource = info->default_source_name;
+        asked->connection->signal();
+    };
+    PulseLock lock(connection.loop());
+    if (!connection.wait(libpulse().pa_context_get_server_info(connection.context(), onInfo, &query))) return std::nullopt;
+    return std::move(query.info);
+}
+
+bool isPipeWire(const ServerInfo& info) { return info.serverName.find("PipeWire") != std::string::npos; }
+
 bool Connection::answersWithin(std::chrono::milliseconds bound) {
     auto& pa = libpulse();
     const auto onInfo = [](pa_context*, const pa_server_info*, void* userdata) {

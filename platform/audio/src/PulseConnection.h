@@ -136,6 +136,18 @@ struct InputSources {
 // while answering, or it did not answer: see unanswered()). Takes the loop lock itself.
 std::optional<InputSources> readInputSources(Connection& connection);
 
+// Who the server is and its default source, in one small question.
+struct ServerInfo {
+    std::string serverName;     // "pulseaudio", "PulseAudio (on PipeWire 1.0.5)"...
+    std::string defaultSource;  // may be empty
+};
+
+// Nothing when it could not be asked. Takes the loop lock itself.
+std::optional<ServerInfo> readServerInfo(Connection& connection);
+
+// Whether the server is PipeWire's pulse server.
+bool isPipeWire(const ServerInfo& info);
+
 // What a recording uses: `selected` when it names an input, else the
 // default source when it is an input, else the first input; null when the
 // server has none.

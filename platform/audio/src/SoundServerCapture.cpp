@@ -109,14 +109,24 @@ public:
             case ConnectResult::notAnswering: return {CaptureAccess::notAnswering, probe.failure()};
             case ConnectResult::ready: break;
             }
-            if (const auto sources = pulse::readInputSources(probe)) {
+            // Asked on a connection of its own, made for this read (see freshConnection).
+            Connection fresh(clientName_);
+            Connection& asked = fresh.result() == ConnectResult::ready ? fresh : probe;
+            if (const auto sources = pulse::readInputSources(asked)) {
                 if (sources->inputs.empty()) return {CaptureAccess::noInput, {}};
                 const pulse::SourceSpec* source = pulse::recordingSource(*sources, selected());
                 const std::string name = source ? source->name : std::string();
                 // No default source: its session manager may not run, and then
-                // nothing links a recording. Where a default exists it does.
-                if (source && !sources->defaultListed && linksNoRecording(probe, *source)) {
-                    return {CaptureAccess::notLinked, unlinkedFailure, name};
+                // nothing links a recording. Where a default exists it does, but
+                // for a server found linking nothing since: a session manager
+                // started again may link nothing either, whatever default it
+                // chose. Checked until a recording is linked again.
+                if (source && (!sources->defaultListed || unlinkedSeen_)) {
+                    switch (linkOf(asked, *source)) {
+                    case Link::unlinked: unlinkedSeen_ = true; return {CaptureAccess::notLinked, unlinkedFailure, name};
+                    case Link::linked: unlinkedSeen_ = false; break;
+                    case Link::unknown: break;
+                    }
                 }
                 return {CaptureAccess::granted, {}, name};
             }
@@ -134,11 +144,13 @@ public:
     CaptureStatus listenToSource() {
         const CaptureStatus answer = status();
         if (answer.access != CaptureAccess::granted) return answer;
-        std::lock_guard lock(probe_.lock());
-        Connection& probe = probe_.connection();
-        // Dropped since it answered (status() would wait on this very lock).
-        if (probe.result() != ConnectResult::ready) {
-            return {CaptureAccess::noServer, "the sound server went away while answering"};
+        // Listened to on a connection of its own (see freshConnection).
+        Connection listener(clientName_);
+        switch (listener.result()) {
+        case ConnectResult::denied: return {CaptureAccess::denied, listener.failure()};
+        case ConnectResult::notAnswering: return {CaptureAccess::notAnswering, listener.failure()};
+        case ConnectResult::noServer: return {CaptureAccess::noServer, "the sound server went away while answering"};
+        case ConnectResult::ready: break;
         }
         // A source just plugged in, made default or woken from suspend may
         // send zeros, or nothing, while its device starts, and the first
@@ -146,15 +158,17 @@ public:
         // start would take by then, that finds no sound either tells it silent.
         CaptureStatus heard{CaptureAccess::silent, {}};
         for (int round = 0; round < 2 && heard.access == CaptureAccess::silent; ++round) {
-            const auto sources = pulse::readInputSources(probe);
+            const auto sources = pulse::readInputSources(listener);
             if (!sources) {
-                if (probe.unanswered()) return {CaptureAccess::notAnswering, "the sound server did not answer"};
+                if (listener.unanswered()) return {CaptureAccess::notAnswering, "the sound server did not answer"};
                 return {CaptureAccess::noServer, "the sound server went away while answering"};
             }
             const pulse::SourceSpec* source = pulse::recordingSource(*sources, selected());
             if (!source) return {CaptureAccess::noInput, {}};
-            heard = listen(probe, *source);
+            heard = listen(listener, *source);
             heard.source = source->name;
+            if (heard.access == CaptureAccess::notLinked) unlinkedSeen_ = true;
+            if (heard.access == CaptureAccess::granted) unlinkedSeen_ = false;
         }
         return heard;
     }
@@ -184,6 +198,7 @@ public:
 
     void start(Tap tap, Interruption interruption) override {
         stop();
+        freshConnection();
         auto source = currentSource();
         if (!source) throw AudioError(AudioError::Code::captureFailed, "No input source is available");
         format_ = AudioFormat{static_cast<double>(source->spec.rate), source->spec.channels,
@@ -223,6 +238,7 @@ public:
                 } else {
                     if (!link.waitUntil([this] { return pulse::libpulse().pa_stream_get_state(stream_) != PA_STREAM_CREATING; })) {
                         unlinked = answersQuickly(link);
+                        if (unlinked) unlinkedSeen_ = true;
                         failure = unlinked ? std::string(unlinkedFailure) : "the sound server did not answer";
                     } else if (pulse::libpulse().pa_stream_get_state(stream_) != PA_STREAM_READY) {
                         failure = pulse::libpulse().pa_strerror(pulse::libpulse().pa_context_errno(link.context()));
@@ -231,6 +247,7 @@ public:
             }
         }
         if (failure.empty()) {
+            unlinkedSeen_ = false;
             std::unique_lock lock(firstMutex_);
             if (!firstArrived_.wait_for(lock, firstBufferTimeout, [this] { return firstDelivered_.load(); })) {
                 failure = "no audio arrived from the input source";
@@ -276,6 +293,18 @@ private:
             connection_ = std::make_unique<Connection>(clientName_);
         }
         return *connection_;
+    }
+
+    // Each start, read and check asks on a connection made for it: a kept
+    // connection may keep telling the default the server had (PipeWire's
+    // pulse server does once its session manager ended, taking the default
+    // with it), so it would take another source than a read finds. One still
+    // waiting for its handshake is kept (see KeptConnection).
+    void freshConnection() {
+        if (connection_ && connection_->result() == ConnectResult::ready) {
+            stopStreamOnly();
+            connection_.reset();
+        }
     }
 
     void stopStreamOnly() {
@@ -373,26 +402,31 @@ private:
         return answer;
     }
 
-    // Whether a short stream to `source` stays unlinked on a server that
-    // answers. Nothing reaches a tap; the stream ends before the return.
-    static bool linksNoRecording(Connection& probe, const pulse::SourceSpec& source) {
+    // Whether a short stream to `source` is linked (it becomes ready), or
+    // stays unlinked on a server that answers. Nothing reaches a tap; the
+    // stream ends before the return.
+    enum class Link { linked, unlinked, unknown };
+    static Link linkOf(Connection& probe, const pulse::SourceSpec& source) {
         auto& pa = pulse::libpulse();
         PulseLock lock(probe.loop());
         pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, source.spec.rate, source.spec.channels};
         pa_stream* stream = pa.pa_stream_new(probe.context(), "Microphone link check", &spec, nullptr);
-        if (!stream) return false;  // a start tells what is wrong
+        if (!stream) return Link::unknown;  // a start tells what is wrong
         Connection* signalled = &probe;
         pa.pa_stream_set_state_callback(
             stream, [](pa_stream*, void* userdata) { static_cast<Connection*>(userdata)->signal(); }, signalled);
-        bool unlinked = false;
-        if (pa.pa_stream_connect_record(stream, source.name.c_str(), nullptr, PA_STREAM_NOFLAGS) >= 0 &&
-            !probe.waitUntil([&] { return pa.pa_stream_get_state(stream) != PA_STREAM_CREATING; }, linkWait)) {
-            unlinked = answersQuickly(probe);
+        Link link = Link::unknown;
+        if (pa.pa_stream_connect_record(stream, source.name.c_str(), nullptr, PA_STREAM_NOFLAGS) >= 0) {
+            if (!probe.waitUntil([&] { return pa.pa_stream_get_state(stream) != PA_STREAM_CREATING; }, linkWait)) {
+                if (answersQuickly(probe)) link = Link::unlinked;
+            } else if (pa.pa_stream_get_state(stream) == PA_STREAM_READY) {
+                link = Link::linked;
+            }
         }
         pa.pa_stream_set_state_callback(stream, nullptr, nullptr);
         pa.pa_stream_disconnect(stream);
         pa.pa_stream_unref(stream);
-        return unlinked;
+        return link;
     }
 
     std::optional<pulse::SourceSpec> currentSource() {
@@ -473,6 +507,9 @@ private:
     pulse::KeptConnection probe_;
     SharedQuestion asked_;  // status()
     SharedQuestion heard_;  // hear()
+    // A check, read or start found that the server links no recording, and
+    // none was linked since: each read checks the link (see askServer).
+    std::atomic<bool> unlinkedSeen_ = false;
     pa_stream* stream_ = nullptr;
     AudioFormat format_;
     std::optional<AudioPCMBuffer> tapBuffer_;

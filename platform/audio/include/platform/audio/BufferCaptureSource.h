@@ -5,6 +5,7 @@
 // feed(). Thread-safe.
 
 #include "platform/audio/AudioCapture.h"
+#include "platform/audio/AudioError.h"
 
 #include <condition_variable>
 #include <cstddef>
@@ -34,8 +35,8 @@ public:
     // Nothing: no input source, as with no microphone connected (a granted
     // access then reads as noInput).
     void setFormat(std::optional<AudioFormat> format);
-    // The next start throws AudioError(captureFailed) with this message.
-    void failNextStart(std::string message);
+    // The next start throws AudioError(code) with this message.
+    void failNextStart(std::string message, AudioError::Code code = AudioError::Code::captureFailed);
     // Names selectSource accepts (the devices that exist).
     void setKnownSources(std::vector<std::string> names);
     // What sourceDescription() gives while there is an input source.
@@ -69,6 +70,7 @@ private:
     CaptureAccess access_ = CaptureAccess::granted;
     std::string accessFailure_;
     std::optional<std::string> startFailure_;
+    AudioError::Code startFailureCode_ = AudioError::Code::captureFailed;
     std::vector<std::string> knownSources_;
     std::string selected_;
     std::string description_ = "Test microphone";
