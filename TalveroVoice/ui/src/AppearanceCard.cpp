@@ -23,12 +23,17 @@ ThemeSwatchButton::ThemeSwatchButton(AppearanceMode mode, QWidget* parent) : QAb
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setMinimumWidth(60);
+    // Checkable so a screen reader hears which theme is chosen; only the setting moves the check.
+    setCheckable(true);
 }
 
 void ThemeSwatchButton::setSelected(bool selected) {
     selected_ = selected;
+    setChecked(selected);
     update();
 }
+
+void ThemeSwatchButton::nextCheckState() {}
 
 void ThemeSwatchButton::paintPreview(QPainter& painter, const QRectF& area) const {
     QColor window, sidebar, content;

@@ -271,6 +271,7 @@ void HistoryPage::build() {
     editorSection->addLayout(editorHeader);
     p.editor = new QPlainTextEdit;
     p.editor->setAccessibleName("Transcript");
+    p.editor->setTabChangesFocus(true);  // Tab moves on, so the keyboard reaches what follows
     p.editor->setFont(uikit::kitFont(Typeface::body, 14.5));
     p.editor->setMinimumHeight(250);
     p.editor->setStyleSheet(QString("QPlainTextEdit { background: %1; border: 1px solid %2; border-radius: 12px;"

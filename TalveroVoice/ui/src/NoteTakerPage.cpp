@@ -148,6 +148,7 @@ QWidget* NoteTakerPage::buildNoteCard() {
     notesColumn->addWidget(new uikit::SectionEyebrow("Your notes"));
     parts_.notes = new QPlainTextEdit;
     parts_.notes->setAccessibleName("Your notes");
+    parts_.notes->setTabChangesFocus(true);  // Tab moves on, so the keyboard reaches what follows
     parts_.notes->setFrameShape(QFrame::NoFrame);
     parts_.notes->setMinimumHeight(260);
     parts_.notes->setFont(uikit::kitFont(Typeface::body, 13.5));

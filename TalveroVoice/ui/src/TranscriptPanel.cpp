@@ -96,6 +96,7 @@ void TranscriptPanel::build() {
     p.editor = new QPlainTextEdit;
     p.editor->setObjectName("transcriptEditor");
     p.editor->setAccessibleName("Transcript");
+    p.editor->setTabChangesFocus(true);  // Tab moves on, so the keyboard reaches what follows
     p.editor->setFont(uikit::kitFont(Typeface::body, 15));
     p.editor->setMinimumHeight(320);
     p.editor->setAcceptDrops(false);  // a dropped file goes to the page

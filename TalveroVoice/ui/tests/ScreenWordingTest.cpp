@@ -16,6 +16,8 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -103,6 +105,33 @@ TEST(ScreenWordingTest, EveryBannerAndRefusalOfEveryViewIsAnAlert) {
     }
     EXPECT_GT(notices, 0);
     EXPECT_EQ(unsaid.join("\n").toStdString(), "");
+}
+
+// Tab leaves every text field of every view for the next control and types
+// nothing into it, so the keyboard alone reaches what follows the field.
+TEST(ScreenWordingTest, TabLeavesEveryTextFieldOfEveryView) {
+    talvero::uikit::setCurrentAppearanceMode(talvero::uikit::AppearanceMode::light);
+    int fields = 0;
+    QStringList trapped;
+    for (const auto& shot : talvero::ui::screenshotCatalog()) {
+        std::unique_ptr<QWidget> view(shot.make());
+        view->resize(shot.size);
+        view->show();
+        view->activateWindow();
+        if (!QTest::qWaitForWindowActive(view.get())) continue;
+        for (auto* field : view->findChildren<QPlainTextEdit*>()) {
+            if (!field->isVisibleTo(view.get()) || !field->isEnabled() || field->isReadOnly()) continue;
+            ++fields;
+            const QString before = field->toPlainText();
+            field->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(field, Qt::Key_Tab);
+            const QString name = shot.name + ": " + field->accessibleName();
+            if (QApplication::focusWidget() == field) trapped << name + " keeps the focus";
+            if (field->toPlainText() != before) trapped << name + " took the Tab as text";
+        }
+    }
+    EXPECT_GT(fields, 0);
+    EXPECT_EQ(trapped.join("\n").toStdString(), "");
 }
 
 // Every menu and drop-down list a view opens (a settings choice, the sound

@@ -16,6 +16,7 @@
 #include "talvero/uikit/SegmentedControl.h"
 #include "talvero/uikit/TextLabel.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QMenu>
 #include <QSlider>
@@ -189,9 +190,13 @@ TEST(SettingsAppearanceTest, OneSwatchIsSelectedAndEveryClickAppliesAgain) {
     SettingsPage page(world.services());
     auto* card = page.findChild<talvero::ui::AppearanceCard*>();
     ASSERT_EQ(card->swatches().size(), 4u);
+    // What is drawn chosen, and what a screen reader hears as checked, is one swatch.
     auto selected = [&] {
         QStringList names;
         for (auto* swatch : card->swatches()) {
+            QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(swatch);
+            EXPECT_TRUE(heard && heard->state().checkable) << swatch->accessibleName().toStdString();
+            EXPECT_EQ(heard && heard->state().checked, swatch->isSelected()) << swatch->accessibleName().toStdString();
             if (swatch->isSelected()) names << swatch->accessibleName();
         }
         return names;
