@@ -9,7 +9,12 @@
 #include "talvero/ModelContext.h"
 #include "talvero/TranscriptRecord.h"
 
+#include "SeededOrders.h"
+
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <random>
 
 namespace live_listening_tests {
 
@@ -37,7 +42,7 @@ protected:
         live.liveSegmentFolder = scratch_ / "live";
         live.liveHUD = liveHUD_;
         live.clipboard = clipboard_;
-        live.isOtherAudioPlaying = [this] { return otherAudio_.load(); };
+        live.isOtherAudioPlaying = [answers = answers_] { return answers->answer(); };
         live.notifications = notifications_;
         live.pressReturn = [this] { keys_.push_back("Return"); };
         live.postCommandShortcut = [this](CommandKey key) {
@@ -71,6 +76,19 @@ protected:
     }
     bool settled() const { return !env_->liveProcessing && env_->liveQueue.empty(); }
 
+    // The other-audio poll's timer fires: its question goes to a worker.
+    [[nodiscard]] bool firePoll() {
+        pollWaiting_ = timers_->activeCount();
+        timers_->advance(1500ms);
+        return pollWaiting_ > 0 && timers_->activeCount() == pollWaiting_ - 1;
+    }
+    // The poll's answer is in and it waits on its timer again. A busy machine
+    // answers late: time moved on before this would find no timer to fire.
+    [[nodiscard]] bool pollAnswered() {
+        return coretest::pumpUntil([&] { return timers_->activeCount() == pollWaiting_; });
+    }
+    [[nodiscard]] bool pollRound() { return firePoll() && pollAnswered(); }
+
     void process(const std::string& text, double duration = 2.0) {
         env_->processLiveSegment(TranscriptionOutput{text, 0.9f, duration, 0.1, "parakeet-v3"}, duration);
     }
@@ -87,7 +105,48 @@ protected:
     std::shared_ptr<RecordingClipboard> clipboard_ = std::make_shared<RecordingClipboard>();
     std::shared_ptr<storedenvtest::RecordingNotifications> notifications_ =
         std::make_shared<storedenvtest::RecordingNotifications>();
-    std::atomic<bool> otherAudio_ = false;  // asked on a worker
+    // A held question must not outlast the test: the workers are joined after this.
+    ~LiveListeningTest() override { answers_->release(); }
+
+    // The sound server's answers to the other-audio question, asked on a
+    // worker: each reads the other audio as it is asked and, held, answers
+    // only once let go, as a busy server does late.
+    class AudioAnswers {
+    public:
+        std::atomic<bool> playing = false;
+
+        bool answer() {
+            std::unique_lock lock(mutex_);
+            const bool answer = playing.load();
+            ++asked_;
+            changed_.notify_all();
+            changed_.wait(lock, [&] { return !held_; });
+            return answer;
+        }
+        void hold() {
+            const std::lock_guard lock(mutex_);
+            held_ = true;
+        }
+        void release() {
+            const std::lock_guard lock(mutex_);
+            held_ = false;
+            changed_.notify_all();
+        }
+        int asked() {
+            const std::lock_guard lock(mutex_);
+            return asked_;
+        }
+
+    private:
+        std::mutex mutex_;
+        std::condition_variable changed_;
+        bool held_ = false;
+        int asked_ = 0;
+    };
+
+    std::shared_ptr<AudioAnswers> answers_ = std::make_shared<AudioAnswers>();  // a worker's question may hold it
+    std::atomic<bool>& otherAudio_ = answers_->playing;
+    std::size_t pollWaiting_ = 0;  // the timers while the poll waits on its own
     std::vector<std::string> keys_;
 };
 
@@ -351,13 +410,12 @@ TEST_F(LiveListeningTest, OtherAudioPausesListeningAndThePollResumesIt) {
     EXPECT_EQ(env_->liveStatus.get(), "Listening");
 
     env_->liveStatus.set(std::string("Could not transcribe"));
-    timers_->advance(1500ms);  // unchanged paused state: the status stays
-    coretest::pump();
+    ASSERT_TRUE(pollRound());  // unchanged paused state: the status stays
     EXPECT_EQ(env_->liveStatus.get(), "Could not transcribe");
 
     otherAudio_ = true;
-    timers_->advance(1500ms);
-    ASSERT_TRUE(coretest::pumpUntil([&] { return env_->liveAudioPaused.get(); }));
+    ASSERT_TRUE(pollRound());
+    EXPECT_TRUE(env_->liveAudioPaused.get());
     EXPECT_EQ(env_->liveStatus.get(), "Paused while audio plays");
 
     // The setting is read on every segment: off, segments come in although still paused.
@@ -368,6 +426,47 @@ TEST_F(LiveListeningTest, OtherAudioPausesListeningAndThePollResumesIt) {
 
     env_->stopLiveListening(false, false);
     EXPECT_EQ(timers_->activeCount(), 0u);  // the poll ended
+}
+
+// Other audio that starts or ends before a poll's question, or while its
+// answer is late: the answer that saw it pauses or resumes listening, and one
+// that came before it leaves listening as it was.
+TEST_F(LiveListeningTest, OtherAudioIsSeenWhateverTheMomentItStartsOrEnds) {
+    const tvtest::SeededOrders orders("TV_OTHER_AUDIO", 6);
+    startListening();
+    for (unsigned long seed = orders.first; seed < orders.first + orders.count; ++seed) {
+        SCOPED_TRACE("TV_OTHER_AUDIO_SEED=" + std::to_string(seed) + " TV_OTHER_AUDIO_ORDERS=1");
+        std::mt19937_64 draw(seed);
+        for (int step = 0; step < 8; ++step) {
+            SCOPED_TRACE("step " + std::to_string(step));
+            const bool was = otherAudio_;
+            const bool playing = draw() % 2 == 0;
+            const bool late = draw() % 2 == 0;
+            const bool duringTheAnswer = late && draw() % 2 == 0;
+            ASSERT_EQ(env_->liveAudioPaused.get(), was);
+            if (!duringTheAnswer) otherAudio_ = playing;
+            if (late) answers_->hold();
+            const int asked = answers_->asked();
+            ASSERT_TRUE(firePoll());
+            if (late) {
+                ASSERT_TRUE(coretest::pumpUntil([&] { return answers_->asked() > asked; }));
+                if (duringTheAnswer) otherAudio_ = playing;
+                coretest::pump();
+                EXPECT_EQ(env_->liveAudioPaused.get(), was);  // no answer yet
+                answers_->release();
+            }
+            ASSERT_TRUE(pollAnswered());
+            if (duringTheAnswer) {
+                EXPECT_EQ(env_->liveAudioPaused.get(), was);  // the answer said what it saw
+                ASSERT_TRUE(pollRound());
+            }
+            EXPECT_EQ(env_->liveAudioPaused.get(), playing);
+            EXPECT_EQ(env_->liveStatus.get(), playing ? "Paused while audio plays" : "Listening");
+            if (HasFailure()) return;
+        }
+    }
+    env_->stopLiveListening(false, false);
+    EXPECT_EQ(timers_->activeCount(), 0u);
 }
 
 TEST_F(LiveListeningTest, WithoutThePauseSettingNoPollRuns) {
