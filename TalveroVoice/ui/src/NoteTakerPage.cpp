@@ -388,9 +388,7 @@ void NoteTakerPage::refreshKeptNotes() {
     if (parts_.keptBanner) return;
     std::optional<std::function<void()>> retry;
     if (banner->retry) {
-        retry = [this] {
-            if (services_.env->targetKept(true)) services_.env->retryTranscription();
-        };
+        retry = [this] { model_->retryKeptNote(); };
     }
     parts_.keptBanner = new ErrorBanner(noteText(banner->message), retry, [] {});
     if (banner->reinstall) {
