@@ -480,6 +480,84 @@ TEST(NoteTakerPageTyping, AStoreThatRefusesTheNoteLetGoIsToldAndLosesNothing) {
 
 namespace note_taker_page_tests {
 
+// The application started on a full disk (its store there before, or not
+// yet made), space freed later or not yet: every press of Save note is
+// answered, the note saved ("Saved", its row, stored in the file for the
+// next start) or the cause and the way out said; a store writable again is
+// used without a restart.
+TEST(NoteTakerPageStore, SaveNoteAfterAStartOnAFullDiskIsAnswered) {
+    enum class Freed { beforeTheNote, withTheNoteShown, afterARefusedSave };
+    for (const bool storeBefore : {true, false}) {
+        for (const Freed freed : {Freed::beforeTheNote, Freed::withTheNoteShown, Freed::afterARefusedSave}) {
+            SCOPED_TRACE(std::string(storeBefore ? "a store made before" : "no store yet") + ", space freed " +
+                         (freed == Freed::beforeTheNote      ? "before the note"
+                          : freed == Freed::withTheNoteShown ? "with the note shown"
+                                                             : "after a refused save"));
+            tvtest::PageWorld world;
+            auto timers = std::make_shared<talvero::ManualTimerScheduler>();
+            if (storeBefore) {
+                storeOtherNote(world);
+            } else {
+                world.container.reset();
+                std::filesystem::remove_all(world.scratch.path());
+                std::filesystem::create_directories(world.scratch.path());
+            }
+            // The note's recording, written before the disk filled.
+            const auto recording = world.scratch.path() / (talvero::recordingPrefix(talvero::RecordingPurpose::note) +
+                                                           "-" + talvero::Uuid::random().uuidString() + ".wav");
+            audiotest::writeWav(recording, 16000, {audiotest::sine(220, 16000, 16000 * 4, 0.2f)});
+            std::optional<tvtest::FileSizeCap> full(std::in_place, 0);
+            world.restart(false);
+            auto page = startPage(world, timers, true);
+            if (freed == Freed::beforeTheNote) full.reset();
+            world.env->recordingContext.set(TranscriptSource::note);
+            world.env->finishTranscription(talvero::TranscriptionOutput{"the plan is set", 0.9f, 4, 0.1, "parakeet-v3"},
+                                           false, 4, recording);
+            QApplication::processEvents();
+            if (freed == Freed::withTheNoteShown) full.reset();
+            ASSERT_TRUE(page->parts().save->isEnabled());
+            std::mt19937_64 draw(storeBefore * 3 + static_cast<int>(freed));
+            typeInto(page->parts().title, "Plan", draw);
+            const auto save = [&] {
+                world.alerts.clear();
+                world.alertMessages.clear();
+                page->parts().save->click();
+                QApplication::processEvents();
+                const bool saved = !page->parts().saved->isHidden();
+                const std::string said =
+                    world.alertMessages.empty() ? std::string() : world.alertMessages.back().toStdString();
+                EXPECT_TRUE(saved || !said.empty()) << "Save note answered nothing";
+                EXPECT_FALSE(saved && !said.empty()) << "saved, and said not: " << said;
+                return std::pair{saved, said};
+            };
+            if (full) {
+                const auto [saved, said] = save();
+                EXPECT_FALSE(saved) << "saved on a full disk";
+                EXPECT_NE(said.find("the disk that holds it is full"), std::string::npos) << said;
+                EXPECT_NE(said.find("free some space on it"), std::string::npos) << said;
+                EXPECT_NE(said.find("Save note"), std::string::npos) << said;
+                full.reset();
+            }
+            const auto [saved, said] = save();
+            ASSERT_TRUE(saved) << "a store writable again was not used: " << said;
+            ASSERT_FALSE(page->parts().rows.empty());
+            EXPECT_EQ(page->parts().rows[0].title->text(), "Plan");
+            EXPECT_EQ(world.env->storeNotice.get(), "") << "still said unsaved";
+            page.reset();
+            world.restart(false);
+            int found = 0;
+            for (const auto& note : world.container->mainContext().transcriptsNewestFirst()) {
+                found += note->rawText.get() == "the plan is set" && note->appName.get().value_or("") == "Plan";
+            }
+            EXPECT_EQ(found, 1) << "not in the file for the next start";
+        }
+    }
+}
+
+}  // namespace note_taker_page_tests
+
+namespace note_taker_page_tests {
+
 // A kept note's Retry while another note is shown and not saved: the one
 // shown is stored first, under what was typed for it. The store refusing it
 // (a full disk), nothing is transcribed over it: the page says why and the
