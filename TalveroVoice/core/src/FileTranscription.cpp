@@ -180,6 +180,7 @@ MainTask AppEnvironment::runFileTranscription(std::optional<FileToMake> copy, st
 
 bool AppEnvironment::saveNote(const std::string& text, const std::string& title, std::optional<std::string> notes) {
     if (!history_) return false;  // no store
+    reopenStoreForSave();
     const std::string cleaned = detail::cleanInSettingMode(*this, text);
     if (notes) notes = detail::trimmedUtf8(*notes);
     // The note's own recording's transcript: stored as the record its
@@ -201,6 +202,16 @@ bool AppEnvironment::saveNote(const std::string& text, const std::string& title,
         discardRecording(note);
     }
     return saved;
+}
+
+void AppEnvironment::reopenStoreForSave() {
+    const auto& container = services_.container;
+    if (!container || container->isPersistent()) return;
+    // Writable again since the start (space freed): used from this save on,
+    // without a restart, and no longer said unsaved.
+    const std::optional<std::string> told = container->unsavedHistoryMessage();
+    if (!container->writeAgain()) return;
+    if (told && withoutKeptInPlaceNotice(storeNotice.get()) == *told) storeNotice.set(keptInPlaceNotice_);
 }
 
 std::string AppEnvironment::lastSaveRefusal() const { return history_ ? history_->lastRefusal() : std::string(); }

@@ -334,6 +334,8 @@ struct ModelContainer::Impl {
     std::optional<std::filesystem::file_time_type> deletionAskedAt;
     std::shared_future<std::optional<std::string>> check;
     std::stop_source stopCheck;
+    // Shown read-only (the file's schema): written again only after a start.
+    std::optional<detail::StoreSchema> readOnlySchema;
 
     ~Impl() {
         // The check's thread is waited for: it stops at its next page.
@@ -357,6 +359,7 @@ struct ModelContainer::Impl {
     void useMemory(const std::string& reason) {
         message = historyNotSavedMessage(reason);
         persistent = false;
+        readOnlySchema.reset();
         if (context) {
             context->replaceDatabase(openMemoryStore(), {}, false);
         } else {
@@ -391,7 +394,44 @@ struct ModelContainer::Impl {
             context = std::make_unique<detail::SqliteModelContext>(std::move(db), file, schema);
         }
         context->refuseWrites(refusalOf(why), schema);
+        readOnlySchema = schema;
         return true;
+    }
+
+    // In memory as the file could not be opened: the file opened for writing
+    // again, as a start would open it; why it cannot be, or nothing. A
+    // damaged file, and one whose "Delete everything" waits, are left to a start.
+    std::optional<std::string> writeAgain() {
+        std::optional<std::int64_t> version;
+        try {
+            if (detail::readErasureAsk(file)) return "a deletion waits for the next start";
+            keepStoreFilesPrivate(file);
+            std::error_code status;
+            if (std::filesystem::exists(file, status)) {
+                // Unreadable: probed below. Not a store this version can use: as the start found it.
+                StoreFileFacts facts = readFacts(*detail::openForReading(file));
+                if (auto unusable = reasonUnusable(facts)) return unusable;
+                if (facts.erasurePending) return "a deletion waits for the next start";
+                if (!facts.empty() && reasonDamaged(file)) return "it is damaged";
+                version = facts.version;
+            } else if (status) {
+                return "it could not be read";
+            }
+            // The pages read the file from now on.
+            context->replaceDatabase(openReadWrite(file), file, false);
+            persistent = true;
+            message.reset();
+            if (logLeft) context->emptyLogSoon();
+            if (version == kFirstUserVersion) context->notifyRecounted();
+            applog::info("store: the file can be written again and is used");
+            return std::nullopt;
+        } catch (const StoreError& error) {
+            // Still refused: every save says why now, and retrying is the way out.
+            const auto why = detail::probeStoreWrite(file, error.what());
+            context->refuseWrites("the transcript store cannot be written because " + why.cause + "; " + why.wayOut,
+                                  detail::StoreSchema::current);
+            return std::string(error.what());
+        }
     }
 
     void settle() {
@@ -545,6 +585,17 @@ bool ModelContainer::isPersistent() {
 }
 
 const std::filesystem::path& ModelContainer::storeFile() const { return impl_->file; }
+
+bool ModelContainer::writeAgain() {
+    impl_->settle();
+    // A file shown read-only is written after a start (its message says so).
+    if (impl_->persistent || impl_->file.empty() || impl_->checkPending || impl_->readOnlySchema) {
+        return impl_->persistent;
+    }
+    const auto refused = impl_->writeAgain();
+    if (refused) applog::error("store: still not writable: " + *refused);
+    return !refused;
+}
 
 const std::optional<std::string>& ModelContainer::unsavedHistoryMessage() {
     impl_->settle();

@@ -267,23 +267,7 @@ void NoteTakerModel::toggleRecording() {
     } else {
         refusal_.reset();
         notice_.reset();
-        // The note shown was transcribed and not saved: it is stored before
-        // the page clears for the next one, and the page says so. Should the
-        // store refuse it, it stays shown and nothing starts.
-        if (env_->unsavedNote && !reopened_ && saveEnabled()) {
-            const std::string title = title_.empty() ? std::string(untitledNote) : title_;
-            if (!saveCurrentNote()) {
-                const std::string why = env_->lastSaveRefusal();
-                notice_ = "The note shown could not be saved" + (why.empty() ? std::string() : ": " + why) +
-                          ". Save it or start a new note before you record another.";
-                Q_EMIT changed();
-                return;
-            }
-            notice_ = "The note shown before was saved as \"" + title + "\".";
-            reopened_.reset();
-            selectedNoteID_.reset();
-        }
-        if (!clearTranscript()) {
+        if (!storeShownNote("record another") || !clearTranscript()) {
             Q_EMIT changed();
             return;
         }
@@ -292,7 +276,38 @@ void NoteTakerModel::toggleRecording() {
     }
 }
 
+bool NoteTakerModel::storeShownNote(const std::string& next) {
+    // The page clears for the next note and says so; should the store refuse
+    // the one shown, it stays shown and nothing starts.
+    if (!env_->unsavedNote || reopened_ || !saveEnabled()) return true;
+    const std::string title = title_.empty() ? std::string(untitledNote) : title_;
+    if (!saveCurrentNote()) {
+        const std::string why = env_->lastSaveRefusal();
+        notice_ = "The note shown could not be saved" + (why.empty() ? std::string() : ": " + why) +
+                  ". Save it or start a new note before you " + next + ".";
+        return false;
+    }
+    notice_ = "The note shown before was saved as \"" + title + "\".";
+    reopened_.reset();
+    selectedNoteID_.reset();
+    return true;
+}
+
 void NoteTakerModel::stopNoteRecording() { env_->stopRecording(false); }
+
+void NoteTakerModel::retryKeptNote() {
+    // Another page's work refuses it there (retryTranscription waits for idle).
+    if (!env_->state.get().canStart()) return;
+    refusal_.reset();
+    notice_.reset();
+    // Its words would take the place of the note shown: that one is stored first.
+    if (!storeShownNote("transcribe the kept one") || !clearTranscript()) {
+        Q_EMIT changed();
+        return;
+    }
+    if (env_->targetKept(true)) env_->retryTranscription();
+    Q_EMIT changed();
+}
 
 bool NoteTakerModel::saveCurrentNote() {
     if (!saveEnabled()) return true;

@@ -225,11 +225,11 @@ QWidget* NoteTakerPage::buildNoteCard() {
     parts_.save = KitButton::signal("Save note", true);
     connect(parts_.save, &QAbstractButton::clicked, this, [this] {
         if (model_->saveCurrentNote() || !services_.alert) return;
-        // Not "Saved": what keeps it is its recording, and why the store did not.
-        std::string why = services_.env->storeNotice.get();
+        // Not "Saved": why the store did not, as found at this press (a full
+        // disk only when it is full), else what the start found.
+        const std::string refusal = services_.env->lastSaveRefusal();
+        std::string why = refusal.empty() ? services_.env->storeNotice.get() : std::string();
         if (why.empty()) {
-            // The cause found on the file: a full disk only when it is full.
-            const std::string refusal = services_.env->lastSaveRefusal();
             why = "The note was not saved: " +
                   (refusal.empty() ? std::string("the transcript store could not write it; check the disk that holds it")
                                    : refusal) +
@@ -389,9 +389,7 @@ void NoteTakerPage::refreshKeptNotes() {
     if (parts_.keptBanner) return;
     std::optional<std::function<void()>> retry;
     if (banner->retry) {
-        retry = [this] {
-            if (services_.env->targetKept(true)) services_.env->retryTranscription();
-        };
+        retry = [this] { model_->retryKeptNote(); };
     }
     parts_.keptBanner = new ErrorBanner(noteText(banner->message), retry, [] {});
     if (banner->reinstall) {

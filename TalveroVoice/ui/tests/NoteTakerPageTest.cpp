@@ -2,7 +2,9 @@
 
 #include "AudioTestSignals.h"
 #include "FileSizeCap.h"
+#include "FrameCode.h"
 #include "ModesApply.h"
+#include "PageScratchHome.h"
 #include "PageWorld.h"
 #include "SeededOrders.h"
 #include "talvero/RecordingFiles.h"
@@ -472,6 +474,166 @@ TEST(NoteTakerPageTyping, AStoreThatRefusesTheNoteLetGoIsToldAndLosesNothing) {
             EXPECT_EQ(found, 1);
         }
     }
+}
+
+}  // namespace note_taker_page_tests
+
+namespace note_taker_page_tests {
+
+// The application started on a full disk (its store there before, or not
+// yet made), space freed later or not yet: every press of Save note is
+// answered, the note saved ("Saved", its row, stored in the file for the
+// next start) or the cause and the way out said; a store writable again is
+// used without a restart.
+TEST(NoteTakerPageStore, SaveNoteAfterAStartOnAFullDiskIsAnswered) {
+    enum class Freed { beforeTheNote, withTheNoteShown, afterARefusedSave };
+    for (const bool storeBefore : {true, false}) {
+        for (const Freed freed : {Freed::beforeTheNote, Freed::withTheNoteShown, Freed::afterARefusedSave}) {
+            SCOPED_TRACE(std::string(storeBefore ? "a store made before" : "no store yet") + ", space freed " +
+                         (freed == Freed::beforeTheNote      ? "before the note"
+                          : freed == Freed::withTheNoteShown ? "with the note shown"
+                                                             : "after a refused save"));
+            tvtest::PageWorld world;
+            auto timers = std::make_shared<talvero::ManualTimerScheduler>();
+            if (storeBefore) {
+                storeOtherNote(world);
+            } else {
+                world.container.reset();
+                std::filesystem::remove_all(world.scratch.path());
+                std::filesystem::create_directories(world.scratch.path());
+            }
+            // The note's recording, written before the disk filled.
+            const auto recording = world.scratch.path() / (talvero::recordingPrefix(talvero::RecordingPurpose::note) +
+                                                           "-" + talvero::Uuid::random().uuidString() + ".wav");
+            audiotest::writeWav(recording, 16000, {audiotest::sine(220, 16000, 16000 * 4, 0.2f)});
+            std::optional<tvtest::FileSizeCap> full(std::in_place, 0);
+            world.restart(false);
+            auto page = startPage(world, timers, true);
+            if (freed == Freed::beforeTheNote) full.reset();
+            world.env->recordingContext.set(TranscriptSource::note);
+            world.env->finishTranscription(talvero::TranscriptionOutput{"the plan is set", 0.9f, 4, 0.1, "parakeet-v3"},
+                                           false, 4, recording);
+            QApplication::processEvents();
+            if (freed == Freed::withTheNoteShown) full.reset();
+            ASSERT_TRUE(page->parts().save->isEnabled());
+            std::mt19937_64 draw(storeBefore * 3 + static_cast<int>(freed));
+            typeInto(page->parts().title, "Plan", draw);
+            const auto save = [&] {
+                world.alerts.clear();
+                world.alertMessages.clear();
+                page->parts().save->click();
+                QApplication::processEvents();
+                const bool saved = !page->parts().saved->isHidden();
+                const std::string said =
+                    world.alertMessages.empty() ? std::string() : world.alertMessages.back().toStdString();
+                EXPECT_TRUE(saved || !said.empty()) << "Save note answered nothing";
+                EXPECT_FALSE(saved && !said.empty()) << "saved, and said not: " << said;
+                return std::pair{saved, said};
+            };
+            if (full) {
+                const auto [saved, said] = save();
+                EXPECT_FALSE(saved) << "saved on a full disk";
+                EXPECT_NE(said.find("the disk that holds it is full"), std::string::npos) << said;
+                EXPECT_NE(said.find("free some space on it"), std::string::npos) << said;
+                EXPECT_NE(said.find("Save note"), std::string::npos) << said;
+                full.reset();
+            }
+            const auto [saved, said] = save();
+            ASSERT_TRUE(saved) << "a store writable again was not used: " << said;
+            ASSERT_FALSE(page->parts().rows.empty());
+            EXPECT_EQ(page->parts().rows[0].title->text(), "Plan");
+            EXPECT_EQ(world.env->storeNotice.get(), "") << "still said unsaved";
+            page.reset();
+            world.restart(false);
+            int found = 0;
+            for (const auto& note : world.container->mainContext().transcriptsNewestFirst()) {
+                found += note->rawText.get() == "the plan is set" && note->appName.get().value_or("") == "Plan";
+            }
+            EXPECT_EQ(found, 1) << "not in the file for the next start";
+        }
+    }
+}
+
+}  // namespace note_taker_page_tests
+
+namespace note_taker_page_tests {
+
+// A kept note's Retry while another note is shown and not saved: the one
+// shown is stored first, under what was typed for it. The store refusing it
+// (a full disk), nothing is transcribed over it: the page says why and the
+// way out, and the note stays shown with its words kept beside its
+// recording; space freed, the next Retry stores it and transcribes the kept
+// one. On the fixture speech model, a real SQLite file.
+TEST(NoteTakerPageRetry, ARetryWhileANoteIsShownStoresItFirstOrIsRefused) {
+    tvtest::PageScratchHome home;
+    tvtest::PageWorld& world = home.world;
+    ASSERT_TRUE(world.installFixtureModel());
+    auto timers = std::make_shared<talvero::ManualTimerScheduler>();
+    auto page = startPage(world, timers, true);
+    const std::string raw = "the budget is final";
+    const auto recording = transcribeNote(world, raw, 7);
+    ASSERT_FALSE(recording.empty());
+    std::mt19937_64 draw(7);
+    typeInto(page->parts().title, "Budget", draw);
+    typeInto(page->parts().notes, "call Ines", draw);
+
+    // A note kept for its transcription (a quit while it was transcribed).
+    const auto folder = world.env->retryFolder();
+    std::filesystem::create_directories(folder);
+    const auto kept = folder / ("retry-note-" + talvero::Uuid::random().uuidString() + ".wav");
+    audiotest::writeWav(kept, 16000, {asrtest::encodeFrames(asrtest::threeTokenFrames({10, 11, 7883}), 16384)});
+    world.env->refreshKeptRecordings();
+    QApplication::processEvents();
+    const auto retry = [&] {
+        ASSERT_NE(page->parts().keptBanner, nullptr);
+        ASSERT_NE(page->parts().keptBanner->retryButton(), nullptr);
+        page->parts().keptBanner->retryButton()->click();
+        QApplication::processEvents();
+        ASSERT_TRUE(tvtest::PageWorld::waitFor(
+            [&] { return world.env->state.get().kind != RecordingState::Kind::transcribing; }));
+    };
+
+    {
+        tvtest::FileSizeCap full(0);
+        retry();
+    }
+    const std::string told =
+        page->parts().errorBanner ? page->parts().errorBanner->message().toStdString() : std::string();
+    EXPECT_NE(told.find("could not be saved"), std::string::npos) << "the refusal not told: " << told;
+    EXPECT_NE(told.find("the disk that holds it is full"), std::string::npos) << told;
+    EXPECT_NE(told.find("free some space on it"), std::string::npos) << told;
+    EXPECT_NE(told.find("Save it"), std::string::npos) << told;
+    EXPECT_EQ(page->parts().title->text(), "Budget");
+    EXPECT_EQ(page->parts().notes->toPlainText(), "call Ines");
+    EXPECT_EQ(page->parts().transcript->text().toStdString(), world.env->lastCleaned.get());
+    EXPECT_FALSE(page->parts().transcript->isHidden());
+    EXPECT_EQ(world.env->unsavedNote, recording) << "the note shown was replaced";
+    const std::string words = keptWords(recording);
+    EXPECT_NE(words.find(raw), std::string::npos) << "its words lost: " << words;
+    EXPECT_NE(words.find("Budget"), std::string::npos) << "its title lost: " << words;
+    EXPECT_TRUE(std::filesystem::exists(kept)) << "the kept note went untranscribed";
+    EXPECT_NE(page->parts().keptBanner, nullptr) << "the kept note no longer offered";
+
+    // Space freed: the next Retry stores the note shown, then transcribes the kept one.
+    retry();
+    const auto keptID = talvero::recordingName(kept).id;
+    EXPECT_TRUE(tvtest::PageWorld::waitFor([&] {
+        return world.env->unsavedNote && talvero::recordingName(*world.env->unsavedNote).id == keptID &&
+               world.env->state.get().kind != RecordingState::Kind::transcribing;
+    })) << "the kept note was not transcribed";
+    const auto id = talvero::recordingName(recording).id.value();
+    const auto record = world.container->mainContext().transcript(id);
+    ASSERT_TRUE(record) << "the note shown was not stored";
+    EXPECT_EQ(record->rawText.get(), raw);
+    EXPECT_EQ(record->appName.get().value_or(""), "Budget");
+    EXPECT_EQ(record->notes.get().value_or(""), "call Ines");
+    EXPECT_FALSE(std::filesystem::exists(recording));
+    for (const auto& file : world.env->keptRecordings.get()) EXPECT_NE(file, kept) << "still offered for a Retry";
+    EXPECT_FALSE(page->parts().transcript->isHidden());
+    EXPECT_NE(page->parts().transcript->text().toStdString(), record->text.get());
+    ASSERT_NE(page->parts().errorBanner, nullptr);
+    EXPECT_EQ(page->parts().errorBanner->message().toStdString(), "The note shown before was saved as \"Budget\".");
+    page.reset();
 }
 
 }  // namespace note_taker_page_tests

@@ -86,7 +86,10 @@ public:
         services.context = &container->mainContext();
         services.dates = {"en_US", "Europe/Berlin", {}};
         services.copyToClipboard = [this](const QString& text) { copied.push_back(text); };
-        services.alert = [this](QWidget*, const QString& title, const QString&) { alerts.push_back(title); };
+        services.alert = [this](QWidget*, const QString& title, const QString& message) {
+            alerts.push_back(title);
+            alertMessages.push_back(message);
+        };
         services.confirm = [this](QWidget*, const QString& title, const QString& message, const QString&) {
             confirmations.push_back(title + "|" + message);
             return confirmAnswer;
@@ -129,6 +132,7 @@ public:
 
     std::vector<QString> copied;
     std::vector<QString> alerts;
+    std::vector<QString> alertMessages;  // beside each of `alerts`
     std::vector<QString> confirmations;
     bool confirmAnswer = true;
 };

@@ -6,11 +6,13 @@
 #include "talvero/uikit/Palette.h"
 #include "talvero/uikit/Symbols.h"
 
+#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -33,6 +35,9 @@ ButtonMetrics buttonMetrics(ButtonStyle style, bool compact) {
 constexpr double kLabelSymbolSpacing = 6;
 constexpr double kIconButtonRadius = 9;
 constexpr double kDisabledOpacity = 0.36;
+constexpr double kFocusRingWidth = 2;
+// The signal button's ring sits this far inside its fill, white on the accent.
+constexpr double kSignalRingInset = 2.5;
 
 }  // namespace
 
@@ -153,6 +158,40 @@ bool KitButton::event(QEvent* event) {
     return QAbstractButton::event(event);
 }
 
+void KitButton::focusInEvent(QFocusEvent* event) {
+    QAbstractButton::focusInEvent(event);
+    // A click's focus needs no mark; a window coming back keeps the one it had.
+    if (event->reason() == Qt::ActiveWindowFocusReason) return;
+    focusShown_ = event->reason() != Qt::MouseFocusReason;
+    update();
+}
+
+void KitButton::focusOutEvent(QFocusEvent* event) {
+    QAbstractButton::focusOutEvent(event);
+    if (event->reason() != Qt::ActiveWindowFocusReason) focusShown_ = false;
+    update();
+}
+
+void KitButton::paintFocusRing(QPainter& painter, double radius) const {
+    if (!focusShown_ || !hasFocus()) return;
+    const QRectF bounds = QRectF(rect());
+    painter.save();
+    painter.setOpacity(1);
+    painter.setBrush(Qt::NoBrush);
+    const double half = kFocusRingWidth / 2;
+    if (style_ == ButtonStyle::signal) {
+        // At the edge the accent's shade would not stand out from its own fill.
+        const double inset = kSignalRingInset + half;
+        painter.setPen(QPen(Qt::white, kFocusRingWidth));
+        painter.drawRoundedRect(bounds.adjusted(inset, inset, -inset, -inset), std::max(0.0, radius - inset),
+                                std::max(0.0, radius - inset));
+    } else {
+        painter.setPen(QPen(Palette::signalText(), kFocusRingWidth));
+        painter.drawRoundedRect(bounds.adjusted(half, half, -half, -half), radius - half, radius - half);
+    }
+    painter.restore();
+}
+
 void KitButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -172,6 +211,7 @@ void KitButton::paintEvent(QPaintEvent*) {
             paintSymbol(painter, QRectF(bounds.center() - QPointF(side / 2, side / 2), QSizeF(side, side)), *symbol_,
                         Palette::inkSoft(), FontWeight::semibold);
         }
+        paintFocusRing(painter, kIconButtonRadius);
         return;
     }
 
@@ -213,6 +253,7 @@ void KitButton::paintEvent(QPaintEvent*) {
     painter.setPen(labelColor);
     painter.drawText(QRectF(x, bounds.top(), textWidth + 1, bounds.height()), Qt::AlignLeft | Qt::AlignVCenter,
                      text());
+    paintFocusRing(painter, metrics.radius);
 }
 
 }  // namespace talvero::uikit

@@ -1,11 +1,15 @@
+#include "talvero/uikit/Appearance.h"
 #include "talvero/uikit/Haptics.h"
 #include "talvero/uikit/KitButton.h"
 #include "talvero/uikit/Palette.h"
 
+#include <QBoxLayout>
+#include <QLineEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace kit = talvero::uikit;
@@ -136,4 +140,63 @@ TEST_F(ButtonsTest, ClicksReachTheCaller) {
     QObject::connect(&button, &QAbstractButton::clicked, [&] { ++clicks; });
     QTest::mouseClick(&button, Qt::LeftButton);
     EXPECT_EQ(clicks, 1);
+}
+
+// Reached with Tab, every button look draws a ring in every theme: on each
+// side some pixel of it stands out at least 3:1 from what the unfocused
+// button draws there (its fill, or the page behind it). A click's focus
+// draws none, and the ring goes with the focus.
+TEST_F(ButtonsTest, ATabFocusedButtonDrawsARingThatStandsOutInEveryTheme) {
+    for (const auto mode : {kit::AppearanceMode::light, kit::AppearanceMode::cream, kit::AppearanceMode::dark}) {
+        kit::setCurrentAppearanceMode(mode);
+        for (const auto style : {kit::ButtonStyle::signal, kit::ButtonStyle::quiet, kit::ButtonStyle::destructive,
+                                 kit::ButtonStyle::icon}) {
+            SCOPED_TRACE("mode " + std::to_string(static_cast<int>(mode)) + ", style " +
+                         std::to_string(static_cast<int>(style)));
+            QWidget window;
+            auto* layout = new QVBoxLayout(&window);
+            auto* before = new QLineEdit;
+            auto* button = style == kit::ButtonStyle::icon ? kit::KitButton::icon("trash", 28, "Delete")
+                                                           : new kit::KitButton(style, "Delete all");
+            layout->addWidget(before);
+            layout->addWidget(button);
+            window.show();
+            window.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+            // Drawn over the page's background, as the window shows it.
+            const auto drawn = [&] {
+                QImage image(button->size(), QImage::Format_ARGB32);
+                image.fill(kit::Palette::canvas());
+                button->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+                return image;
+            };
+            before->setFocus();
+            const QImage plain = drawn();
+            QTest::keyClick(before, Qt::Key_Tab);
+            ASSERT_TRUE(button->hasFocus());
+            const QImage focused = drawn();
+            ASSERT_NE(focused, plain) << "a Tab-focused button draws as an unfocused one";
+            // Along the middle row and column, from each edge inwards.
+            const auto standsOut = [&](QPoint from, QPoint step) {
+                for (QPoint at = from; QRect(QPoint(), plain.size()).contains(at) && (at - from).manhattanLength() < 8;
+                     at += step) {
+                    if (kit::contrastRatio(focused.pixelColor(at), plain.pixelColor(at)) >= 3.0) return true;
+                }
+                return false;
+            };
+            const int w = plain.width(), h = plain.height();
+            EXPECT_TRUE(standsOut({0, h / 2}, {1, 0})) << "left";
+            EXPECT_TRUE(standsOut({w - 1, h / 2}, {-1, 0})) << "right";
+            EXPECT_TRUE(standsOut({w / 2, 0}, {0, 1})) << "top";
+            EXPECT_TRUE(standsOut({w / 2, h - 1}, {0, -1})) << "bottom";
+
+            QTest::keyClick(button, Qt::Key_Backtab);
+            ASSERT_TRUE(before->hasFocus());
+            EXPECT_EQ(drawn(), plain) << "the ring stays after the focus left";
+            QTest::mouseClick(button, Qt::LeftButton);
+            ASSERT_TRUE(button->hasFocus());
+            EXPECT_EQ(drawn(), plain) << "a click's focus draws a ring";
+        }
+    }
+    kit::setCurrentAppearanceMode(kit::AppearanceMode::light);
 }

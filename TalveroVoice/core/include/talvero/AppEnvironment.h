@@ -360,6 +360,10 @@ public:
     // the kept recordings only if the store refuses it) (another
     // page's transcript does not: the note stays on Notes, see heldNote).
     std::optional<std::filesystem::path> unsavedNote;
+    // Before a note is saved: a store the start could not write is opened
+    // for writing again (ModelContainer::writeAgain); used, storeNotice no
+    // longer says history is unsaved.
+    void reopenStoreForSave();
     // Recordings kept in the temporary folder because the retry folder refused them.
     std::set<std::filesystem::path> keptInPlace_;
     std::string keptInPlaceNotice_;  // what storeNotice says of them, while it does

@@ -110,6 +110,10 @@ public:
     void toggleRecording();
     // "Stop and transcribe".
     void stopNoteRecording();
+    // The kept notes' Retry: the note shown and not saved is stored first
+    // (refused, it stays shown, the page says why and the way out, and
+    // nothing is transcribed); then the newest kept note is transcribed.
+    void retryKeptNote();
     // "Save note": a new note record through the environment, selected, and
     // "Saved" for savedConfirmationTime. Nothing without a raw transcript.
     // False when the store did not write it (no "Saved" then).
@@ -127,6 +131,10 @@ private:
     // page's is left alone. False when an unsaved note shown beside another
     // page's transcript could not be stored (it stays).
     bool clearTranscript();
+    // The note shown, transcribed and not saved, stored before another
+    // takes its place (`next`: what the user was about to do); refused, the
+    // page says so and the way out, and false.
+    bool storeShownNote(const std::string& next);
     // The unsaved note is stored as the page moves on, under the title typed
     // for it; should the store refuse it, the page says so and the way out,
     // and false: the note stays shown, its words kept.

@@ -5,8 +5,10 @@
 // label in the danger tone's text shade) and `icon` (a square symbol button).
 // Each has a regular and a compact form
 // (icon buttons a size instead). A disabled button draws at 36 %; hovering
-// changes nothing; pressing gives one haptic cue at press-down. The label is
-// plain text. Main thread only.
+// changes nothing; pressing gives one haptic cue at press-down. Focused from
+// the keyboard (not by a click), it draws a ring: the accent's text shade at
+// its edge, white inside the signal button's fill. The label is plain text.
+// Main thread only.
 
 #include "talvero/uikit/CastsShadow.h"
 
@@ -56,8 +58,11 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool event(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    void paintFocusRing(QPainter& painter, double radius) const;
     void pressedChanged(bool pressed);
     QFont labelFont() const;
 
@@ -67,6 +72,7 @@ private:
     double squareSize_ = 28;
     double symbolPoints_ = 13;
     bool wasDown_ = false;
+    bool focusShown_ = false;  // focused, and not by a click
     double pressProgress_ = 0;
     QVariantAnimation* pressAnimation_ = nullptr;
 };
