@@ -858,9 +858,13 @@ TEST_F(ShellWindowTest, ALinkNoBrowserTakesSaysSoOnTheAboutPage) {
         EXPECT_TRUE(about.linkNotice()->isHidden());
         about.model().openPrivacyPage();
         if (row.opens) {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(opened); }, 60000));
-            std::ifstream in(opened);
-            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "https://talvero.app/privacy\n");
+            // The stub browser makes its file before it writes the address: wait for the whole line.
+            auto written = [&] {
+                std::ifstream in(opened);
+                return std::string(std::istreambuf_iterator<char>(in), {});
+            };
+            EXPECT_TRUE(QTest::qWaitFor([&] { return written().ends_with('\n'); }, 60000));
+            EXPECT_EQ(written(), "https://talvero.app/privacy\n");
             EXPECT_TRUE(about.linkNotice()->isHidden());
             EXPECT_TRUE(log_.calls.empty());
         } else {
