@@ -85,6 +85,23 @@ void expectEveryPlaceSaysNotLinked(MicState state, const char* when,
     }
 }
 
+// The places' center over a capture of the private server, as the application builds it.
+struct PlacesOnServer {
+    static PermissionsCenter::Services over(const std::shared_ptr<platform::audio::AudioCaptureSource>& capture) {
+        const auto answer = [](const platform::audio::CaptureStatus& status) {
+            return PermissionsCenter::CaptureAnswer{status.access, status.failure, status.source};
+        };
+        PermissionsCenter::Services services;
+        services.microphoneAccess = [capture, answer] { return answer(capture->status()); };
+        services.microphoneHearing = [capture, answer] { return answer(capture->hear()); };
+        return services;
+    }
+
+    const std::shared_ptr<platform::audio::AudioCaptureSource> capture =
+        platform::audio::makeSoundServerCapture("places test");
+    PermissionsCenter center{over(capture)};
+};
+
 // Feeds the pipe microphone a steady tone while it lives.
 class Speaking {
 public:
@@ -154,15 +171,9 @@ TEST(MicrophonePlacesWithoutSessionManager, EveryPlaceSaysTheServerLinksNoRecord
     tvtest::SoundServerFixture server({.program = tvtest::SoundServerProgram::pipewire, .sessionManager = false});
     ASSERT_TRUE(server.ready()) << "the private sound server did not start";
     const Speaking speaking(server);
-    const std::shared_ptr<platform::audio::AudioCaptureSource> capture =
-        platform::audio::makeSoundServerCapture("places test");
-    const auto answer = [](const platform::audio::CaptureStatus& status) {
-        return PermissionsCenter::CaptureAnswer{status.access, status.failure, status.source};
-    };
-    PermissionsCenter::Services services;
-    services.microphoneAccess = [&] { return answer(capture->status()); };
-    services.microphoneHearing = [&] { return answer(capture->hear()); };
-    PermissionsCenter center(services);
+    PlacesOnServer places;
+    const auto& capture = places.capture;
+    PermissionsCenter& center = places.center;
 
     center.refreshStatuses();
     expectEveryPlaceSaysNotLinked(center.microphone.get(), "at start");
@@ -171,17 +182,9 @@ TEST(MicrophonePlacesWithoutSessionManager, EveryPlaceSaysTheServerLinksNoRecord
     expectEveryPlaceSaysNotLinked(center.microphone.get(), "at the user's check");
 
     // A press: the start says the server links no recording, as the places do.
-    talvero::AudioRecorder recorder(capture);
-    try {
-        recorder.start(std::nullopt, 1.0);
-        ADD_FAILURE() << "a recording nothing links started";
-        recorder.cancel();
-    } catch (const talvero::RecorderError& error) {
-        EXPECT_EQ(error.code(), talvero::RecorderError::Code::notLinked) << error.what();
-        EXPECT_NE(std::string(error.what()).find("session manager"), std::string::npos) << error.what();
-    }
+    const talvero::RecordingState home = expectPressRefusedAsNotLinked(capture);
     center.refreshMicrophone();
-    expectEveryPlaceSaysNotLinked(center.microphone.get(), "after a press");
+    expectEveryPlaceSaysNotLinked(center.microphone.get(), "after a press", home);
 
     // The way out taken: the next read (and a check) says it works, no restart.
     ASSERT_TRUE(server.startSessionManager()) << "the session manager did not choose a default source";
@@ -207,15 +210,9 @@ TEST(MicrophonePlacesWithoutSessionManager, EveryPlaceFollowsTheSessionManagerKi
     tvtest::SoundServerFixture server({.program = tvtest::SoundServerProgram::pipewire});
     ASSERT_TRUE(server.ready()) << "the private sound server did not start";
     const Speaking speaking(server);
-    const std::shared_ptr<platform::audio::AudioCaptureSource> capture =
-        platform::audio::makeSoundServerCapture("places test");
-    const auto answer = [](const platform::audio::CaptureStatus& status) {
-        return PermissionsCenter::CaptureAnswer{status.access, status.failure, status.source};
-    };
-    PermissionsCenter::Services services;
-    services.microphoneAccess = [&] { return answer(capture->status()); };
-    services.microphoneHearing = [&] { return answer(capture->hear()); };
-    PermissionsCenter center(services);
+    PlacesOnServer places;
+    const auto& capture = places.capture;
+    PermissionsCenter& center = places.center;
     center.refreshStatuses();
     expectEveryPlaceSaysReady(center, "with the session manager");
 
@@ -277,15 +274,9 @@ TEST(MicrophonePlacesWithoutSessionManager, EveryPlaceSaysWhatARecordingWouldFin
         ASSERT_TRUE(server.ready()) << "the private sound server did not start";
         std::optional<Speaking> first;
         first.emplace(server);
-        const std::shared_ptr<platform::audio::AudioCaptureSource> capture =
-            platform::audio::makeSoundServerCapture("places test");
-        const auto answer = [](const platform::audio::CaptureStatus& status) {
-            return PermissionsCenter::CaptureAnswer{status.access, status.failure, status.source};
-        };
-        PermissionsCenter::Services services;
-        services.microphoneAccess = [&] { return answer(capture->status()); };
-        services.microphoneHearing = [&] { return answer(capture->hear()); };
-        PermissionsCenter center(services);
+        PlacesOnServer places;
+        const auto& capture = places.capture;
+        PermissionsCenter& center = places.center;
         center.refreshStatuses();
         expectEveryPlaceSaysReady(center, "with the session manager");
 
