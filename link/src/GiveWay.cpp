@@ -47,8 +47,8 @@ ClientState* firstToGiveWay(const GiveWayTable& table) {
     // hold no more than `share` of the places that way: past it the oldest
     // silent goes first, so a silent crowd holds the places no longer than
     // without it, and the rest always turns over among those that spoke.
-    const bool large = capacity >= 4 * LinkNetwork::acceptedAtOnce;
-    static constexpr auto patience = std::chrono::milliseconds(250);
+    const bool large = capacity >= largeTable;
+    static constexpr auto patience = helloPatience;
     const std::uint64_t share = capacity - capacity / 4;
     const std::uint64_t answered = capacity / 4;
     const bool spares = large && table.silent.size() <= share;
@@ -84,8 +84,11 @@ ClientState* firstToGiveWay(const GiveWayTable& table) {
     // nobody else is kept only by bytes not handled yet: under load those
     // are many, and once heard one of them may go instead. In a large table
     // one heard just now is not settled yet either (its proof may be on its
-    // way): it keeps its place however long ago it was admitted.
+    // way): it keeps its place however long ago it was admitted. There it
+    // goes last of all: a phone whose user types the code waits longest, and
+    // a crowd fills such a table before any of it has had its round trip.
     bool waitingKept = false;
+    ClientState* waitingMayGo = nullptr;
     for (auto settled = std::make_reverse_iterator(table.spoken.lower_bound(settledBelow)); settled != table.spoken.rend();
          ++settled) {
         if (onTheirWay(*settled->second) || !heardLongAgo(*settled->second)) continue;
@@ -95,11 +98,11 @@ ClientState* firstToGiveWay(const GiveWayTable& table) {
                 return entry.second != settled->second && onTheirWay(*entry.second);
             });
         };
-        if (!othersOnTheirWay(table.spoken) && !othersOnTheirWay(table.silent)) return settled->second;
-        // In a large table others may give way first (below); else the
-        // newcomer is turned away.
-        if (!large) return nullptr;
+        const bool othersHeldByBytes = othersOnTheirWay(table.spoken) || othersOnTheirWay(table.silent);
+        // In a small table the newcomer is turned away instead.
+        if (!large) return othersHeldByBytes ? nullptr : settled->second;
         waitingKept = true;
+        if (!othersHeldByBytes) waitingMayGo = settled->second;
         break;
     }
     // In a large table, before a silent one in its patience, one heard long
@@ -125,7 +128,7 @@ ClientState* firstToGiveWay(const GiveWayTable& table) {
     // None but those taken in with the newcomer, as unheard as it is: the
     // oldest of them, so that a burst larger than the table leaves its last.
     if (!oldest && table.forNewcomer) oldest = oldestSilent(0, 0, 0, UINT64_MAX, false);
-    return oldest;
+    return oldest ? oldest : waitingMayGo;
 }
 
 }  // namespace sembrel

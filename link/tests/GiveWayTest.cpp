@@ -162,5 +162,30 @@ TEST(GiveWay, OneHeardJustNowHasItsRoundTripHoweverLongAgoItCame) {
     for (const GiveWayCase& c : cases) EXPECT_EQ(chosenOf(c), c.givesWay) << c.what;
 }
 
+// 256 places just filled by a crowd that came after a pairing phone: the
+// phone, whose user types the code, is the only one that has had its round
+// trip. It goes only once no other can.
+GiveWayCase waitingForItsCode(const char* what, std::vector<HeldOne> others, const char* givesWay, int nowMs = 10) {
+    others.insert(others.begin(), HeldOne{"waiting longest", 0, 0, true, false, 0, 1});
+    return {what, others, 260, 5, 256, true, givesWay, nowMs};
+}
+
+TEST(GiveWay, APhoneWaitingForItsCodeGoesLastInATableJustFilled) {
+    const std::vector<GiveWayCase> cases = {
+        waitingForItsCode("stallers heard long ago in their round trip: the oldest staller",
+                          {{"staller", 10, 1, true, false, 0, 11}, {"later staller", 20, 1, true, false, 0, 21}},
+                          "staller"),
+        waitingForItsCode("one heard just now: that one", {{"heard now", 10, 1, true, false, 0, 250}}, "heard now"),
+        waitingForItsCode("silent ones in their 250 ms: the oldest of them",
+                          {{"young", 100, 2}, {"younger", 200, 3}}, "young"),
+        waitingForItsCode("a silent one past its 250 ms beside a staller: the silent one",
+                          {{"staller", 10, 1, true, false, 0, 11}, {"hushed", 100, 2}}, "hushed", 250),
+        waitingForItsCode("none else but one whose proof is on its way: none",
+                          {{"proving", 10, 1, true, true, 0, 11}}, ""),
+        waitingForItsCode("none else: that one", {}, "waiting longest"),
+    };
+    for (const GiveWayCase& c : cases) EXPECT_EQ(chosenOf(c), c.givesWay) << c.what;
+}
+
 }  // namespace
 }  // namespace linktest
