@@ -1102,6 +1102,44 @@ TEST(NumberProperties, GermanAndHindiSayEverySignedNumber) {
     }
 }
 
+// Signs no class reads alone before a number or between letters ("−41",
+// "+616", "~50", "R&D", "Tom & Jerry") in every language's sentences: both
+// paths read them alike and leave no digit, listed sign, minus sign or "~".
+TEST(NumberProperties, BothPathsSayLoneSigns) {
+    namespace gn = tvtest::generated_numbers;
+    struct Language {
+        const char* code;
+        std::vector<std::string_view> sentences;
+    };
+    const Language languages[] = {
+        {"en", {"We saw # yesterday.", "It was # at noon.", "#", "Then # came."}},
+        {"de", {"Wir sahen # gestern.", "Es war # am Mittag.", "#", "Dann kam # heute."}},
+        {"es", {"Vimos # ayer.", "Eran # al mediodía.", "#", "Luego vino # hoy."}},
+        {"fr", {"Nous avons vu # hier.", "Il faisait # à midi.", "#", "Puis # est venu."}},
+        {"hi", {"Humne # dekha.", "Nateeja # tha.", "#"}},
+        {"zh", {"我们昨天看到了#。", "比赛结果是#。", "#"}},
+        {"ja", {"答えは#です。", "昨日#を見ました。", "#"}},
+    };
+    const unsigned long seed = first_seed();
+    const unsigned long count = sentence_count();
+    for (const Language& language : languages) {
+        gn::Random random(static_cast<gn::Random::result_type>(seed));
+        unsigned long failures = 0;
+        for (unsigned long i = 0; i < count && failures < 8; ++i) {
+            const std::string input = gn::fill(gn::pick(random, language.sentences), gn::loneSign(random));
+            const std::string rules = take(ruvo_tn_normalize_sentence_lang(input.c_str(), language.code));
+            const std::string grammar = take(ruvo_tn_fst(input.c_str(), language.code));
+            const std::string where = std::string(language.code) + " seed " + std::to_string(seed) + " #" +
+                                      std::to_string(i) + ": " + input;
+            const std::string left = gn::rawLeft(grammar, gn::Digits::spoken);
+            EXPECT_EQ(rules, grammar) << where;
+            EXPECT_EQ(left, "") << where << " -> " << grammar;
+            if (rules != grammar || !left.empty()) ++failures;
+        }
+        std::printf("%s: %lu lone-sign sentences from seed %lu\n", language.code, count, seed);
+    }
+}
+
 // Dictated web and e-mail addresses, spoken in the language's words where its
 // inverse path reads them and written where it leaves them, last, before a
 // mark or before more words: every word after an address stays a word of its
