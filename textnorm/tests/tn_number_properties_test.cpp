@@ -1,7 +1,7 @@
 // Generated sentences, per language: numbers in the shapes below and in
 // GeneratedNumbers.h's English shapes (scores
 // before "in", inches glued, ratios, "N0s" among words about time and
-// decades, days of two months, Chinese mobile numbers, digit runs with leading
+// decades, days of two months, Chinese mobile numbers (glued to the characters around them too), digit runs with leading
 // zeros, spans of years joined by a dash, short ranges ("5-10", "1981-89"),
 // German numbers before the final full
 // stop, German ordinals before words, numbers and abbreviations and after an
@@ -414,6 +414,8 @@ constexpr std::string_view kHiRatios[] = {
 // Mobiles after words glued to a phone word ("我的电话") and after words alone.
 constexpr std::string_view kZhMobiles[] = {
     "我的手机是 # 。", "我的新号是 # 。", "号码 # 已停用。", "新号 # ，请记下。", "我的电话 # 。", "请拨打电话 # 找我。",
+    // Glued to the characters around it, its groups apart.
+    "我的电话是#。", "请拨打#", "答案是#，没有别的。", "新号#已启用。",
 };
 constexpr std::string_view kEnRates[] = {"Is it #?", "The dose was # today.", "They pay # now.", "It ran at # (max).", "#"};
 constexpr std::string_view kEnInches[] = {
