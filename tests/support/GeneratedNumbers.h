@@ -2,7 +2,8 @@
 // Numbers as people write them, for the voices' property tests: with signs
 // (temperatures, currencies before and after, percentages, unit symbols,
 // ratios, addresses with ports, IPv6, handles, hashtags, versions,
-// fractions, sums; for the voices of other languages improper fractions and
+// fractions, sums, signs alone ("−41", "+616", "~50", "R&D"); for the voices
+// of other languages improper fractions and
 // units glued to their number too) and without
 // (decimals, thousands groups, leading zeros, negatives, ranges, spans of
 // years, short ranges ("5-10", "1981-89"), scores, "15s", versions,
@@ -69,11 +70,26 @@ inline constexpr std::string_view kFractions[] = {"\u00BD", "\u2153", "\u00BC", 
 inline constexpr std::string_view kHandles[] = {"talvero", "Anna_K", "dev2", "kwin"};
 inline constexpr std::string_view kTags[] = {"TalveroVoice", "Linux", "tbt", "Day1"};
 
+// Signs alone before a number or between letters, which no number class
+// reads: the minus sign U+2212 ("−41"), a leading plus ("+616"), "~" for
+// about ("~50"), "&" glued between letters or spaced between words ("R&D",
+// "AT&T", "Tom & Jerry").
+inline constexpr std::string_view kLetterPairs[] = {"R&D", "AT&T", "Q&A", "B&B", "P&L", "M&A"};
+inline std::string loneSign(Random& random) {
+    switch (below(random, 5)) {
+    case 0: return "\u2212" + std::to_string(1 + below(random, 999));
+    case 1: return "+" + std::to_string(1 + below(random, 999));
+    case 2: return "~" + std::to_string(1 + below(random, 999));
+    case 3: return pick(random, kLetterPairs);
+    default: return below(random, 2) == 0 ? "Tom & Jerry" : "salt & pepper";
+    }
+}
+
 // Numbers written with a sign a voice must say in words; decimals with
 // `mark` (a German writer's is ',').
 inline std::string withSign(Random& random, char mark = '.') {
     const std::string sign = pick(random, kCurrencySigns);
-    switch (below(random, 14)) {
+    switch (below(random, 15)) {
     case 0: return (below(random, 2) == 0 ? "-" : "") + amount(random, mark) + (below(random, 2) == 0 ? "\u00B0C" : "\u00B0F");
     case 1: return amount(random, mark) + (below(random, 2) == 0 ? " " : "") + sign;
     case 2: return sign + amount(random, mark);
@@ -97,6 +113,7 @@ inline std::string withSign(Random& random, char mark = '.') {
     }
     case 12: return std::to_string(1 + below(random, 9)) + (below(random, 2) == 0 ? " & " : "&") +
                     std::to_string(1 + below(random, 9));
+    case 13: return loneSign(random);
     default: {
         const int a = below(random, 10), b = below(random, 10);
         return below(random, 2) == 0 ? std::to_string(a) + "+" + std::to_string(b) + "=" + std::to_string(a + b)
@@ -438,7 +455,8 @@ inline std::string anyMoreNumber(Random& random) { return below(random, 4) == 0 
 
 // Signs a phonemizer must never see: each has words in every language.
 inline constexpr std::string_view kListedSigns[] = {"\u00B0", "\u20AC", "$", "\u00A3", "\u00A5", "%", ":", "@", "#",
-                                                    "\u00BD", "\u2153", "\u00BC", "\u00BE", "\u2154", "&", "+", "=", "/"};
+                                                    "\u00BD", "\u2153", "\u00BC", "\u00BE", "\u2154", "&", "+", "=", "/",
+                                                    "\u2212", "~"};
 
 enum class Digits { spoken, readByModel };
 

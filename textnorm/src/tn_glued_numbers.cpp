@@ -103,28 +103,66 @@ bool mixes_cjk_and_digits(std::string_view run) {
     return digit && cjk;
 }
 
+bool is_digit_byte(char c) { return c >= '0' && c <= '9'; }
+
+std::size_t leading_digits(std::string_view run) {
+    std::size_t n = 0;
+    while (n < run.size() && is_digit_byte(run[n])) ++n;
+    return n;
+}
+
+std::size_t trailing_digits(std::string_view run) {
+    std::size_t n = 0;
+    while (n < run.size() && is_digit_byte(run[run.size() - 1 - n])) ++n;
+    return n;
+}
+
 }  // namespace
 
 std::string read_glued_numbers(std::string_view text, std::span<const tn::TnClass> chain) {
     if (!text::is_valid_utf8(text)) return std::string(text);
+    constexpr std::string_view kSpaces = " \t\n\r\f\v";
     std::string out;
     out.reserve(text.size() + text.size() / 2);
     std::size_t at = 0;
+    bool after_digits = false;  // the run before ended with a digit
     while (at < text.size()) {
-        const std::size_t start = text.find_first_not_of(" \t\n\r\f\v", at);
+        const std::size_t start = text.find_first_not_of(kSpaces, at);
         if (start == std::string_view::npos) {
             out += text.substr(at);
             break;
         }
         out += text.substr(at, start - at);
-        std::size_t stop = text.find_first_of(" \t\n\r\f\v", start);
+        std::size_t stop = text.find_first_of(kSpaces, start);
         if (stop == std::string_view::npos) stop = text.size();
-        const std::string_view run = text.substr(start, stop - start);
+        std::string_view run = text.substr(start, stop - start);
+        const std::size_t next = text.find_first_not_of(kSpaces, stop);
+        const bool before_digits = next != std::string_view::npos && is_digit_byte(text[next]);
+        const bool ends_in_digits = trailing_digits(run) > 0;
         if (mixes_cjk_and_digits(run)) {
-            read_run(run, chain, out);
+            // Groups of digits apart ("是139 1234 5678。") are one telephone
+            // number: the groups glued to characters stand apart for the loop.
+            std::string_view head;
+            std::string_view tail;
+            if (after_digits && leading_digits(run) < run.size()) {
+                head = run.substr(0, leading_digits(run));
+                run.remove_prefix(head.size());
+            }
+            if (before_digits && trailing_digits(run) < run.size()) {
+                tail = run.substr(run.size() - trailing_digits(run));
+                run.remove_suffix(tail.size());
+            }
+            if (!head.empty()) out += std::string(head) + " ";
+            if (mixes_cjk_and_digits(run)) {
+                read_run(run, chain, out);
+            } else {
+                out += run;
+            }
+            if (!tail.empty()) out += " " + std::string(tail);
         } else {
             out += run;
         }
+        after_digits = ends_in_digits;
         at = stop;
     }
     return out;

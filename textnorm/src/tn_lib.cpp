@@ -11,6 +11,7 @@
 #include "textnorm/tn/ja/chain.h"
 #include "textnorm/tn/zh/chain.h"
 #include "textnorm/tn/zh/listed_places.h"
+#include "textnorm/tn/lone_signs.h"
 #include "textnorm/tn/sign_words.h"
 #include "tn_glued_addresses.h"
 #include "tn_glued_numbers.h"
@@ -107,12 +108,15 @@ std::string tn_normalize_lang(std::string_view text, std::string_view lang) {
 }
 
 std::string tn_normalize_sentence_with_max_span(std::string_view text, std::uint64_t max_span_tokens) {
-    return run_tn_sentence(text, max_span_tokens, tn::en::convert_chain());
+    return run_tn_sentence(tn::speak_lone_signs(text, "en"), max_span_tokens, tn::en::convert_chain());
 }
 
-std::string tn_normalize_sentence_with_max_span_lang(std::string_view text, std::string_view lang,
+std::string tn_normalize_sentence_with_max_span_lang(std::string_view written, std::string_view lang,
                                                      std::uint64_t max_span_tokens) {
-    if (lang.empty() || lang == "en") return tn_normalize_sentence_with_max_span(text, max_span_tokens);
+    if (lang.empty() || lang == "en") return tn_normalize_sentence_with_max_span(written, max_span_tokens);
+    // Signs no class reads are words first, as on the grammar path.
+    const std::string said = tn::speak_lone_signs(written, lang);
+    const std::string_view text = said;
     // The chain tn_convert runs for the code.
     const std::span<const tn::TnClass> chain = language_chain(lang).value_or(tn::en::convert_chain());
     // Numbers glued to Chinese or Japanese characters are read where they stand,

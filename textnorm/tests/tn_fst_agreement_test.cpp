@@ -25,7 +25,6 @@ const std::map<std::string, std::string>& englishDifferences() {
     static const std::map<std::string, std::string> rows{
         {"Solve 2+2=4 now", "math expressions: no grammar class"},
         {"Visit St. Louis soon", "\"St. <Name>\" is a rule of the whitelist class, not a row of its table"},
-        {"We study R&D here", "letters joined by \"&\" are read by the rule path's word class only"},
         {"He lives at 123 Main St", "street addresses: no grammar class"},
         {"A 2.5-inch screen", "hyphenated measures: no grammar class"},
     };

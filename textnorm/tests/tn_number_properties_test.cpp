@@ -1,7 +1,7 @@
 // Generated sentences, per language: numbers in the shapes below and in
 // GeneratedNumbers.h's English shapes (scores
 // before "in", inches glued, ratios, "N0s" among words about time and
-// decades, days of two months, Chinese mobile numbers, digit runs with leading
+// decades, days of two months, Chinese mobile numbers (glued to the characters around them too), digit runs with leading
 // zeros, spans of years joined by a dash, short ranges ("5-10", "1981-89"),
 // German numbers before the final full
 // stop, German ordinals before words, numbers and abbreviations and after an
@@ -414,6 +414,8 @@ constexpr std::string_view kHiRatios[] = {
 // Mobiles after words glued to a phone word ("我的电话") and after words alone.
 constexpr std::string_view kZhMobiles[] = {
     "我的手机是 # 。", "我的新号是 # 。", "号码 # 已停用。", "新号 # ，请记下。", "我的电话 # 。", "请拨打电话 # 找我。",
+    // Glued to the characters around it, its groups apart.
+    "我的电话是#。", "请拨打#", "答案是#，没有别的。", "新号#已启用。",
 };
 constexpr std::string_view kEnRates[] = {"Is it #?", "The dose was # today.", "They pay # now.", "It ran at # (max).", "#"};
 constexpr std::string_view kEnInches[] = {
@@ -1099,6 +1101,44 @@ TEST(NumberProperties, GermanAndHindiSayEverySignedNumber) {
             if (!ok) ++failures;
         }
         std::printf("%s: %lu signed sentences from seed %lu\n", language.code, count, seed);
+    }
+}
+
+// Signs no class reads alone before a number or between letters ("−41",
+// "+616", "~50", "R&D", "Tom & Jerry") in every language's sentences: both
+// paths read them alike and leave no digit, listed sign, minus sign or "~".
+TEST(NumberProperties, BothPathsSayLoneSigns) {
+    namespace gn = tvtest::generated_numbers;
+    struct Language {
+        const char* code;
+        std::vector<std::string_view> sentences;
+    };
+    const Language languages[] = {
+        {"en", {"We saw # yesterday.", "It was # at noon.", "#", "Then # came."}},
+        {"de", {"Wir sahen # gestern.", "Es war # am Mittag.", "#", "Dann kam # heute."}},
+        {"es", {"Vimos # ayer.", "Eran # al mediodía.", "#", "Luego vino # hoy."}},
+        {"fr", {"Nous avons vu # hier.", "Il faisait # à midi.", "#", "Puis # est venu."}},
+        {"hi", {"Humne # dekha.", "Nateeja # tha.", "#"}},
+        {"zh", {"我们昨天看到了#。", "比赛结果是#。", "#"}},
+        {"ja", {"答えは#です。", "昨日#を見ました。", "#"}},
+    };
+    const unsigned long seed = first_seed();
+    const unsigned long count = sentence_count();
+    for (const Language& language : languages) {
+        gn::Random random(static_cast<gn::Random::result_type>(seed));
+        unsigned long failures = 0;
+        for (unsigned long i = 0; i < count && failures < 8; ++i) {
+            const std::string input = gn::fill(gn::pick(random, language.sentences), gn::loneSign(random));
+            const std::string rules = take(ruvo_tn_normalize_sentence_lang(input.c_str(), language.code));
+            const std::string grammar = take(ruvo_tn_fst(input.c_str(), language.code));
+            const std::string where = std::string(language.code) + " seed " + std::to_string(seed) + " #" +
+                                      std::to_string(i) + ": " + input;
+            const std::string left = gn::rawLeft(grammar, gn::Digits::spoken);
+            EXPECT_EQ(rules, grammar) << where;
+            EXPECT_EQ(left, "") << where << " -> " << grammar;
+            if (rules != grammar || !left.empty()) ++failures;
+        }
+        std::printf("%s: %lu lone-sign sentences from seed %lu\n", language.code, count, seed);
     }
 }
 

@@ -18,6 +18,7 @@
 #include "textnorm/tn/en/chain.h"
 #include "textnorm/tn/es/chain.h"
 #include "textnorm/tn/fr/chain.h"
+#include "textnorm/tn/lone_signs.h"
 #include "textnorm/tn/zh/listed_places.h"
 #include "textnorm/tn/hi/chain.h"
 #include "textnorm/tn/ja/chain.h"
@@ -158,10 +159,11 @@ TEST(TnReach, SentencesReadTheSameAsWithEverySpanOffered) {
         const TnChain every_span = [&code](std::string_view span) { return tn_convert(code, span); };
         const TnChain english = [](std::string_view span) { return tn::en::convert(span); };
         for (const std::string& text : corpus(language)) {
-            // Chinese places after 第, then Chinese and Japanese numbers glued to their
-            // characters, are read before the loop.
-            const std::string places = code == "zh" ? tn::zh::speak_listed_places(text) : text;
-            const std::string input = code == "zh" || code == "ja" ? read_glued_numbers(places, language.chain) : text;
+            // Signs no class reads, Chinese places after 第, then Chinese and Japanese
+            // numbers glued to their characters, are read before the loop.
+            const std::string signs = tn::speak_lone_signs(text, code);
+            const std::string places = code == "zh" ? tn::zh::speak_listed_places(signs) : signs;
+            const std::string input = code == "zh" || code == "ja" ? read_glued_numbers(places, language.chain) : places;
             const std::string expected =
                 run_tn_sentence(input, kDefaultMaxSpanTokens, code == "en" ? english : every_span);
             EXPECT_EQ(tn_normalize_sentence_lang(text, code), expected) << code << ": " << text;

@@ -8,6 +8,7 @@
 #include "EmbeddedGrammars.h"
 #include "textnorm/fst/Languages.h"
 #include "textnorm/tn/en/roman.h"
+#include "textnorm/tn/lone_signs.h"
 #include "textnorm/tn/sign_words.h"
 
 namespace textnorm::fst {
@@ -96,7 +97,7 @@ std::optional<std::string> normalize_lang(std::string_view text, std::string_vie
     // Signs the German and Hindi grammars do not read are words first, as on the
     // rule path. The aligned run reads the text as written: its spans are
     // places in it.
-    return row->normalize(tn::speak_signs(text, lang));
+    return row->normalize(tn::speak_signs(tn::speak_lone_signs(text, lang), lang));
 }
 
 std::optional<std::string> normalize_lang_with_options(std::string_view text, std::string_view lang,

@@ -41,6 +41,10 @@ struct SymbolPatterns {
     // One before an amount the number rules did not take ("$0").
     std::unique_ptr<icu::RegexPattern> signBefore = detail::compilePattern(
         uR"((?<![A-Za-z0-9])([\u20AC\u00A3\u00A5$])\s?([0-9]+(?:\.[0-9]+)?)(?![0-9]))");
+    // A sign before a number that joins it to nothing before: "~50", and
+    // "+616" unless more groups of digits follow (a telephone number).
+    std::unique_ptr<icu::RegexPattern> leadingSign = detail::compilePattern(
+        uR"((?<![A-Za-z0-9.,+\-~=/:])(?<![0-9]\s)(~|\+(?=[0-9]+(?:[.,][0-9]+)?(?![0-9.,]*[0-9]|[\s\-/]*[0-9(])))\s?(?=[0-9]))");
 };
 
 const SymbolPatterns& symbolPatterns() {
@@ -91,7 +95,15 @@ constexpr std::array<std::string_view, 11> kDenominators{
 std::string speak(std::string_view text) {
     const auto& p = symbolPatterns();
     const auto& shared = detail::signs::patterns(detail::signs::Letters::ascii);
-    auto out = detail::replaceMatches(*p.namedVersion, detail::toUnicode(text), [](const std::vector<std::string>& g) {
+    // The minus sign reads as the hyphen before a number does.
+    std::string folded(text);
+    for (std::size_t at = folded.find("\u2212"); at != std::string::npos; at = folded.find("\u2212", at)) {
+        folded.replace(at, 3, "-");
+    }
+    auto out = detail::replaceMatches(*p.leadingSign, detail::toUnicode(folded), [](const std::vector<std::string>& g) {
+        return std::optional<std::string>(g[1] == "~" ? "about " : "plus ");
+    });
+    out = detail::replaceMatches(*p.namedVersion, out, [](const std::vector<std::string>& g) {
         const std::string word = g[2].empty() ? detail::trimInlineWhitespace(g[1]) : std::string("version");
         return std::optional<std::string>(word + " " + pointed(g[3]));
     });

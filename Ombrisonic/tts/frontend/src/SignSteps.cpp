@@ -31,7 +31,10 @@ Patterns compiledPatterns(Letters l) {
     p.mention = compiled(uR"((?<![{L}0-9_.@])@([{L}][{L}0-9_]*)(?![{L}0-9_@]|\.[{L}0-9]))", l);
     p.plus = compiled(uR"((?<=[0-9{L}])\+(?=[0-9{L}])|(?<=[0-9{L}])\s+\+\s+(?=[0-9{L}]))", l);
     p.equals = compiled(uR"((?<=[0-9{L}])=(?=[0-9{L}])|(?<=[0-9{L}])\s+=\s+(?=[0-9{L}]))", l);
-    p.ampersand = compiled(uR"((?<=[0-9])\s*&\s*|(?<=\s)&(?=\s))", l);
+    // Also glued between short runs of letters that open a word ("R&D",
+    // "AT&T"); "?a=x&b=y" in a query stays for the address readers.
+    p.ampersand = compiled(
+        uR"((?<=[0-9])\s*&\s*|(?<=\s)&(?=\s)|(?<=(?<![A-Za-z0-9_=&?/.@])[A-Za-z]{1,4})&(?=[A-Za-z]{1,4}(?![A-Za-z0-9_=&])))", l);
     return p;
 }
 

@@ -42,6 +42,14 @@ struct Patterns {
         uR"((?<![A-Za-z0-9])([\u20AC\u00A3\u00A5$\u20B9])\s?([0-9]+(?:[.,][0-9]+)?)(?![0-9]))");
     std::unique_ptr<icu::RegexPattern> signAfter = detail::compilePattern(
         uR"((?<![A-Za-z0-9.,])([0-9]+(?:[.,][0-9]+)?)\s?([\u20AC\u00A3\u00A5$\u20B9])(?![0-9A-Za-z]))");
+    // Short runs of Latin letters around a glued "&" ("R&D"), not in a query.
+    std::unique_ptr<icu::RegexPattern> lettersAnd = detail::compilePattern(
+        uR"((?<![\p{Latin}0-9_=&?/.@])(\p{Latin}{1,4})&(?=\p{Latin}{1,4}(?![\p{Latin}0-9_=&])))");
+    // A sign before a number that joins it to nothing before: "-41", "−41",
+    // "~50", and "+616" unless more groups of digits follow (a telephone number).
+    std::unique_ptr<icu::RegexPattern> leadingSign = detail::compilePattern(
+        uR"((?<![\p{Latin}0-9.,+\-\u2212~=/:])(?<![0-9]\s)([-\u2212~]|\+(?=[0-9]+(?:[.,][0-9]+)?(?![0-9.,]*[0-9]|[\s\-/]*[0-9(])))\s?(?=[0-9]))");
+    std::unique_ptr<icu::RegexPattern> aboutAfterWord = detail::compilePattern(uR"((?<=[\u7EA6\u7D04])~\s?(?=[0-9]))");
     std::unique_ptr<icu::RegexPattern> unit = detail::compilePattern(
         uR"((?<![0-9A-Za-z.,])([0-9]+(?:[.,][0-9]+)?)\s?(ms|K)(?![A-Za-z0-9]))");
 };
@@ -111,6 +119,25 @@ constexpr Words kHindi{
     "वर्ज़न", "पॉइंट", "पोर्ट", "कोलन", "हैशटैग", "नंबर {1}", "एट",
     {"आधा", "एक तिहाई", "दो तिहाई", "एक चौथाई", "तीन चौथाई"}, "{1} और {2}",
     "{1} बटा {2}", {}, "मिलीसेकंड", "केल्विन", " ", "से", "स्लैश", false};
+
+// A sign before a number alone: its sign, and about how many.
+struct LeadingWords {
+    std::string_view negative, positive, about;
+};
+
+constexpr LeadingWords kMandarinLeading{"负", "正", "约"};
+constexpr LeadingWords kJapaneseLeading{"マイナス", "プラス", "約"};
+constexpr LeadingWords kSpanishLeading{"menos", "más", "unos"};
+constexpr LeadingWords kFrenchLeading{"moins", "plus", "environ"};
+constexpr LeadingWords kHindiLeading{"माइनस", "प्लस", "लगभग"};
+
+const LeadingWords& leadingOf(const Words& w) {
+    if (&w == &kMandarin) return kMandarinLeading;
+    if (&w == &kJapanese) return kJapaneseLeading;
+    if (&w == &kSpanish) return kSpanishLeading;
+    if (&w == &kFrench) return kFrenchLeading;
+    return kHindiLeading;
+}
 
 const Words* wordsOf(RuvoTextNormalizer::Language language) {
     switch (language) {
@@ -234,6 +261,14 @@ std::string spoken(std::string_view text, const Words& w) {
     });
     out = apply(*p.slash, out, [&w](const Groups& g) { return std::optional<std::string>(g[1] + between(w, w.slash) + g[2]); });
     out = apply(*p.dash, out, [&w](const Groups& g) { return std::optional<std::string>(g[1] + between(w, w.to) + g[2]); });
+    out = apply(*p.lettersAnd, out, [&w](const Groups& g) { return std::optional<std::string>(g[1] + between(w, w.andWord)); });
+    // "大约~50": the word already there says it.
+    out = apply(*p.aboutAfterWord, out, [](const Groups&) { return std::optional<std::string>(""); });
+    out = apply(*p.leadingSign, out, [&w](const Groups& g) {
+        const LeadingWords& lead = leadingOf(w);
+        const std::string_view word = g[1] == "+" ? lead.positive : g[1] == "~" ? lead.about : lead.negative;
+        return std::optional<std::string>(std::string(word) + std::string(w.space));
+    });
     if (w.bareVersions) {
         out = apply(*p.hanRange, out, [&w](const Groups& g) { return std::optional<std::string>(g[1] + std::string(w.to)); });
     }

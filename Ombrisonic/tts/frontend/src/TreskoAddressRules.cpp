@@ -355,7 +355,7 @@ const char32_t* signWord(std::u32string_view word, std::size_t at) {
     switch (word[at]) {
         case U'+': return U"plus";
         case U'@': return U"at";
-        case U'&': return word.size() == 1 || (at > 0 && digitAt(at - 1)) ? U"and" : nullptr;  // "R&D" reads
+        case U'&': return U"and";  // "R&D" too: the model would drop the sign
         case U'=': return U"equals";
         case U'%': return U"percent";
         case U'#': return at != 0 ? nullptr : digitAt(at + 1) ? U"number" : U"hashtag";

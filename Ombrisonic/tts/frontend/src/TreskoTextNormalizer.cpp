@@ -370,7 +370,11 @@ std::size_t latinFoldTableSize() {
 }
 
 std::string normalize(std::string_view text) {
-    const auto s = detail::scalarsOf(text);
+    auto s = detail::scalarsOf(text);
+    // The minus sign reads as the hyphen before a number does.
+    for (char32_t& c : s) {
+        if (c == 0x2212) c = U'-';
+    }
     TreskoOutput out;
     out.scalars.reserve(s.size() + 16);
     std::optional<char32_t> prev;

@@ -210,7 +210,7 @@ TEST(TreskoTextRewriterTest, AbbreviationsElongationsAndFallback) {
         {"A/B", "A/B"},
         {"A+", "A plus"},
         {"2+2", "2 plus 2"},
-        {"R&D+", "R&D plus"},
+        {"R&D+", "R and D plus"},
     });
 }
 

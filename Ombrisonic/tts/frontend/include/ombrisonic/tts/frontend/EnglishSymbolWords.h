@@ -12,7 +12,8 @@ namespace ombrisonic::EnglishSymbolWords {
 // "v4.2.1" -> "version 4 point 2 point 1"; "Version 10.15.7" and a bare
 // "4.2.1" keep their word or none; "½" -> "one half", "1½" -> "1 and a half",
 // "⅔" -> "two thirds", "3/4" -> "3 quarters"; "#TalveroVoice" -> "hashtag Talvero Voice", "#1" ->
-// "number 1". Everything else stays as it is.
+// "number 1"; "~50" -> "about 50", "+616" -> "plus 616" (not "+49 30 ..."),
+// "−41" -> "-41". Everything else stays as it is.
 std::string speak(std::string_view text);
 
 // Signs the number rules leave: "45 €" -> "45 euros", "$0" -> "0 dollars",

@@ -1,7 +1,9 @@
 #pragma once
 // The signs written among numbers, said in a voice's own language for the
 // front ends whose number reader reads digits only (Kokoro's Mandarin and
-// Japanese, Morvane's French, Spanish and Hindi): ratios, sums, "&",
+// Japanese, Morvane's French, Spanish and Hindi): ratios, sums, "&" (also
+// between letters, "R&D"), a sign before a number alone ("-41", "−41",
+// "+616", "~50"),
 // percentages, degrees, currency signs before or after their amount,
 // versions, vulgar and slash fractions, hashtags, @mentions, IPv4 addresses
 // with a port, IPv6 addresses, and the unit symbols "ms" and "K". The digits
