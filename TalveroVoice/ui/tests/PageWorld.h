@@ -45,6 +45,9 @@ public:
     ~PageWorld() {
         // No worker of this world may resume anything in a later test's event loop.
         context->drainAndJoin([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
+        // A task still asleep on these manual timers is owned by its tick, and holds the
+        // context that holds the timers: dropping the ticks ends it.
+        timers->cancelAll();
         env.reset();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
