@@ -252,6 +252,7 @@ MainTask AppEnvironment::startRecording(TranscriptSource recordingFor, bool viaH
             recorder && recorder->code() == RecorderError::Code::noAudio && services_.permissions) {
             applog::info("dictation: the microphone sent no audio");
             services_.permissions->microphoneHeard(false, recordingSource_);
+            failedForMicrophone_ = true;  // ends once it is heard again
         }
         // A server that links no recording: every place says so until one is linked.
         if (const auto* recorder = dynamic_cast<const RecorderError*>(&error);

@@ -550,14 +550,18 @@ TEST_F(DictationFlowTest, AMicrophoneRefusalEndsOnceItsCauseIsGone) {
 // manager gone) fails as the microphone's state says; the failure ends once
 // that state changes (a read finds the microphone working), as a refusal's
 // does, so Home tells what holds rather than a failure no longer true.
-TEST_F(DictationFlowTest, AStartTheServerLinksToNoMicrophoneEndsOnceItsMicrophoneWorks) {
+// A start the microphone failed (the server linked it to nothing, the
+// source sent nothing) is Home's failure only while its cause holds.
+TEST_F(DictationFlowTest, AStartTheMicrophoneFailedEndsOnceItsMicrophoneWorks) {
     using State = talvero::PermissionsCenter::MicrophoneState;
     using platform::audio::CaptureAccess;
+    using Code = platform::audio::AudioError::Code;
     for (const CaptureAccess then : {CaptureAccess::granted, CaptureAccess::noInput}) {
+        SCOPED_TRACE(then == CaptureAccess::granted ? "linked again" : "no microphone");
         gate_.set(CaptureAccess::granted);
         permissions_->refreshStatuses();
         source_->failNextStart("the sound server answers, but it connected the recording to no microphone",
-                               platform::audio::AudioError::Code::notLinked);
+                               Code::notLinked);
         startByShortcut();
         ASSERT_EQ(kind(), Kind::failed);
         EXPECT_EQ(permissions_->microphone.get(), State::notLinked);
@@ -568,6 +572,16 @@ TEST_F(DictationFlowTest, AStartTheServerLinksToNoMicrophoneEndsOnceItsMicrophon
         permissions_->refreshStatuses();
         EXPECT_EQ(kind(), Kind::idle) << env_->state.get().message;
     }
+    // The source sent nothing: failed while it is silent, over once it is heard.
+    gate_.set(CaptureAccess::granted);
+    permissions_->refreshStatuses();
+    source_->failNextStart("the microphone sent no audio", Code::noAudio);
+    startByShortcut();
+    ASSERT_EQ(kind(), Kind::failed);
+    EXPECT_EQ(permissions_->microphone.get(), State::silent);
+    permissions_->microphoneHeard(true);
+    EXPECT_EQ(permissions_->microphone.get(), State::granted);
+    EXPECT_EQ(kind(), Kind::idle) << env_->state.get().message;
 }
 
 TEST_F(DictationFlowTest, TheFormatShortcutCleansInTheAdvancedStyleAndThisApplicationOnlyGetsACopy) {
