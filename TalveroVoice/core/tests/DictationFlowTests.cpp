@@ -536,7 +536,8 @@ TEST_F(DictationFlowTest, AMicrophoneRefusalEndsOnceItsCauseIsGone) {
     }
     gate_.set(CaptureAccess::granted);
     permissions_->refreshStatuses();
-    // No audio: not the microphone's answer, so the failure stays.
+    // The server lost the stream: not a cause the microphone's state tells, so the failure stays.
+    source_->failNextStart("the sound server ended the recording stream", platform::audio::AudioError::Code::captureFailed);
     startByShortcut();
     ASSERT_EQ(kind(), Kind::failed);
     gate_.set(CaptureAccess::noInput);

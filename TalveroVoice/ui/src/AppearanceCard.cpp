@@ -23,8 +23,9 @@ ThemeSwatchButton::ThemeSwatchButton(AppearanceMode mode, QWidget* parent) : QAb
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setMinimumWidth(60);
-    // Checkable so a screen reader hears which theme is chosen; only the setting moves the check.
+    // One choice of four, as a screen reader hears it; only the setting moves the check.
     setCheckable(true);
+    setAutoExclusive(true);
 }
 
 void ThemeSwatchButton::setSelected(bool selected) {

@@ -285,7 +285,9 @@ std::vector<std::pair<ShownItem, ShownBox>> AccessibleView::shownBoxes(pid_t pid
     if (!root) return ::testing::AssertionFailure() << "the application publishes no accessible widgets";
     std::optional<AccessibleRef> button;
     connection_->walk(*root, [&](const AccessibleRef& ref, const ShownItem& item) {
-        if (item.role == "push button" && item.name == name) button = ref;
+        const bool pressable = item.role == "push button" || item.role == "toggle button" ||
+                               item.role == "check box" || item.role == "radio button";
+        if (pressable && item.name == name) button = ref;
         return !button;
     });
     if (!button) return ::testing::AssertionFailure() << "no button \"" << name << "\" on screen:\n" << describe(pid);
