@@ -290,7 +290,16 @@ bool NoteTakerModel::storeShownNote(const std::string& next) {
     notice_ = "The note shown before was saved as \"" + title + "\".";
     reopened_.reset();
     selectedNoteID_.reset();
+    typeAfresh();
     return true;
+}
+
+void NoteTakerModel::typeAfresh() {
+    // What was typed went with the note stored: the next note starts blank.
+    lastSaved_.reset();
+    title_.clear();
+    notesText_.clear();
+    keepTyping();
 }
 
 void NoteTakerModel::stopNoteRecording() { env_->stopRecording(false); }
@@ -342,7 +351,10 @@ bool NoteTakerModel::letUnsavedNoteGo() {
     using LetGo = AppEnvironment::NoteLetGo;
     const std::string title = title_.empty() ? std::string(untitledNote) : title_;
     const LetGo done = env_->releaseUnsavedNote();
-    if (done == LetGo::stored) notice_ = "The note shown before was saved as \"" + title + "\".";
+    if (done == LetGo::stored) {
+        notice_ = "The note shown before was saved as \"" + title + "\".";
+        typeAfresh();
+    }
     if (done != LetGo::refused) return true;
     // Not let go: it stays on the page, its words and what was typed kept on
     // this computer until a save stores them.

@@ -702,6 +702,10 @@ TEST_F(NoteTakerModelTest, EachNoteRecordedAfterAnotherIsKeptAndSaidNeverOffered
                 stored.push_back({shown->raw, title.empty() ? std::string("Untitled note") : title, shown->seconds});
                 EXPECT_EQ(model_->errorMessage().value_or(""),
                           "The note shown before was saved as \"" + stored.back().title + "\".");
+                // What was typed went with it: the next note starts blank.
+                EXPECT_EQ(model_->title(), "");
+                EXPECT_EQ(model_->notesText(), "");
+                EXPECT_EQ(env_->noteTyping.get().title, "");
                 shown.reset();
             }
             EXPECT_TRUE(model_->transcript().empty());
@@ -741,8 +745,10 @@ TEST_F(NoteTakerModelTest, EachNoteRecordedAfterAnotherIsKeptAndSaidNeverOffered
                 if (!recent.empty() && draw() % 3 == 0) {
                     SCOPED_TRACE("then another recent note opened");
                     clock_->advance(std::chrono::seconds(1));  // stored after the one the record button stored
+                    // Its field: blank when the record button stored the note before it.
+                    const std::string typed = model_->title();
                     model_->selectNote(recent[draw() % recent.size()]);
-                    stored.push_back({shown->raw, title.empty() ? std::string("Untitled note") : title, shown->seconds});
+                    stored.push_back({shown->raw, typed.empty() ? std::string("Untitled note") : typed, shown->seconds});
                     shown.reset();
                     EXPECT_EQ(model_->errorMessage().value_or(""),
                               "The note shown before was saved as \"" + stored.back().title + "\".");

@@ -134,6 +134,7 @@ private:
     // The note shown, transcribed and not saved, stored before another
     // takes its place (`next`: what the user was about to do); refused, the
     // page says so and the way out, and false.
+    void typeAfresh();
     bool storeShownNote(const std::string& next);
     // The unsaved note is stored as the page moves on, under the title typed
     // for it; should the store refuse it, the page says so and the way out,
