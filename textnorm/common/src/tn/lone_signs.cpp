@@ -1,5 +1,7 @@
 #include "textnorm/tn/lone_signs.h"
 
+#include "icu_pattern.h"
+
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 
@@ -9,25 +11,18 @@ namespace textnorm::tn {
 namespace lone {
 namespace {
 
-std::unique_ptr<icu::RegexPattern> compile(const char16_t* pattern) {
-    UErrorCode status = U_ZERO_ERROR;
-    UParseError error{};
-    std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(icu::UnicodeString(pattern), 0, error, status));
-    return U_SUCCESS(status) ? std::move(compiled) : nullptr;
-}
-
 struct Patterns {
     // Short runs of Latin letters on both sides of a glued "&", the run opening
     // a word: "?a=x&b=y" in a query keeps its sign for the address readers.
     std::unique_ptr<icu::RegexPattern> gluedAnd =
-        compile(uR"((?<![\p{Latin}0-9_=&?/.@])(\p{Latin}{1,4})&(?=\p{Latin}{1,4}(?![\p{Latin}0-9_=&])))");
-    std::unique_ptr<icu::RegexPattern> spacedAnd = compile(uR"((?<=\p{L})\s+&\s+(?=\p{L}))");
+        compile_pattern(uR"((?<![\p{Latin}0-9_=&?/.@])(\p{Latin}{1,4})&(?=\p{Latin}{1,4}(?![\p{Latin}0-9_=&])))");
+    std::unique_ptr<icu::RegexPattern> spacedAnd = compile_pattern(uR"((?<=\p{L})\s+&\s+(?=\p{L}))");
     // Not glued to a word or number before it, and no second group of digits
     // after a space: "+49 30 1234567" is a telephone number.
     std::unique_ptr<icu::RegexPattern> plus =
-        compile(uR"((?<![\p{Latin}0-9+\-=])\+(?=[0-9]+(?:[.,][0-9]+)?(?![0-9.,]*[0-9]|[\s\-/]*[0-9(])))");
+        compile_pattern(uR"((?<![\p{Latin}0-9+\-=])\+(?=[0-9]+(?:[.,][0-9]+)?(?![0-9.,]*[0-9]|[\s\-/]*[0-9(])))");
     // Not after a number: "第1 ~3名" is a range.
-    std::unique_ptr<icu::RegexPattern> about = compile(uR"((?<![\p{Latin}0-9~])(?<![0-9]\s{1,3})~\s?(?=[0-9]))");
+    std::unique_ptr<icu::RegexPattern> about = compile_pattern(uR"((?<![\p{Latin}0-9~])(?<![0-9]\s{1,3})~\s?(?=[0-9]))");
 };
 
 const Patterns& patterns() {

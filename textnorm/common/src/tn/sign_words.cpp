@@ -1,5 +1,7 @@
 #include "textnorm/tn/sign_words.h"
 
+#include "icu_pattern.h"
+
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 
@@ -16,32 +18,25 @@ namespace {
 using Groups = std::vector<std::string>;
 using Rule = std::function<std::optional<std::string>(const Groups&)>;
 
-std::unique_ptr<icu::RegexPattern> compile(const char16_t* pattern) {
-    UErrorCode status = U_ZERO_ERROR;
-    UParseError error{};
-    std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(icu::UnicodeString(pattern), 0, error, status));
-    return U_SUCCESS(status) ? std::move(compiled) : nullptr;
-}
-
 struct Patterns {
-    std::unique_ptr<icu::RegexPattern> ipv6 = compile(
+    std::unique_ptr<icu::RegexPattern> ipv6 = compile_pattern(
         uR"((?<![0-9A-Za-z:.])(?=[0-9A-Fa-f:]*::|(?:[0-9A-Fa-f]{1,4}:){3})((?:[0-9A-Fa-f]{1,4}|:)(?:[0-9A-Fa-f]{0,4}:){1,7}[0-9A-Fa-f]{1,4})(?![0-9A-Za-z:]))");
     std::unique_ptr<icu::RegexPattern> hostPort =
-        compile(uR"((?<![0-9.])([0-9]{1,3}(?:\.[0-9]{1,3}){3}):([0-9]{1,5})(?![0-9]))");
-    std::unique_ptr<icu::RegexPattern> hashtag = compile(uR"((?<![\p{L}0-9&#])#([A-Za-z][A-Za-z0-9_]*))");
-    std::unique_ptr<icu::RegexPattern> numberSign = compile(uR"((?<![\p{L}0-9&#])#([0-9]+)(?![\p{L}0-9]))");
+        compile_pattern(uR"((?<![0-9.])([0-9]{1,3}(?:\.[0-9]{1,3}){3}):([0-9]{1,5})(?![0-9]))");
+    std::unique_ptr<icu::RegexPattern> hashtag = compile_pattern(uR"((?<![\p{L}0-9&#])#([A-Za-z][A-Za-z0-9_]*))");
+    std::unique_ptr<icu::RegexPattern> numberSign = compile_pattern(uR"((?<![\p{L}0-9&#])#([0-9]+)(?![\p{L}0-9]))");
     std::unique_ptr<icu::RegexPattern> mention =
-        compile(uR"((?<![\p{L}0-9_.@])@([A-Za-z][A-Za-z0-9_]*)(?![\p{L}0-9_@]|\.[A-Za-z0-9]))");
-    std::unique_ptr<icu::RegexPattern> ampersand = compile(uR"((?<=[0-9])\s*&\s*|\s&\s)");
+        compile_pattern(uR"((?<![\p{L}0-9_.@])@([A-Za-z][A-Za-z0-9_]*)(?![\p{L}0-9_@]|\.[A-Za-z0-9]))");
+    std::unique_ptr<icu::RegexPattern> ampersand = compile_pattern(uR"((?<=[0-9])\s*&\s*|\s&\s)");
     // Spaced on both sides or on neither: "Phone +91" opens a telephone number.
     std::unique_ptr<icu::RegexPattern> plus =
-        compile(uR"((?<=[0-9\p{L}])\+(?=[0-9\p{L}])|(?<=[0-9\p{L}])\s+\+\s+(?=[0-9\p{L}]))");
+        compile_pattern(uR"((?<=[0-9\p{L}])\+(?=[0-9\p{L}])|(?<=[0-9\p{L}])\s+\+\s+(?=[0-9\p{L}]))");
     std::unique_ptr<icu::RegexPattern> equals =
-        compile(uR"((?<=[0-9\p{L}])=(?=[0-9\p{L}])|(?<=[0-9\p{L}])\s+=\s+(?=[0-9\p{L}]))");
-    std::unique_ptr<icu::RegexPattern> milliseconds = compile(uR"((?<=[0-9])\s?ms(?![\p{L}0-9]))");
+        compile_pattern(uR"((?<=[0-9\p{L}])=(?=[0-9\p{L}])|(?<=[0-9\p{L}])\s+=\s+(?=[0-9\p{L}]))");
+    std::unique_ptr<icu::RegexPattern> milliseconds = compile_pattern(uR"((?<=[0-9])\s?ms(?![\p{L}0-9]))");
     // A currency sign after its amount, glued or not.
     std::unique_ptr<icu::RegexPattern> signAfter =
-        compile(uR"((?<=[0-9])(\s?)([\u20AC\u00A3\u00A5$])(?![0-9\p{L}]))");
+        compile_pattern(uR"((?<=[0-9])(\s?)([\u20AC\u00A3\u00A5$])(?![0-9\p{L}]))");
 };
 
 const Patterns& patterns() {
