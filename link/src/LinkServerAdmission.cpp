@@ -250,11 +250,7 @@ void LinkServer::pushOut(ClientState& client) {
     // typed, and then says it on a connection that is gone: the pairing card
     // tells the user instead. Only a connection whose helloAck carried the
     // current code's salt, from an address not refused, could have paired.
-    // In a large table a silent one cut in its moment to say hello may be a
-    // phone whose hello was still to come.
-    const bool inItsMoment = !client.spoke && capacity_ >= largeTable && now() - client.acceptedAt < helloPatience;
-    const bool mayBePhone = client.spoke || (inItsMoment && client.sentHelloAck);
-    if (mayBePhone && codeIsValid() && client.helloAckCode == codeNumber_ && !refused(client.address)) {
+    if (client.spoke && codeIsValid() && client.helloAckCode == codeNumber_ && !refused(client.address)) {
         pairingInterrupted_.set(true);
         refusalIsLatest_.set(false);
         crowded_.set(true);

@@ -326,42 +326,6 @@ TEST_F(Admission, SilentStrangersPushedOutInterruptNoPairing) {
     EXPECT_FALSE(main.call([&] { return server->crowded().get(); }));
 }
 
-// In a large table a silent newcomer has a moment to say hello: one cut in
-// it may have been a phone whose hello was still to come, so the card says
-// the crowd fills the places; one cut after it, as in a small table, says
-// nothing of a pairing.
-class LargeAdmission : public ServerHarness {
-protected:
-    void adjust(sembrel::LinkServerOptions& options) override { options.maxConnections = 256; }
-};
-
-TEST_F(LargeAdmission, SilentNewcomersCutInTheirMomentToSayHelloMayHaveBeenAPairingPhone) {
-    for (const auto step : {0ms, 250ms}) {
-        SCOPED_TRACE(::testing::Message() << "the clock moves " << step.count() << " ms with each greeted");
-        main.call([&] {
-            server->refreshCode();
-            return 0;
-        });
-        ASSERT_FALSE(main.call([&] { return server->pairingInterrupted().get(); }));
-        {
-            Crowd::Plan plan;
-            plan.port = port;
-            plan.address = [](std::size_t n) {
-                return "127.5." + std::to_string(n / 250 % 250 + 1) + "." + std::to_string(n % 250 + 1);
-            };
-            plan.conduct = [](std::size_t) { return linktest::Conduct::silent; };
-            plan.open = 300;
-            plan.onGreeted = [this, step] { clock->advance(step); };
-            Crowd crowd(plan);
-            ASSERT_TRUE(crowd.waitForClosed(20));
-            const bool inTheirMoment = step < 250ms;
-            EXPECT_EQ(main.call([&] { return server->pairingInterrupted().get(); }), inTheirMoment);
-            EXPECT_EQ(main.call([&] { return server->crowded().get(); }), inTheirMoment);
-        }
-        ASSERT_TRUE(main.waitUntil([&] { return server->connectedClients().get() == 0; }));
-    }
-}
-
 // What happened to the phone's last try.
 enum class Before { pushedOutWhileProving, pushedOutWhileWaiting, turnedAway };
 
