@@ -47,8 +47,8 @@ ClientState* firstToGiveWay(const GiveWayTable& table) {
     // hold no more than `share` of the places that way: past it the oldest
     // silent goes first, so a silent crowd holds the places no longer than
     // without it, and the rest always turns over among those that spoke.
-    const bool large = capacity >= 4 * LinkNetwork::acceptedAtOnce;
-    static constexpr auto patience = std::chrono::milliseconds(250);
+    const bool large = capacity >= largeTable;
+    static constexpr auto patience = helloPatience;
     const std::uint64_t share = capacity - capacity / 4;
     const std::uint64_t answered = capacity / 4;
     const bool spares = large && table.silent.size() <= share;
