@@ -413,8 +413,13 @@ struct ModelContainer::Impl {
             // Read since it was checked at the start: its rows stay the pages' own.
             const bool readOnly = readOnlySchema.has_value();
             if (std::filesystem::exists(file, status)) {
-                // Unreadable: probed below. Not a store this version can use: as the start found it.
-                StoreFileFacts facts = readFacts(*detail::openForReading(file));
+                // Unreadable, or not a store this version can use: as the start found it.
+                StoreFileFacts facts;
+                try {
+                    facts = readFacts(*detail::openForReading(file));
+                } catch (const StoreError&) {
+                    return "it could not be read";
+                }
                 if (auto unusable = reasonUnusable(facts)) return unusable;
                 if (facts.erasurePending) return "a deletion waits for the next start";
                 if (!readOnly && !facts.empty() && reasonDamaged(file)) return "it is damaged";
