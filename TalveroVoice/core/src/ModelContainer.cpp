@@ -413,13 +413,8 @@ struct ModelContainer::Impl {
             // Read since it was checked at the start: its rows stay the pages' own.
             const bool readOnly = readOnlySchema.has_value();
             if (std::filesystem::exists(file, status)) {
-                // Unreadable, or not a store this version can use: as the start found it.
-                StoreFileFacts facts;
-                try {
-                    facts = readFacts(*detail::openForReading(file));
-                } catch (const StoreError&) {
-                    return "it could not be read";
-                }
+                // Unreadable: probed below. Not a store this version can use: as the start found it.
+                StoreFileFacts facts = readFacts(*detail::openForReading(file));
                 if (auto unusable = reasonUnusable(facts)) return unusable;
                 if (facts.erasurePending) return "a deletion waits for the next start";
                 if (!readOnly && !facts.empty() && reasonDamaged(file)) return "it is damaged";
@@ -455,8 +450,10 @@ struct ModelContainer::Impl {
             applog::info("store: the file can be written again and is used");
             return std::nullopt;
         } catch (const StoreError& error) {
-            // Still refused: every save says why now, and retrying is the way out.
+            // Still refused: every save says why now, and retrying is the way
+            // out. No cause found (a file that is no store at all): as the start said.
             const auto why = detail::probeStoreWrite(file, error.what());
+            if (!why.found && !readOnlySchema) return std::string(error.what());
             context->refuseWrites("the transcript store cannot be written because " + why.cause + "; " + why.wayOut,
                                   readOnlySchema.value_or(detail::StoreSchema::current));
             return std::string(error.what());

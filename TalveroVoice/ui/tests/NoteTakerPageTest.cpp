@@ -508,23 +508,26 @@ TEST(NoteTakerPageTyping, WhatIsTypedWhileANoteIsRecordedOrTranscribedComesBackW
     }
 }
 
+// What keeps a store file from being written, and what the user is told of it.
+enum class StoreFault { fullDisk, readOnlyFile };
+struct StoreFaultCase {
+    StoreFault fault;
+    const char* name;
+    const char* cause;
+    const char* wayOut;
+};
+const StoreFaultCase kStoreFaults[] = {
+    {StoreFault::fullDisk, "a full disk", "the disk that holds it is full", "free some space on it"},
+    {StoreFault::readOnlyFile, "the file read-only", "is read-only for you", "chmod u+w"},
+};
+
 // The store refusing the note let go (its disk full while the page is open,
 // or its file read-only for the start that showed the note again), on a
 // real SQLite file: the page names what happened and the way out, and the
 // note stays shown with its title, its words kept beside its recording, so
 // a kill loses nothing; once the refusal is lifted, Save note stores it once.
 TEST(NoteTakerPageTyping, AStoreThatRefusesTheNoteLetGoIsToldAndLosesNothing) {
-    enum class Fault { fullDisk, readOnlyFile };
-    const struct {
-        Fault fault;
-        const char* name;
-        const char* cause;
-        const char* wayOut;
-    } cases[] = {
-        {Fault::fullDisk, "a full disk", "the disk that holds it is full", "free some space on it"},
-        {Fault::readOnlyFile, "the file read-only", "is read-only for you", "chmod u+w"},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : kStoreFaults) {
         for (const bool killedWhileRefused : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (killedWhileRefused ? ", then killed" : ""));
             tvtest::PageWorld world;
@@ -546,7 +549,7 @@ TEST(NoteTakerPageTyping, AStoreThatRefusesTheNoteLetGoIsToldAndLosesNothing) {
                 modes.reset();
             };
             modes.emplace();
-            if (c.fault == Fault::fullDisk) {
+            if (c.fault == StoreFault::fullDisk) {
                 cap.emplace(0);
             } else {
                 // The store opens read-only at the next start.
@@ -627,19 +630,9 @@ namespace note_taker_page_tests {
 // out said; a store writable again is used without a restart.
 TEST(NoteTakerPageStore, SaveNoteAfterAStartOnAFullDiskIsAnswered) {
     enum class Freed { beforeTheNote, withTheNoteShown, afterARefusedSave };
-    enum class Fault { fullDisk, readOnlyFile };
-    const struct {
-        Fault fault;
-        const char* name;
-        const char* cause;
-        const char* wayOut;
-    } faults[] = {
-        {Fault::fullDisk, "a full disk", "the disk that holds it is full", "free some space on it"},
-        {Fault::readOnlyFile, "the file read-only", "is read-only for you", "chmod u+w"},
-    };
-    for (const auto& fault : faults) {
+    for (const auto& fault : kStoreFaults) {
         for (const bool storeBefore : {true, false}) {
-            if (fault.fault == Fault::readOnlyFile && !storeBefore) continue;  // no file to make read-only
+            if (fault.fault == StoreFault::readOnlyFile && !storeBefore) continue;  // no file to make read-only
             for (const Freed freed : {Freed::beforeTheNote, Freed::withTheNoteShown, Freed::afterARefusedSave}) {
                 SCOPED_TRACE(std::string(fault.name) + ", " + (storeBefore ? "a store made before" : "no store yet") +
                              ", lifted " +
@@ -663,7 +656,7 @@ TEST(NoteTakerPageStore, SaveNoteAfterAStartOnAFullDiskIsAnswered) {
                 const auto store = world.scratch.path() / "Vurer.store";
                 std::optional<tvtest::FileSizeCap> full;
                 std::optional<tvtest::ModesApply> modes;
-                if (fault.fault == Fault::fullDisk) {
+                if (fault.fault == StoreFault::fullDisk) {
                     full.emplace(0);
                 } else {
                     modes.emplace();

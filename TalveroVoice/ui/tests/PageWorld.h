@@ -65,12 +65,7 @@ public:
     void restart(bool quit) {
         if (quit) env->keepWorkForQuit();
         context->drainAndJoin([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
-        env.reset();
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        container.reset();
-        container = talvero::ModelContainer::open(scratch.path() / "Vurer.store");
-        context = std::make_shared<talvero::MainContext>(talvero::MainContext::qtExecutor(), timers, 2);
-        env = makeEnvironment();
+        startAgain();
     }
 
     // The application killed at this moment: what runs on a worker ends
@@ -78,12 +73,7 @@ public:
     // dropped), then started again as restart does.
     void kill() {
         context->end();
-        env.reset();
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        container.reset();
-        container = talvero::ModelContainer::open(scratch.path() / "Vurer.store");
-        context = std::make_shared<talvero::MainContext>(talvero::MainContext::qtExecutor(), timers, 2);
-        env = makeEnvironment();
+        startAgain();
     }
 
     // A microphone for the environments made from now on: a real recorder
@@ -95,6 +85,16 @@ public:
         std::filesystem::create_directories(captureFolder());
     }
     std::filesystem::path captureFolder() const { return scratch.path() / "capture"; }
+
+    // A new environment over the same files, once the old one's work is over.
+    void startAgain() {
+        env.reset();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        container.reset();
+        container = talvero::ModelContainer::open(scratch.path() / "Vurer.store");
+        context = std::make_shared<talvero::MainContext>(talvero::MainContext::qtExecutor(), timers, 2);
+        env = makeEnvironment();
+    }
 
     std::shared_ptr<talvero::AppEnvironment> makeEnvironment() {
         talvero::AppEnvironment::Services services;
