@@ -450,7 +450,7 @@ inline GeneratedAddress address(Random& random, const AddressWords& words) {
     return out;
 }
 
-// A telephone number dialled abroad: "+", a country code, then two to four
+// A telephone number dialled abroad: "+", a country code, then two to six
 // groups apart by one kind of separator, 9 to 13 digits in all ("+49 30
 // 12345678", "+33 6 12 34 56 78", "+44-20-7946-0018", "+1.555.123.4567").
 // `digits` gets its digits in order.
@@ -471,7 +471,9 @@ inline std::string internationalTelephone(Random& random, std::string* digits = 
         rest -= size;
     };
     group(1 + below(random, 3));
-    while (rest > 8 || (rest > 4 && below(random, 2) == 0)) group(std::min(2 + below(random, 3), rest - 2));
+    for (int more = 0; more < 4 && (rest > 8 || (rest > 4 && below(random, 2) == 0)); ++more) {
+        group(std::min(2 + below(random, 3), rest - 2));
+    }
     group(rest);
     if (digits != nullptr) *digits = all;
     return out;
@@ -490,6 +492,23 @@ inline WrittenScore gameScore(Random& random) {
     const std::string dash = below(random, 3) == 0 ? "\u2013" : "-";
     const std::string gap = below(random, 4) == 0 ? " " : "";
     return {left + gap + dash + gap + right, left + ":" + right};
+}
+
+// A game's score drawn with a dash into one of `sentences`, and what `said`
+// makes of it; `wrong` says how it differs from what `said` makes of the same
+// sentence with the score's colon form (empty when alike).
+struct ScoreReading {
+    std::string input, spoken, wrong;
+};
+template <typename Said>
+ScoreReading scoreAsRatio(Random& random, std::span<const std::string_view> sentences, const Said& said) {
+    const WrittenScore score = gameScore(random);
+    const std::string sentence = pick(random, sentences);
+    ScoreReading out{fill(sentence, score.dashed), {}, {}};
+    out.spoken = said(out.input);
+    const std::string asRatio = said(fill(sentence, score.colon));
+    if (out.spoken != asRatio) out.wrong = "not as " + asRatio;
+    return out;
 }
 
 // A date of three numbers: the day first with points ("15.03.2024", "5.3.2024"),

@@ -9,7 +9,7 @@ namespace ombrisonic::TelephonesAbroad {
 
 std::string speak(std::string_view text, const std::function<std::string(const std::vector<std::string>& groups)>& said) {
     static const std::unique_ptr<icu::RegexPattern> pattern = detail::compilePattern(
-        uR"((?<![0-9A-Za-z+])\+([0-9]{1,3})([ .\-])([0-9]{1,8}(?:\2[0-9]{1,8}){0,4})(?![0-9A-Za-z]|[.\-][0-9]))");
+        uR"((?<![0-9A-Za-z+])\+([0-9]{1,3})([ .\-])([0-9]{1,8}(?:\2[0-9]{1,8}){0,5})(?![0-9A-Za-z]|[.\-][0-9]))");
     const auto out = detail::replaceMatches(*pattern, detail::toUnicode(text), [&said](const std::vector<std::string>& g) {
         std::vector<std::string> groups{g[1], ""};
         std::size_t digits = g[1].size();

@@ -353,15 +353,12 @@ TEST(VoiceNumberProperties, SpanishAndFrenchTextStepsReadScoresAlike) {
         Random random(static_cast<Random::result_type>(seed));
         int failures = 0;
         for (unsigned long i = 0; i < tvtest::generated_numbers::count() && failures < 12; ++i) {
-            const auto score = tvtest::generated_numbers::gameScore(random);
-            const std::string sentence = pick(random, std::span<const std::string_view>(sentences));
-            const std::string input = fill(sentence, score.dashed);
-            const std::string spoken = grammarStep(input, language);
-            const std::string asRatio = grammarStep(fill(sentence, score.colon), language);
-            std::string wrong = tvtest::generated_numbers::englishLeft(spoken, Digits::spoken);
-            if (wrong.empty() && spoken != asRatio) wrong = "not as " + asRatio;
-            EXPECT_EQ(wrong, "") << RuvoTextNormalizer::rawValue(language) << " seed " << seed << " #" << i << ": " << input
-                                 << " -> " << spoken;
+            const auto score = tvtest::generated_numbers::scoreAsRatio(
+                random, sentences, [voice = language](const std::string& text) { return grammarStep(text, voice); });
+            std::string wrong = tvtest::generated_numbers::englishLeft(score.spoken, Digits::spoken);
+            if (wrong.empty()) wrong = score.wrong;
+            EXPECT_EQ(wrong, "") << RuvoTextNormalizer::rawValue(language) << " seed " << seed << " #" << i << ": "
+                                 << score.input << " -> " << score.spoken;
             if (!wrong.empty()) ++failures;
         }
     }

@@ -441,12 +441,12 @@ TEST_F(KokoroAneManagerTest, GeneratedJapaneseScoresDatesAndCallsAbroadReadAsWha
         std::string wrong;
         KokoroAneManager::Phonemized spoken;
         if (i % 3 == 0) {
-            const auto score = gn::gameScore(random);
-            const std::string sentence = gn::pick(random, kGames);
-            input = gn::fill(sentence, score.dashed);
+            const auto score = gn::scoreAsRatio(random, kGames, [&said](const std::string& text) {
+                return said(text).normalizedText.value_or("");
+            });
+            input = score.input;
             spoken = said(input);
-            const auto asRatio = said(gn::fill(sentence, score.colon));
-            if (spoken.normalizedText != asRatio.normalizedText) wrong = "not as " + asRatio.normalizedText.value_or("");
+            wrong = score.wrong;
         } else if (i % 3 == 1) {
             const auto date = gn::numericDate(random);
             const std::string sentence = gn::pick(random, kDates);

@@ -321,12 +321,10 @@ TEST_F(KokoroAneMandarinFrontEndTest, GeneratedScoresDatesAndCallsAbroadReadAsWh
         std::string spoken;
         std::string wrong;
         if (i % 3 == 0) {
-            const auto score = gn::gameScore(random);
-            const std::string sentence = gn::pick(random, kGames);
-            input = gn::fill(sentence, score.dashed);
-            spoken = said(input);
-            const std::string asRatio = said(gn::fill(sentence, score.colon));
-            if (spoken != asRatio) wrong = "not as " + asRatio;
+            auto score = gn::scoreAsRatio(random, kGames, said);
+            input = std::move(score.input);
+            spoken = std::move(score.spoken);
+            wrong = std::move(score.wrong);
         } else if (i % 3 == 1) {
             const auto date = gn::numericDate(random);
             const std::string sentence = gn::pick(random, kDates);

@@ -344,12 +344,10 @@ TEST(MorvaneG2PTest, GeneratedScoresAndCallsAbroadReadAsWhatTheyAre) {
             std::string spoken;
             std::string wrong;
             if (i % 2 == 0) {
-                const auto score = gn::gameScore(random);
-                const std::string sentence = gn::pick(random, sentences.games);
-                input = gn::fill(sentence, score.dashed);
-                spoken = said(input);
-                const std::string asRatio = said(gn::fill(sentence, score.colon));
-                if (spoken != asRatio) wrong = "not as " + asRatio;
+                auto score = gn::scoreAsRatio(random, sentences.games, said);
+                input = std::move(score.input);
+                spoken = std::move(score.spoken);
+                wrong = std::move(score.wrong);
             } else {
                 std::string digits;
                 input = gn::fill(gn::pick(random, sentences.calls), gn::internationalTelephone(random, &digits));
