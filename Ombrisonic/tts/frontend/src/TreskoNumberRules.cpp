@@ -321,6 +321,8 @@ std::optional<std::string> rewriteTwoWordMoney(std::u32string_view first, std::u
     return std::nullopt;
 }
 
+namespace {
+
 // "+49-30-1234567", "+33.6.12.34.56.78": a number dialled abroad in one word,
 // its groups apart by one kind of separator, 8 to 15 digits in all.
 std::optional<std::string> joinedAbroad(std::u32string_view word) {
@@ -347,6 +349,8 @@ std::optional<std::string> joinedAbroad(std::u32string_view word) {
     if (groups < 3 || digits < 8 || digits > 15) return std::nullopt;
     return text + utf8(trailing);
 }
+
+}  // namespace
 
 std::optional<std::pair<std::string, std::size_t>> rewritePhoneGroups(const std::vector<std::u32string_view>& words,
                                                                       std::size_t i) {
