@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <random>
@@ -83,6 +84,22 @@ void expectEveryPlaceSaysNotLinked(MicState state, const char* when,
             EXPECT_NE(text.find("session manager"), std::string::npos) << place << ": " << text;
         }
     }
+}
+
+// A microphone found silent, or a press refused for no audio, on either
+// server: a place that names PipeWire's services to restart names
+// PulseAudio's too, each with its server, so the advice fits the one running.
+TEST(MicrophonePlacesWithoutSessionManager, ASilentMicrophonesWayOutNamesTheRestartOfEitherServer) {
+    const auto refused = talvero::RecordingState::failed("Could not record: no audio arrived.");
+    for (const auto& home : {talvero::RecordingState::idle(), refused}) {
+        for (const auto& [place, text] : everyPlace(MicState::silent, home)) {
+            if (text.find("pipewire") == std::string::npos) continue;
+            EXPECT_NE(text.find("on PipeWire"), std::string::npos) << place << ": " << text;
+            EXPECT_NE(text.find("on PulseAudio \u201Cpulseaudio -k\u201D"), std::string::npos) << place << ": " << text;
+        }
+    }
+    const std::string problem = PermissionsCenter::silentProblem(false);
+    EXPECT_NE(problem.find("pulseaudio -k"), std::string::npos) << problem;
 }
 
 // The places' center over a capture of the private server, as the application builds it.
@@ -249,6 +266,57 @@ TEST(MicrophonePlacesWithoutSessionManager, EveryPlaceFollowsTheSessionManagerKi
 }
 
 
+// The session manager hangs (stopped, not killed) under a running server: the
+// server answers what it was asked before, lets no new client in and links
+// no recording, as another program's recording finds. The watch tells of
+// it unasked, every place then says the server links no recording, a press
+// is refused alike (not with another cause); once it goes on, the watch
+// tells again and every place says it works, the press records.
+TEST(MicrophonePlacesWithoutSessionManager, EveryPlaceFollowsTheSessionManagerHungAndGoingOnUnderARunningServer) {
+    if (!tvtest::SoundServerFixture::installed(tvtest::SoundServerProgram::pipewire)) {
+        GTEST_SKIP() << "PipeWire is not installed";
+    }
+    tvtest::SoundServerFixture server({.program = tvtest::SoundServerProgram::pipewire});
+    ASSERT_TRUE(server.ready()) << "the private sound server did not start";
+    const Speaking speaking(server);
+    PlacesOnServer places;
+    const auto& capture = places.capture;
+    PermissionsCenter& center = places.center;
+    center.refreshStatuses();
+    expectEveryPlaceSaysReady(center, "with the session manager");
+
+    std::atomic<bool> watching = false;
+    std::atomic<int> told = 0;
+    const auto watch = platform::audio::watchSoundServerSources([&] {
+        watching = true;
+        ++told;
+    });
+    ASSERT_TRUE(tvtest::eventually([&] { return watching.load(); })) << "the watch did not reach the server";
+    // Told at a change once the watch has settled: each read it asks for is made as the window makes it.
+    const auto toldOfIt = [&](int before) {
+        return tvtest::eventually([&] { return told.load() > before; }, std::chrono::seconds(20));
+    };
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    int before = told.load();
+    ASSERT_TRUE(server.freezeSessionManager(true));
+    ASSERT_FALSE(server.linksRecording("pipe")) << "the hung session manager still links recordings";
+    ASSERT_TRUE(toldOfIt(before)) << "the watch did not tell that the session manager hangs";
+    center.refreshMicrophone();
+    expectEveryPlaceSaysNotLinked(center.microphone.get(), "once the watch told of the hang");
+    center.checkMicrophone();
+    expectEveryPlaceSaysNotLinked(center.microphone.get(), "at the user's check");
+    const talvero::RecordingState home = expectPressRefusedAsNotLinked(capture);
+    center.refreshMicrophone();
+    expectEveryPlaceSaysNotLinked(center.microphone.get(), "after a press", home);
+
+    before = told.load();
+    ASSERT_TRUE(server.freezeSessionManager(false));
+    ASSERT_TRUE(toldOfIt(before)) << "the watch did not tell that the session manager went on";
+    center.refreshMicrophone();
+    EXPECT_EQ(center.microphone.get(), MicState::granted) << "the read the watch asks for once it goes on";
+    expectEveryPlaceSaysReady(center, "once the session manager went on");
+    expectPressRecords(capture);
+}
 
 // After a press refused while the session manager was gone, a microphone is
 // plugged in and the session manager runs again: each place says what a

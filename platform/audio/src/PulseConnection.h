@@ -24,6 +24,12 @@ enum class ConnectResult { ready, denied, noServer, notAnswering };
 // machine answers in milliseconds; one silent this long is stuck, and
 // waiting longer only holds the caller (libpulse's own limit is 30 s).
 inline constexpr std::chrono::milliseconds answerWait{3000};
+// How long a new connection is given to be let in where one let in before is
+// answered. A server lets one in within milliseconds; PipeWire's pulse server
+// only once its session manager has seen the client, so one that hangs
+// (stopped) keeps every new connection waiting while it answers those let in
+// before, and links no recording on them.
+inline constexpr std::chrono::milliseconds admitWait{1000};
 
 class Connection {
 public:

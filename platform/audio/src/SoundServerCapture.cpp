@@ -36,11 +36,8 @@ constexpr auto stillThereWait = std::chrono::milliseconds(1000);
 // links one does so within tens of milliseconds, and the read with its
 // answersQuickly stays well within what a caller allows a read.
 constexpr auto linkWait = std::chrono::milliseconds(1000);
-// How long a new connection is given to be let in. A server lets one in
-// within milliseconds; PipeWire's pulse server only once its session manager
-// has seen the client, so one that hangs (stopped) keeps every new connection
-// waiting while it answers those let in before, and links no recording on them.
-constexpr auto admitWait = std::chrono::milliseconds(1000);
+// A new connection not let in within admitWait: see PulseConnection.h.
+using pulse::admitWait;
 static_assert(admitWait + linkWait + stillThereWait <= pulse::answerWait, "a read shut out stays within a read's bound");
 constexpr const char* unlinkedFailure =
     "the sound server answers, but it connected the recording to no microphone, so no sound came from it";

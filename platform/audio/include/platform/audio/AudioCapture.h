@@ -92,7 +92,7 @@ public:
     // AudioError(captureFailed) when the stream cannot start, or
     // AudioError(noAudio) when no audio arrives within a second or two, or
     // the server answers but never connects the stream to its source, or
-    // lets it no connection (its session manager is not running, or hangs):
+    // lets no new connection in (its session manager is not running, or hangs):
     // AudioError(notLinked); the source is then stopped.
     virtual void start(Tap tap, Interruption interruption) = 0;
 
