@@ -341,6 +341,12 @@ private:
     bool probeLinksNothing() {
         std::lock_guard lock(probe_.lock());
         Connection& probe = probe_.connection();
+        // A server that answers nobody is stuck, not shut: told by a start as before.
+        if (probe.result() != ConnectResult::ready) return false;
+        {
+            PulseLock answering(probe.loop());
+            if (!answersQuickly(probe)) return false;
+        }
         const auto sources = pulse::readInputSources(probe);
         const pulse::SourceSpec* source = sources ? pulse::recordingSource(*sources, selected()) : nullptr;
         if (!source || linkOf(probe, *source) != Link::unlinked) return false;
