@@ -215,6 +215,34 @@ TEST(MicrophonePlacesWithoutSessionManager, EveryPlaceSaysTheServerLinksNoRecord
     EXPECT_EQ(talvero::pages::microphoneHelp(MicState::granted, false).status, "Talvero Vurer can hear you.");
 }
 
+// PipeWire with its session manager, its microphone fed, the places over
+// it, and a watch counting what it tells.
+struct UnderSessionManager {
+    tvtest::SoundServerFixture server{{.program = tvtest::SoundServerProgram::pipewire}};
+    const Speaking speaking{server};
+    PlacesOnServer places;
+    std::atomic<int> told = 0;
+    std::unique_ptr<platform::audio::SoundServerSourceWatch> watch;
+
+    // The server started, every place says Ready, and the watch reached the
+    // server and told what it found there.
+    ::testing::AssertionResult begin() {
+        if (!server.ready()) return ::testing::AssertionFailure() << "the private sound server did not start";
+        places.center.refreshStatuses();
+        expectEveryPlaceSaysReady(places.center, "with the session manager");
+        watch = platform::audio::watchSoundServerSources([this] { ++told; });
+        if (!tvtest::eventually([&] { return told.load() > 0; })) {
+            return ::testing::AssertionFailure() << "the watch did not reach the server";
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(2));  // what it tells as it begins is told by now
+        return ::testing::AssertionSuccess();
+    }
+    // Whether the watch tells anything after `before` tellings.
+    bool toldSince(int before) {
+        return tvtest::eventually([&] { return told.load() > before; }, std::chrono::seconds(20));
+    }
+};
+
 // The session manager ends (killed) while the server goes on: the server
 // keeps answering and listing its microphone, drops the default it had, and
 // links no new recording. The watch tells of it unasked (no source came or
@@ -224,29 +252,16 @@ TEST(MicrophonePlacesWithoutSessionManager, EveryPlaceFollowsTheSessionManagerKi
     if (!tvtest::SoundServerFixture::installed(tvtest::SoundServerProgram::pipewire)) {
         GTEST_SKIP() << "PipeWire is not installed";
     }
-    tvtest::SoundServerFixture server({.program = tvtest::SoundServerProgram::pipewire});
-    ASSERT_TRUE(server.ready()) << "the private sound server did not start";
-    const Speaking speaking(server);
-    PlacesOnServer places;
-    const auto& capture = places.capture;
-    PermissionsCenter& center = places.center;
-    center.refreshStatuses();
-    expectEveryPlaceSaysReady(center, "with the session manager");
+    UnderSessionManager on;
+    ASSERT_TRUE(on.begin());
+    auto& server = on.server;
+    const auto& capture = on.places.capture;
+    PermissionsCenter& center = on.places.center;
 
-    // Told once the session manager is gone: a change the watch reports from
-    // the kill on (the watch has first told that it reached the server).
-    std::atomic<bool> watching = false;
-    std::atomic<bool> defaultGone = false;
-    std::atomic<bool> toldSince = false;
-    const auto watch = platform::audio::watchSoundServerSources([&] {
-        watching = true;
-        if (defaultGone) toldSince = true;
-    });
-    ASSERT_TRUE(tvtest::eventually([&] { return watching.load(); })) << "the watch did not reach the server";
-    defaultGone = true;
+    // Told once the session manager is gone: a change the watch reports from the kill on.
+    const int before = on.told.load();
     ASSERT_TRUE(server.killSessionManager()) << "the server kept a default source";
-    ASSERT_TRUE(tvtest::eventually([&] { return toldSince.load(); }, std::chrono::seconds(20)))
-        << "the watch did not tell that the default source went";
+    ASSERT_TRUE(on.toldSince(before)) << "the watch did not tell that the default source went";
     center.refreshMicrophone();
     expectEveryPlaceSaysNotLinked(center.microphone.get(), "after the session manager was killed");
     center.checkMicrophone();
@@ -276,31 +291,16 @@ TEST(MicrophonePlacesWithoutSessionManager, EveryPlaceFollowsTheSessionManagerHu
     if (!tvtest::SoundServerFixture::installed(tvtest::SoundServerProgram::pipewire)) {
         GTEST_SKIP() << "PipeWire is not installed";
     }
-    tvtest::SoundServerFixture server({.program = tvtest::SoundServerProgram::pipewire});
-    ASSERT_TRUE(server.ready()) << "the private sound server did not start";
-    const Speaking speaking(server);
-    PlacesOnServer places;
-    const auto& capture = places.capture;
-    PermissionsCenter& center = places.center;
-    center.refreshStatuses();
-    expectEveryPlaceSaysReady(center, "with the session manager");
+    UnderSessionManager on;
+    ASSERT_TRUE(on.begin());
+    auto& server = on.server;
+    const auto& capture = on.places.capture;
+    PermissionsCenter& center = on.places.center;
 
-    std::atomic<bool> watching = false;
-    std::atomic<int> told = 0;
-    const auto watch = platform::audio::watchSoundServerSources([&] {
-        watching = true;
-        ++told;
-    });
-    ASSERT_TRUE(tvtest::eventually([&] { return watching.load(); })) << "the watch did not reach the server";
-    // Told at a change once the watch has settled: each read it asks for is made as the window makes it.
-    const auto toldOfIt = [&](int before) {
-        return tvtest::eventually([&] { return told.load() > before; }, std::chrono::seconds(20));
-    };
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    int before = told.load();
+    int before = on.told.load();
     ASSERT_TRUE(server.freezeSessionManager(true));
     ASSERT_FALSE(server.linksRecording("pipe")) << "the hung session manager still links recordings";
-    ASSERT_TRUE(toldOfIt(before)) << "the watch did not tell that the session manager hangs";
+    ASSERT_TRUE(on.toldSince(before)) << "the watch did not tell that the session manager hangs";
     center.refreshMicrophone();
     expectEveryPlaceSaysNotLinked(center.microphone.get(), "once the watch told of the hang");
     center.checkMicrophone();
@@ -309,9 +309,9 @@ TEST(MicrophonePlacesWithoutSessionManager, EveryPlaceFollowsTheSessionManagerHu
     center.refreshMicrophone();
     expectEveryPlaceSaysNotLinked(center.microphone.get(), "after a press", home);
 
-    before = told.load();
+    before = on.told.load();
     ASSERT_TRUE(server.freezeSessionManager(false));
-    ASSERT_TRUE(toldOfIt(before)) << "the watch did not tell that the session manager went on";
+    ASSERT_TRUE(on.toldSince(before)) << "the watch did not tell that the session manager went on";
     center.refreshMicrophone();
     EXPECT_EQ(center.microphone.get(), MicState::granted) << "the read the watch asks for once it goes on";
     expectEveryPlaceSaysReady(center, "once the session manager went on");
