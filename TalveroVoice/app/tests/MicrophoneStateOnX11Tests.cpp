@@ -584,6 +584,7 @@ TEST_P(MicrophoneStateOnX11, EveryPlaceTellsWhatARecordingWouldFindAsTheSoundSer
     std::vector<double> followSeconds;
     std::vector<double> trayFollowSeconds;
     int hangs = 0;
+    int managerHangs = 0;  // the session manager's
     int mutes = 0;
     int defaultsChangedAfterSilence = 0;
     std::vector<double> silenceEndSeconds;  // from sound again (or another default) to every place saying so
@@ -735,6 +736,7 @@ TEST_P(MicrophoneStateOnX11, EveryPlaceTellsWhatARecordingWouldFindAsTheSoundSer
                     // The place open follows by itself (or at Check again), every place and a press
                     // say the server links no recording; once it goes on Home (shown since the
                     // press) and the tray say it works by themselves, nobody pressing or checking.
+                    ++managerHangs;
                     ASSERT_TRUE(microphone.freezeSessionManager(true));
                     world.sessionManagerHung = true;
                     if (step.checkAgain && world.answer() != Answer::ready) ASSERT_TRUE(user.checkAgain(step.open));
@@ -970,8 +972,9 @@ TEST_P(MicrophoneStateOnX11, EveryPlaceTellsWhatARecordingWouldFindAsTheSoundSer
         }
     }
     std::printf("[ figures  ] %lu orders, %d of their steps a hang with a press cancelled while it waits, %d the "
-                "microphones muted (%d of them only the default, then another made the default)\n",
-                orders.count, hangs, mutes, defaultsChangedAfterSilence);
+                "microphones muted (%d of them only the default, then another made the default), %d the session "
+                "manager hung with a press\n",
+                orders.count, hangs, mutes, defaultsChangedAfterSilence, managerHangs);
     if (!silenceEndSeconds.empty()) {
         std::sort(silenceEndSeconds.begin(), silenceEndSeconds.end());
         std::printf("[ figures  ] %zu silent verdicts ended by themselves: the open place and the tray told it %.1f s "

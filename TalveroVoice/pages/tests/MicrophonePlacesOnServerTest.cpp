@@ -293,29 +293,26 @@ TEST(MicrophonePlacesWithoutSessionManager, EveryPlaceFollowsTheSessionManagerHu
     }
     UnderSessionManager on;
     ASSERT_TRUE(on.begin());
-    auto& server = on.server;
-    const auto& capture = on.places.capture;
-    PermissionsCenter& center = on.places.center;
 
     int before = on.told.load();
-    ASSERT_TRUE(server.freezeSessionManager(true));
-    ASSERT_FALSE(server.linksRecording("pipe")) << "the hung session manager still links recordings";
+    ASSERT_TRUE(on.server.freezeSessionManager(true));
+    ASSERT_FALSE(on.server.linksRecording("pipe")) << "the hung session manager still links recordings";
     ASSERT_TRUE(on.toldSince(before)) << "the watch did not tell that the session manager hangs";
-    center.refreshMicrophone();
-    expectEveryPlaceSaysNotLinked(center.microphone.get(), "once the watch told of the hang");
-    center.checkMicrophone();
-    expectEveryPlaceSaysNotLinked(center.microphone.get(), "at the user's check");
-    const talvero::RecordingState home = expectPressRefusedAsNotLinked(capture);
-    center.refreshMicrophone();
-    expectEveryPlaceSaysNotLinked(center.microphone.get(), "after a press", home);
+    on.places.center.refreshMicrophone();
+    expectEveryPlaceSaysNotLinked(on.places.center.microphone.get(), "once the watch told of the hang");
+    on.places.center.checkMicrophone();
+    expectEveryPlaceSaysNotLinked(on.places.center.microphone.get(), "at the user's check");
+    const talvero::RecordingState home = expectPressRefusedAsNotLinked(on.places.capture);
+    on.places.center.refreshMicrophone();
+    expectEveryPlaceSaysNotLinked(on.places.center.microphone.get(), "after a press", home);
 
     before = on.told.load();
-    ASSERT_TRUE(server.freezeSessionManager(false));
+    ASSERT_TRUE(on.server.freezeSessionManager(false));
     ASSERT_TRUE(on.toldSince(before)) << "the watch did not tell that the session manager went on";
-    center.refreshMicrophone();
-    EXPECT_EQ(center.microphone.get(), MicState::granted) << "the read the watch asks for once it goes on";
-    expectEveryPlaceSaysReady(center, "once the session manager went on");
-    expectPressRecords(capture);
+    on.places.center.refreshMicrophone();
+    EXPECT_EQ(on.places.center.microphone.get(), MicState::granted) << "the read the watch asks for once it goes on";
+    expectEveryPlaceSaysReady(on.places.center, "once the session manager went on");
+    expectPressRecords(on.places.capture);
 }
 
 // After a press refused while the session manager was gone, a microphone is
