@@ -24,11 +24,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -148,8 +150,8 @@ private:
     }
 
     // The file dialog open, the reader's user leaves it by Escape (its
-    // release still held for the reader's answer as the press closes the
-    // dialog), or presses a section in the sidebar behind it (a reader's
+    // release may still be held for the reader's answer as the press closes
+    // the dialog), or presses a section in the sidebar behind it (a reader's
     // action is not held back by the dialog) and then leaves it.
     ::testing::AssertionResult leaveTheFileDialog() {
         if (auto there = openSection("Transcribe"); !there) return there;
@@ -166,9 +168,12 @@ private:
             if (auto read = readRightAway("pressing " + section + " behind the file dialog"); !read) return read;
         }
         // Another section replaces the page, and its dialog goes with it; on
-        // Transcribe itself the user leaves the dialog by Escape.
+        // Transcribe itself the user leaves the dialog by Escape, held down
+        // for a drawn while (its release may come as the press closes the dialog).
         if (section == "Transcribe") {
+            const auto held = std::chrono::milliseconds(draw_() % 60);
             desktop_.key(kKeyEscape, true);
+            std::this_thread::sleep_for(held);
             desktop_.key(kKeyEscape, false);
         }
         if (auto closed = waitUntil([&] { return windows_.dialogWindow(pid_) == 0; }, kStepDeadline,

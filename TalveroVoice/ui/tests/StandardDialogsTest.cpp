@@ -269,6 +269,17 @@ TEST(StandardDialogsTest, EveryDialogGoesWithAPageReplacedWhileItWaits) {
     }
 }
 
+// Each kind of dialog a page asks through `services`, by name, over the page given.
+std::vector<std::pair<std::string, std::function<void(QWidget*)>>> everyDialog(const ui::PageServices& services) {
+    return {
+        {"open", [&services](QWidget* page) { services.chooseOpenFiles(page, "Audio files (*.wav)", false); }},
+        {"save", [&services](QWidget* page) { services.chooseSaveFile(page, "Transcript.txt"); }},
+        {"confirm",
+         [&services](QWidget* page) { services.confirm(page, "Delete this transcript?", "Gone.", "Delete"); }},
+        {"alert", [&services](QWidget* page) { services.alert(page, "Could not export the transcript", "No room."); }},
+    };
+}
+
 // While a screen reader listens, Escape closes every dialog on its press and
 // its release, still held for the reader's answer, reaches the dialog's
 // window after: the window is still there for it (a key lost to a deleted
@@ -276,12 +287,7 @@ TEST(StandardDialogsTest, EveryDialogGoesWithAPageReplacedWhileItWaits) {
 TEST(StandardDialogsTest, AKeyHeldForAScreenReaderStillFindsTheDialogItClosed) {
     ScratchHome home;
     const auto services = ui::withDefaultDialogs({});
-    const std::vector<std::pair<std::string, std::function<void(QWidget*)>>> dialogs{
-        {"open", [&](QWidget* page) { services.chooseOpenFiles(page, "Audio files (*.wav)", false); }},
-        {"save", [&](QWidget* page) { services.chooseSaveFile(page, "Transcript.txt"); }},
-        {"confirm", [&](QWidget* page) { services.confirm(page, "Delete this transcript?", "Gone.", "Delete"); }},
-        {"alert", [&](QWidget* page) { services.alert(page, "Could not export the transcript", "No room."); }},
-    };
+    const auto dialogs = everyDialog(services);
     for (const auto& [name, ask] : dialogs) {
         SCOPED_TRACE(name);
         QWidget page;
@@ -331,12 +337,7 @@ private:
 TEST(StandardDialogsTest, EveryDialogHoldsOnlyTheWindowItIsOver) {
     ScratchHome home;
     const auto services = ui::withDefaultDialogs({});
-    const std::vector<std::pair<std::string, std::function<void(QWidget*)>>> dialogs{
-        {"open", [&](QWidget* page) { services.chooseOpenFiles(page, "Audio files (*.wav)", false); }},
-        {"save", [&](QWidget* page) { services.chooseSaveFile(page, "Transcript.txt"); }},
-        {"confirm", [&](QWidget* page) { services.confirm(page, "Delete this transcript?", "Gone.", "Delete"); }},
-        {"alert", [&](QWidget* page) { services.alert(page, "Could not export the transcript", "No room."); }},
-    };
+    const auto dialogs = everyDialog(services);
     for (const auto& [name, ask] : dialogs) {
         SCOPED_TRACE(name);
         QWidget window;
