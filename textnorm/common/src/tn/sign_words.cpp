@@ -5,11 +5,13 @@
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace textnorm::tn {
@@ -21,6 +23,9 @@ using Rule = std::function<std::optional<std::string>(const Groups&)>;
 struct Patterns {
     std::unique_ptr<icu::RegexPattern> ipv6 = compile_pattern(
         uR"((?<![0-9A-Za-z:.])(?=[0-9A-Fa-f:]*::|(?:[0-9A-Fa-f]{1,4}:){3})((?:[0-9A-Fa-f]{1,4}|:)(?:[0-9A-Fa-f]{0,4}:){1,7}[0-9A-Fa-f]{1,4})(?![0-9A-Za-z:]))");
+    // "[2001:db8::1]:8080": the brackets only set the port apart.
+    std::unique_ptr<icu::RegexPattern> ipv6Port = compile_pattern(
+        uR"(\[((?:[0-9A-Fa-f]{1,4}|:)(?:[0-9A-Fa-f]{0,4}:){1,7}[0-9A-Fa-f]{1,4})\]:([0-9]{1,5})(?![0-9]))");
     std::unique_ptr<icu::RegexPattern> hostPort =
         compile_pattern(uR"((?<![0-9.])([0-9]{1,3}(?:\.[0-9]{1,3}){3}):([0-9]{1,5})(?![0-9]))");
     std::unique_ptr<icu::RegexPattern> hashtag = compile_pattern(uR"((?<![\p{L}0-9&#])#([A-Za-z][A-Za-z0-9_]*))");
@@ -33,7 +38,10 @@ struct Patterns {
         compile_pattern(uR"((?<=[0-9\p{L}])\+(?=[0-9\p{L}])|(?<=[0-9\p{L}])\s+\+\s+(?=[0-9\p{L}]))");
     std::unique_ptr<icu::RegexPattern> equals =
         compile_pattern(uR"((?<=[0-9\p{L}])=(?=[0-9\p{L}])|(?<=[0-9\p{L}])\s+=\s+(?=[0-9\p{L}]))");
-    std::unique_ptr<icu::RegexPattern> milliseconds = compile_pattern(uR"((?<=[0-9])\s?ms(?![\p{L}0-9]))");
+    std::unique_ptr<icu::RegexPattern> milliseconds = compile_pattern(uR"((?<=[0-9])\s?ms(?![\p{Latin}0-9]))");
+    // "3'000", "1'250'000.50": thousands set apart by apostrophes, a point before the decimals.
+    std::unique_ptr<icu::RegexPattern> apostropheGroups =
+        compile_pattern(uR"((?<![0-9'\u2019.,])([0-9]{1,3}(?:['\u2019][0-9]{3})+)(?:\.([0-9]{1,2}))?(?![0-9'\u2019]|[.,][0-9]))");
     // A currency sign after its amount, glued or not.
     std::unique_ptr<icu::RegexPattern> signAfter =
         compile_pattern(uR"((?<=[0-9])(\s?)([\u20AC\u00A3\u00A5$])(?![0-9\p{L}]))");
@@ -48,13 +56,30 @@ struct Words {
     std::string_view point, port, colon, hashtag, number, at, andWord, plus, equals, milliseconds;
     // Euro, pound, yen, dollar after an amount; none: the sign set apart, which the classes read.
     std::array<std::string_view, 4> currencies;
+    // The mark before decimals where apostrophes group thousands; none: no such grouping.
+    std::string_view decimalMark;
+    // Only addresses with ports and IPv6 (apostrophe groups, "ms") are said:
+    // the language's classes read the other signs.
+    bool addressesOnly = false;
 };
 
 constexpr Words kGerman{"Punkt", "Port", "Doppelpunkt", "Hashtag", "Nummer", "at", "und", "plus", "gleich",
-                        "Millisekunden", {}};
+                        "Millisekunden", {}, ","};
 
 constexpr Words kHindi{"dot", "port", "colon", "hashtag", "number", "at", "aur", "plus", "barabar", "millisecond",
-                       {"euro", "pound", "yen", "dollar"}};
+                       {"euro", "pound", "yen", "dollar"}, {}};
+
+// An IPv4 address before its port stays as written: these classes read it as they read one alone.
+constexpr Words kEnglish{{}, "port", "colon", {}, {}, {}, {}, {}, {}, {}, {}, {}, true};
+constexpr Words kSpanish{{}, "puerto", "dos puntos", {}, {}, {}, {}, {}, {}, {}, {}, {}, true};
+constexpr Words kFrench{{}, "port", "deux-points", {}, {}, {}, {}, {}, {}, {}, {}, ",", true};
+constexpr Words kItalian{{}, "porta", "due punti", {}, {}, {}, {}, {}, {}, {}, {}, ",", true};
+// In characters, "ms" too: a number glued to the characters before it is
+// read there, apart from what follows, and a romanized word after a number
+// could open with a unit's letter ("m", "h"). The address before a port is
+// said part by part: its dotted groups read alike on both paths only so.
+constexpr Words kMandarin{"\u70B9", "\u7AEF\u53E3", "\u5192\u53F7", {}, {}, {}, {}, {}, {}, "\u6BEB\u79D2", {}, {}, true};
+constexpr Words kJapanese{"\u30C6\u30F3", "\u30DD\u30FC\u30C8", "\u30B3\u30ED\u30F3", {}, {}, {}, {}, {}, {}, "\u30DF\u30EA\u79D2", {}, {}, true};
 
 std::string utf8(const icu::UnicodeString& text) {
     std::string out;
@@ -138,19 +163,45 @@ std::string spoken(std::string_view text, const Words& w) {
     };
     const auto holds = [&out](std::string_view sign) { return out.find(sign) != std::string::npos; };
     if (holds(":")) {
-        apply(p.ipv6.get(), [&w](const Groups& g) {
-            // One sign at a time, so each digit is read alone.
+        // One sign at a time, so each digit is read alone.
+        const auto ipv6 = [&w](std::string_view address) {
             std::string said;
-            for (const char c : g[1]) {
+            for (const char c : address) {
                 if (!said.empty()) said += ' ';
                 if (c == ':') said += w.colon;
                 else said += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
             }
-            return std::optional<std::string>(said);
+            return said;
+        };
+        // An IPv6 address has two colons at least; a clock time ("9:30") one.
+        if (std::count(out.begin(), out.end(), ':') >= 2) {
+            if (holds("]:")) {
+                apply(p.ipv6Port.get(), [&w, &ipv6](const Groups& g) {
+                    return std::optional<std::string>(ipv6(g[1]) + " " + std::string(w.port) + " " + g[2]);
+                });
+            }
+            apply(p.ipv6.get(), [&ipv6](const Groups& g) { return std::optional<std::string>(ipv6(g[1])); });
+        }
+        if (holds(".")) {
+            apply(p.hostPort.get(), [&w](const Groups& g) {
+                const std::string address = w.point.empty() ? g[1] : pointed(g[1], w.point);
+                return std::optional<std::string>(address + " " + std::string(w.port) + " " + g[2]);
+            });
+        }
+    }
+    if (!w.decimalMark.empty() && (holds("'") || holds("\u2019"))) {
+        apply(p.apostropheGroups.get(), [&w](const Groups& g) {
+            std::string number;
+            for (const char c : g[1]) {
+                if (c >= '0' && c <= '9') number += c;
+            }
+            if (!g[2].empty()) number += std::string(w.decimalMark) + g[2];
+            return std::optional<std::string>(number);
         });
-        apply(p.hostPort.get(), [&w](const Groups& g) {
-            return std::optional<std::string>(pointed(g[1], w.point) + " " + std::string(w.port) + " " + g[2]);
-        });
+    }
+    if (w.addressesOnly) {
+        if (!w.milliseconds.empty() && holds("ms")) apply(p.milliseconds.get(), always(" " + std::string(w.milliseconds)));
+        return out;
     }
     if (holds("#")) {
         apply(p.hashtag.get(), [&w](const Groups& g) {
@@ -186,9 +237,14 @@ std::string spoken(std::string_view text, const Words& w) {
 }  // namespace
 
 std::string speak_signs(std::string_view text, std::string_view lang) {
-    const Words* words = lang == "de" ? &kGerman : lang == "hi" ? &kHindi : nullptr;
-    if (words == nullptr) return std::string(text);
-    return spoken(text, *words);
+    static constexpr std::array<std::pair<std::string_view, const Words*>, 8> kLanguages{{
+        {"de", &kGerman}, {"hi", &kHindi}, {"en", &kEnglish}, {"es", &kSpanish},
+        {"fr", &kFrench}, {"it", &kItalian}, {"zh", &kMandarin}, {"ja", &kJapanese},
+    }};
+    for (const auto& [code, words] : kLanguages) {
+        if (code == (lang.empty() ? std::string_view("en") : lang)) return spoken(text, *words);
+    }
+    return std::string(text);
 }
 
 }  // namespace textnorm::tn

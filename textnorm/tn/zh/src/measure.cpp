@@ -33,6 +33,7 @@ constexpr UnitRow kUnits[] = {
     {"km/h", {"gongli mei xiaoshi"}},
     {"mph", {"yingli mei xiaoshi"}},
     {"m/s", {"mi mei miao"}},
+    {"ms", {"haomiao"}},
     {"s", {"miao"}},
     {"sec", {"miao"}},
     {"min", {"fenzhong"}},
@@ -51,7 +52,7 @@ constexpr UnitRow kUnits[] = {
     {"MHz", {"zhaohezi"}},
     {"GHz", {"jihezi"}},
 };
-static_assert(std::size(kUnits) == 36);
+static_assert(std::size(kUnits) == 37);
 
 }  // namespace
 
