@@ -50,8 +50,9 @@ struct Patterns {
     std::unique_ptr<icu::RegexPattern> leadingSign = detail::compilePattern(
         uR"((?<![\p{Latin}0-9.,+\-\u2212~=/:])(?<![0-9]\s)([-\u2212~]|\+(?=[0-9]+(?:[.,][0-9]+)?(?![0-9.,]*[0-9]|[\s\-/]*[0-9(])))\s?(?=[0-9]))");
     std::unique_ptr<icu::RegexPattern> aboutAfterWord = detail::compilePattern(uR"((?<=[\u7EA6\u7D04])~\s?(?=[0-9]))");
+    // Kelvin only set apart from its number ("77 K"): glued, "4K" is a resolution.
     std::unique_ptr<icu::RegexPattern> unit = detail::compilePattern(
-        uR"((?<![0-9A-Za-z.,])([0-9]+(?:[.,][0-9]+)?)\s?(ms|K)(?![A-Za-z0-9]))");
+        uR"((?<![0-9A-Za-z.,])([0-9]+(?:[.,][0-9]+)?)(?:\s?(ms)|\s(K))(?![A-Za-z0-9]))");
 };
 
 const Patterns& patterns() {
@@ -188,8 +189,11 @@ icu::UnicodeString apply(const icu::RegexPattern& pattern, const icu::UnicodeStr
 
 icu::UnicodeString addressesSpoken(const icu::UnicodeString& text, const Words& w) {
     const auto& shared = detail::signs::patterns(detail::signs::Letters::ascii);
-    auto out = apply(detail::ipv6AddressPattern(), text,
-                     [&w](const Groups& g) { return std::optional<std::string>(detail::signs::spelledAddress(g[1], w.colon, w.space)); });
+    auto out = apply(detail::bracketedIpv6PortPattern(), text, [&w](const Groups& g) {
+        return std::optional<std::string>(detail::signs::spelledAddress(g[1], w.colon, w.space) + between(w, w.port) + g[2]);
+    });
+    out = apply(detail::ipv6AddressPattern(), out,
+                [&w](const Groups& g) { return std::optional<std::string>(detail::signs::spelledAddress(g[1], w.colon, w.space)); });
     out = apply(*shared.hostPort, out, [&w](const Groups& g) {
         return std::optional<std::string>(pointed(g[1], w) + between(w, w.port) + g[2]);
     });
