@@ -1419,7 +1419,8 @@ TEST(NumberProperties, MillisecondsSaidInEveryLanguage) {
 
 // An IPv4 address with its port ("192.168.0.1:8080") and an IPv6 address
 // in brackets with its port ("[2001:db8::1]:8080"), among words: both paths
-// say the port in the language's word and leave no digit, colon or bracket.
+// say the port after the language's word (English "colon", as its web
+// addresses say one) and leave no digit, colon or bracket.
 TEST(NumberProperties, AddressesWithPortsSayThePort) {
     struct Language {
         const char* code;
@@ -1428,7 +1429,7 @@ TEST(NumberProperties, AddressesWithPortsSayThePort) {
         bool sameRules;
     };
     const Language languages[] = {
-        {"en", "port", {"Open # now.", "The server is at # today.", "#", "Connect to #, then wait."}, true},
+        {"en", "colon", {"Open # now.", "The server is at # today.", "#", "Connect to #, then wait."}, true},
         {"de", "Port", {"Öffne # jetzt.", "Der Server läuft auf # heute.", "#", "Verbinde mit #, dann warte."}, true},
         {"es", "puerto", {"Abre # ahora.", "El servidor está en # hoy.", "#", "Conecta a #, luego espera."}, true},
         {"fr", "port", {"Ouvre # maintenant.", "Le serveur est sur # ce soir.", "#", "Connecte-toi à #, puis attends."}, true},

@@ -27,7 +27,7 @@ struct Patterns {
     std::unique_ptr<icu::RegexPattern> ipv6Port = compile_pattern(
         uR"(\[((?:[0-9A-Fa-f]{1,4}|:)(?:[0-9A-Fa-f]{0,4}:){1,7}[0-9A-Fa-f]{1,4})\]:([0-9]{1,5})(?![0-9]))");
     std::unique_ptr<icu::RegexPattern> hostPort =
-        compile_pattern(uR"((?<![0-9.])([0-9]{1,3}(?:\.[0-9]{1,3}){3}):([0-9]{1,5})(?![0-9]))");
+        compile_pattern(uR"((?<![0-9./])([0-9]{1,3}(?:\.[0-9]{1,3}){3}):([0-9]{1,5})(?![0-9/]))");
     std::unique_ptr<icu::RegexPattern> hashtag = compile_pattern(uR"((?<![\p{L}0-9&#])#([A-Za-z][A-Za-z0-9_]*))");
     std::unique_ptr<icu::RegexPattern> numberSign = compile_pattern(uR"((?<![\p{L}0-9&#])#([0-9]+)(?![\p{L}0-9]))");
     std::unique_ptr<icu::RegexPattern> mention =
@@ -61,6 +61,8 @@ struct Words {
     // Only addresses with ports and IPv6 (apostrophe groups, "ms") are said:
     // the language's classes read the other signs.
     bool addressesOnly = false;
+    // A port said digit by digit, as the language's web addresses say theirs.
+    bool portDigits = false;
 };
 
 constexpr Words kGerman{"Punkt", "Port", "Doppelpunkt", "Hashtag", "Nummer", "at", "und", "plus", "gleich",
@@ -70,7 +72,8 @@ constexpr Words kHindi{"dot", "port", "colon", "hashtag", "number", "at", "aur",
                        {"euro", "pound", "yen", "dollar"}, {}};
 
 // An IPv4 address before its port stays as written: these classes read it as they read one alone.
-constexpr Words kEnglish{{}, "port", "colon", {}, {}, {}, {}, {}, {}, {}, {}, {}, true};
+// English says the port as its web addresses do: "colon eight zero eight zero".
+constexpr Words kEnglish{{}, "colon", "colon", {}, {}, {}, {}, {}, {}, {}, {}, {}, true, true};
 constexpr Words kSpanish{{}, "puerto", "dos puntos", {}, {}, {}, {}, {}, {}, {}, {}, {}, true};
 constexpr Words kFrench{{}, "port", "deux-points", {}, {}, {}, {}, {}, {}, {}, {}, ",", true};
 constexpr Words kItalian{{}, "porta", "due punti", {}, {}, {}, {}, {}, {}, {}, {}, ",", true};
@@ -116,6 +119,13 @@ icu::UnicodeString replaced(const icu::RegexPattern* pattern, const icu::Unicode
 
 Rule always(std::string with) {
     return [with = std::move(with)](const Groups&) { return std::optional<std::string>(with); };
+}
+
+std::string port_said(const std::string& port, const Words& w) {
+    if (!w.portDigits) return port;
+    std::string out;
+    for (const char c : port) out += (out.empty() ? "" : " ") + std::string(1, c);
+    return out;
 }
 
 std::string pointed(std::string_view number, std::string_view point) {
@@ -177,7 +187,7 @@ std::string spoken(std::string_view text, const Words& w) {
         if (std::count(out.begin(), out.end(), ':') >= 2) {
             if (holds("]:")) {
                 apply(p.ipv6Port.get(), [&w, &ipv6](const Groups& g) {
-                    return std::optional<std::string>(ipv6(g[1]) + " " + std::string(w.port) + " " + g[2]);
+                    return std::optional<std::string>(ipv6(g[1]) + " " + std::string(w.port) + " " + port_said(g[2], w));
                 });
             }
             apply(p.ipv6.get(), [&ipv6](const Groups& g) { return std::optional<std::string>(ipv6(g[1])); });
@@ -185,7 +195,7 @@ std::string spoken(std::string_view text, const Words& w) {
         if (holds(".")) {
             apply(p.hostPort.get(), [&w](const Groups& g) {
                 const std::string address = w.point.empty() ? g[1] : pointed(g[1], w.point);
-                return std::optional<std::string>(address + " " + std::string(w.port) + " " + g[2]);
+                return std::optional<std::string>(address + " " + std::string(w.port) + " " + port_said(g[2], w));
             });
         }
     }

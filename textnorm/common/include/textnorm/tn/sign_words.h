@@ -18,8 +18,8 @@ namespace textnorm::tn {
 // "de": "192.168.0.1:8080" -> "192 Punkt 168 Punkt 0 Punkt 1 Port 8080",
 // "#Linux" -> "Hashtag Linux", "8&7" -> "8 und 7", "1$" -> "1 $"; "hi" the
 // same in its romanized words ("aur", "barabar", "82 $" -> "82 dollar").
-// "en": "192.168.0.1:8080" -> "192.168.0.1 port 8080" (the address read as
-// one alone); "zh" "192 点 168 点 0 点 1 端口 8080", "100ms" -> "100 毫秒";
+// "en": "192.168.0.1:8080" -> "192.168.0.1 colon 8 0 8 0" (the address read
+// as one alone, the port as a web address's); "zh" "192 点 168 点 0 点 1 端口 8080", "100ms" -> "100 毫秒";
 // "fr" "3'000" -> "3000". Any other language: the text as it is.
 std::string speak_signs(std::string_view text, std::string_view lang);
 
