@@ -20,7 +20,10 @@ namespace {
 using Groups = std::vector<std::string>;
 using Rule = std::function<std::optional<std::string>(const Groups&)>;
 
-struct Patterns {
+// Each group is compiled at its first use: a text without an address's or a
+// grouping's signs, or in a language that reads no other sign here, compiles
+// nothing more on a language's first sentence.
+struct AddressPatterns {
     std::unique_ptr<icu::RegexPattern> ipv6 = compile_pattern(
         uR"((?<![0-9A-Za-z:.])(?=[0-9A-Fa-f:]*::|(?:[0-9A-Fa-f]{1,4}:){3})((?:[0-9A-Fa-f]{1,4}|:)(?:[0-9A-Fa-f]{0,4}:){1,7}[0-9A-Fa-f]{1,4})(?![0-9A-Za-z:]))");
     // "[2001:db8::1]:8080": the brackets only set the port apart.
@@ -28,6 +31,27 @@ struct Patterns {
         uR"(\[((?:[0-9A-Fa-f]{1,4}|:)(?:[0-9A-Fa-f]{0,4}:){1,7}[0-9A-Fa-f]{1,4})\]:([0-9]{1,5})(?![0-9]))");
     std::unique_ptr<icu::RegexPattern> hostPort =
         compile_pattern(uR"((?<![0-9./])([0-9]{1,3}(?:\.[0-9]{1,3}){3}):([0-9]{1,5})(?![0-9/]))");
+};
+
+const AddressPatterns& address_patterns() {
+    static const AddressPatterns compiled;
+    return compiled;
+}
+
+const icu::RegexPattern* milliseconds_pattern() {
+    static const std::unique_ptr<icu::RegexPattern> compiled =
+        compile_pattern(uR"((?<=[0-9])\s?ms(?![\p{Latin}0-9]))");
+    return compiled.get();
+}
+
+// "3'000", "1'250'000.50": thousands set apart by apostrophes, a point before the decimals.
+const icu::RegexPattern* apostrophe_groups_pattern() {
+    static const std::unique_ptr<icu::RegexPattern> compiled = compile_pattern(
+        uR"((?<![0-9'\u2019.,])([0-9]{1,3}(?:['\u2019][0-9]{3})+)(?:\.([0-9]{1,2}))?(?![0-9'\u2019]|[.,][0-9]))");
+    return compiled.get();
+}
+
+struct Patterns {
     std::unique_ptr<icu::RegexPattern> hashtag = compile_pattern(uR"((?<![\p{L}0-9&#])#([A-Za-z][A-Za-z0-9_]*))");
     std::unique_ptr<icu::RegexPattern> numberSign = compile_pattern(uR"((?<![\p{L}0-9&#])#([0-9]+)(?![\p{L}0-9]))");
     std::unique_ptr<icu::RegexPattern> mention =
@@ -38,10 +62,6 @@ struct Patterns {
         compile_pattern(uR"((?<=[0-9\p{L}])\+(?=[0-9\p{L}])|(?<=[0-9\p{L}])\s+\+\s+(?=[0-9\p{L}]))");
     std::unique_ptr<icu::RegexPattern> equals =
         compile_pattern(uR"((?<=[0-9\p{L}])=(?=[0-9\p{L}])|(?<=[0-9\p{L}])\s+=\s+(?=[0-9\p{L}]))");
-    std::unique_ptr<icu::RegexPattern> milliseconds = compile_pattern(uR"((?<=[0-9])\s?ms(?![\p{Latin}0-9]))");
-    // "3'000", "1'250'000.50": thousands set apart by apostrophes, a point before the decimals.
-    std::unique_ptr<icu::RegexPattern> apostropheGroups =
-        compile_pattern(uR"((?<![0-9'\u2019.,])([0-9]{1,3}(?:['\u2019][0-9]{3})+)(?:\.([0-9]{1,2}))?(?![0-9'\u2019]|[.,][0-9]))");
     // A currency sign after its amount, glued or not.
     std::unique_ptr<icu::RegexPattern> signAfter =
         compile_pattern(uR"((?<=[0-9])(\s?)([\u20AC\u00A3\u00A5$])(?![0-9\p{L}]))");
@@ -166,13 +186,13 @@ bool has_currency_sign(std::string_view text) {
 // Each pattern runs only on a text holding the sign it needs, so a sentence
 // without any costs a few byte scans.
 std::string spoken(std::string_view text, const Words& w) {
-    const Patterns& p = patterns();
     std::string out(text);
     const auto apply = [&out](const icu::RegexPattern* pattern, const Rule& rule) {
         out = utf8(replaced(pattern, icu::UnicodeString::fromUTF8(out), rule));
     };
     const auto holds = [&out](std::string_view sign) { return out.find(sign) != std::string::npos; };
     if (holds(":")) {
+        const AddressPatterns& p = address_patterns();
         // One sign at a time, so each digit is read alone.
         const auto ipv6 = [&w](std::string_view address) {
             std::string said;
@@ -200,7 +220,7 @@ std::string spoken(std::string_view text, const Words& w) {
         }
     }
     if (!w.decimalMark.empty() && (holds("'") || holds("\u2019"))) {
-        apply(p.apostropheGroups.get(), [&w](const Groups& g) {
+        apply(apostrophe_groups_pattern(), [&w](const Groups& g) {
             std::string number;
             for (const char c : g[1]) {
                 if (c >= '0' && c <= '9') number += c;
@@ -210,9 +230,10 @@ std::string spoken(std::string_view text, const Words& w) {
         });
     }
     if (w.addressesOnly) {
-        if (!w.milliseconds.empty() && holds("ms")) apply(p.milliseconds.get(), always(" " + std::string(w.milliseconds)));
+        if (!w.milliseconds.empty() && holds("ms")) apply(milliseconds_pattern(), always(" " + std::string(w.milliseconds)));
         return out;
     }
+    const Patterns& p = patterns();
     if (holds("#")) {
         apply(p.hashtag.get(), [&w](const Groups& g) {
             return std::optional<std::string>(std::string(w.hashtag) + " " + tag_words(g[1]));
@@ -229,7 +250,7 @@ std::string spoken(std::string_view text, const Words& w) {
     if (holds("&")) apply(p.ampersand.get(), always(" " + std::string(w.andWord) + " "));
     if (holds("+")) apply(p.plus.get(), always(" " + std::string(w.plus) + " "));
     if (holds("=")) apply(p.equals.get(), always(" " + std::string(w.equals) + " "));
-    if (holds("ms")) apply(p.milliseconds.get(), always(" " + std::string(w.milliseconds)));
+    if (holds("ms")) apply(milliseconds_pattern(), always(" " + std::string(w.milliseconds)));
     if (has_currency_sign(out)) {
         apply(p.signAfter.get(), [&w](const Groups& g) -> std::optional<std::string> {
             static constexpr std::array<std::string_view, 4> kSigns{"\u20AC", "\u00A3", "\u00A5", "$"};
