@@ -183,6 +183,16 @@ bool has_currency_sign(std::string_view text) {
     return false;
 }
 
+// A digit, an apostrophe (' or U+2019) and a digit: French "J'ai" needs no pattern.
+bool groups_digits_by_apostrophes(std::string_view text) {
+    const auto digit = [&text](std::size_t at) { return at < text.size() && text[at] >= '0' && text[at] <= '9'; };
+    for (std::size_t i = 1; i < text.size(); ++i) {
+        if (text[i] == '\'' && digit(i - 1) && digit(i + 1)) return true;
+        if (text.compare(i, 3, "\u2019") == 0 && digit(i - 1) && digit(i + 3)) return true;
+    }
+    return false;
+}
+
 // Each pattern runs only on a text holding the sign it needs, so a sentence
 // without any costs a few byte scans.
 std::string spoken(std::string_view text, const Words& w) {
@@ -219,7 +229,7 @@ std::string spoken(std::string_view text, const Words& w) {
             });
         }
     }
-    if (!w.decimalMark.empty() && (holds("'") || holds("\u2019"))) {
+    if (!w.decimalMark.empty() && groups_digits_by_apostrophes(out)) {
         apply(apostrophe_groups_pattern(), [&w](const Groups& g) {
             std::string number;
             for (const char c : g[1]) {
