@@ -422,5 +422,39 @@ TEST(VoiceNumberProperties, KelvinOnlyWhenSetApartFromItsNumber) {
     }
 }
 
+// Thousands grouped by apostrophes ("3'000", "1’250’000") in French
+// sentences: Kokoro's French text step and Morvane's French sign step say
+// them as the number written without them, and leave no apostrophe between
+// digits.
+TEST(VoiceNumberProperties, FrenchTextStepsReadApostropheGroupsAsTheirNumber) {
+    using Voice = RuvoTextNormalizer::Language;
+    const std::function<std::string(std::string_view)> steps[] = {
+        [](std::string_view text) { return grammarStep(text, Voice::french); },
+        [](std::string_view text) { return SpokenSigns::speak(text, Voice::french); },
+    };
+    const unsigned long seed = tvtest::generated_numbers::seed();
+    const unsigned long count = tvtest::generated_numbers::count();
+    for (const auto& step : steps) {
+        Random random(static_cast<Random::result_type>(seed));
+        int failures = 0;
+        for (unsigned long i = 0; i < count && failures < 12; ++i) {
+            const std::string mark = below(random, 3) == 0 ? "\u2019" : "'";
+            std::string grouped = std::to_string(1 + below(random, 999));
+            std::string plain = grouped;
+            for (int g = 1 + below(random, 3); g > 0; --g) {
+                const std::string three = std::to_string(1000 + below(random, 1000)).substr(1);
+                grouped += mark + three;
+                plain += three;
+            }
+            const std::string sentence = pick(random, kFrenchSentences);
+            const std::string input = fill(sentence, grouped);
+            const std::string spoken = step(input);
+            const std::string want = step(fill(sentence, plain));
+            EXPECT_EQ(spoken, want) << "seed " << seed << " #" << i << ": " << input;
+            if (spoken != want) ++failures;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace ombrisonic
