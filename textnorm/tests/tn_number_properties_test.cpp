@@ -1350,7 +1350,8 @@ TEST(NumberProperties, VersionsReadPartByPart) {
             parts.push_back(below(random, 3) == 0 ? 10 + below(random, 90) : below(random, 10));
             for (int k = 1; k < n; ++k) {
                 const bool longer = k == long_at || (k > long_at && below(random, 2) == 0);
-                parts.push_back(longer ? (below(random, 2) == 0 ? 1000 + below(random, 9000) : 10000 + below(random, 90000))
+                // No year of a dotted date ("5.1.2016" is a day).
+                parts.push_back(longer ? (below(random, 2) == 0 ? 2100 + below(random, 7900) : 10000 + below(random, 90000))
                                        : below(random, 10));
             }
         }

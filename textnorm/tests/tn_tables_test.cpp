@@ -170,8 +170,8 @@ std::vector<std::string> symbols(const Rows& rows) {
 using Symbols = std::vector<std::string>;
 
 TEST(MeasureUnits, TablesAndLookups) {
-    EXPECT_EQ(fr::measure::UNITS.size(), 36u);
-    EXPECT_EQ(zh::measure::UNITS.size(), 37u);
+    EXPECT_EQ(fr::measure::UNITS.size(), 35u);
+    EXPECT_EQ(zh::measure::UNITS.size(), 36u);
     EXPECT_EQ(fr::measure::lookup_unit("kg")->singular, "kilogramme");
     EXPECT_EQ(fr::measure::lookup_unit("kg")->plural, "kilogrammes");
     EXPECT_EQ(fr::measure::lookup_unit("%")->plural, "pour cent");

@@ -210,7 +210,12 @@ std::string speakJoins(std::string_view text) {
 }
 
 std::string spellIpv6Addresses(std::string_view text) {
-    const auto out = detail::replaceMatches(detail::ipv6AddressPattern(), detail::toUnicode(text), [](const std::vector<std::string>& g) {
+    // "[2001:db8::1]:8080": the port after a colon too, the brackets gone.
+    const auto unbracketed = detail::replaceMatches(detail::bracketedIpv6PortPattern(), detail::toUnicode(text),
+                                                    [](const std::vector<std::string>& g) {
+                                                        return std::optional<std::string>(g[1] + ":" + g[2]);
+                                                    });
+    const auto out = detail::replaceMatches(detail::ipv6AddressPattern(), unbracketed, [](const std::vector<std::string>& g) {
         std::string spoken;
         for (const char c : g[1]) {
             if (!spoken.empty()) spoken += ' ';

@@ -44,6 +44,13 @@ const icu::RegexPattern* milliseconds_pattern() {
     return compiled.get();
 }
 
+// "1 ms", "1ms": one alone, not "21" or "1,5", said with its article.
+const icu::RegexPattern* one_millisecond_pattern() {
+    static const std::unique_ptr<icu::RegexPattern> compiled =
+        compile_pattern(uR"((?<![0-9.,\-\u2212])1\s?ms(?![\p{Latin}0-9]))");
+    return compiled.get();
+}
+
 // "3'000", "1'250'000.50": thousands set apart by apostrophes, a point before the decimals.
 const icu::RegexPattern* apostrophe_groups_pattern() {
     static const std::unique_ptr<icu::RegexPattern> compiled = compile_pattern(
@@ -83,6 +90,8 @@ struct Words {
     bool addressesOnly = false;
     // A port said digit by digit, as the language's web addresses say theirs.
     bool portDigits = false;
+    // "1 ms" in words, with the unit's article; none: `milliseconds` after any number.
+    std::string_view millisecond = {};
 };
 
 constexpr Words kGerman{"Punkt", "Port", "Doppelpunkt", "Hashtag", "Nummer", "at", "und", "plus", "gleich",
@@ -91,15 +100,21 @@ constexpr Words kGerman{"Punkt", "Port", "Doppelpunkt", "Hashtag", "Nummer", "at
 constexpr Words kHindi{"dot", "port", "colon", "hashtag", "number", "at", "aur", "plus", "barabar", "millisecond",
                        {"euro", "pound", "yen", "dollar"}, {}};
 
-// An IPv4 address before its port stays as written: these classes read it as they read one alone.
-// English says the port as its web addresses do: "colon eight zero eight zero".
+// English reads an IPv4 address before its port as one alone, and says the
+// port as its web addresses do: "colon eight zero eight zero". Spanish,
+// French and Italian read only some dotted groups ("4.9.71.75" stays as
+// written), so the address is said part by part.
 constexpr Words kEnglish{{}, "colon", "colon", {}, {}, {}, {}, {}, {}, {}, {}, {}, true, true};
-constexpr Words kSpanish{{}, "puerto", "dos puntos", {}, {}, {}, {}, {}, {}, {}, {}, {}, true};
-constexpr Words kFrench{{}, "port", "deux-points", {}, {}, {}, {}, {}, {}, {}, {}, ",", true};
-constexpr Words kItalian{{}, "porta", "due punti", {}, {}, {}, {}, {}, {}, {}, {}, ",", true};
-// In characters, "ms" too: a number glued to the characters before it is
-// read there, apart from what follows, and a romanized word after a number
-// could open with a unit's letter ("m", "h"). The address before a port is
+// "ms" too: these languages' unit tables have no milliseconds.
+constexpr Words kSpanish{"punto", "puerto", "dos puntos", {}, {}, {}, {}, {}, {}, "milisegundos", {}, {}, true, false,
+                         "un milisegundo"};
+constexpr Words kFrench{"point", "port", "deux-points", {}, {}, {}, {}, {}, {}, "millisecondes", {}, ",", true, false,
+                        "une milliseconde"};
+constexpr Words kItalian{"punto", "porta", "due punti", {}, {}, {}, {}, {}, {}, "millisecondi", {}, ",", true, false,
+                         "un millisecondo"};
+// In characters, "ms" too (no unit table here has it): a number glued to the
+// characters before it is read there, apart from what follows, and a
+// romanized word after a number could open with a unit's letter ("m", "h"). The address before a port is
 // said part by part: its dotted groups read alike on both paths only so.
 constexpr Words kMandarin{"\u70B9", "\u7AEF\u53E3", "\u5192\u53F7", {}, {}, {}, {}, {}, {}, "\u6BEB\u79D2", {}, {}, true};
 constexpr Words kJapanese{"\u30C6\u30F3", "\u30DD\u30FC\u30C8", "\u30B3\u30ED\u30F3", {}, {}, {}, {}, {}, {}, "\u30DF\u30EA\u79D2", {}, {}, true};
@@ -240,7 +255,10 @@ std::string spoken(std::string_view text, const Words& w) {
         });
     }
     if (w.addressesOnly) {
-        if (!w.milliseconds.empty() && holds("ms")) apply(milliseconds_pattern(), always(" " + std::string(w.milliseconds)));
+        if (!w.milliseconds.empty() && holds("ms")) {
+            if (!w.millisecond.empty()) apply(one_millisecond_pattern(), always(std::string(w.millisecond)));
+            apply(milliseconds_pattern(), always(" " + std::string(w.milliseconds)));
+        }
         return out;
     }
     const Patterns& p = patterns();

@@ -17,7 +17,7 @@ namespace textnorm::tn::es::measure {
 
 namespace {
 
-constexpr std::array<UnitRow, 36> kUnits{{
+constexpr std::array<UnitRow, 35> kUnits{{
     {"mm", {"milímetro", "milímetros"}},
     {"cm", {"centímetro", "centímetros"}},
     {"m", {"metro", "metros"}},
@@ -37,7 +37,6 @@ constexpr std::array<UnitRow, 36> kUnits{{
     {"km/h", {"kilómetro por hora", "kilómetros por hora"}},
     {"mph", {"milla por hora", "millas por hora"}},
     {"m/s", {"metro por segundo", "metros por segundo"}},
-    {"ms", {"milisegundo", "milisegundos"}},
     {"s", {"segundo", "segundos"}},
     {"sec", {"segundo", "segundos"}},
     {"min", {"minuto", "minutos"}},

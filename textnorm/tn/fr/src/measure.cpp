@@ -30,7 +30,6 @@ constexpr UnitRow kUnits[] = {
     {"km/h", {"kilometre par heure", "kilometres par heure"}},
     {"mph", {"mile par heure", "miles par heure"}},
     {"m/s", {"metre par seconde", "metres par seconde"}},
-    {"ms", {"milliseconde", "millisecondes"}},
     {"s", {"seconde", "secondes"}},
     {"sec", {"seconde", "secondes"}},
     {"min", {"minute", "minutes"}},
@@ -48,7 +47,7 @@ constexpr UnitRow kUnits[] = {
     {"MHz", {"megahertz", "megahertz"}},
     {"GHz", {"gigahertz", "gigahertz"}},
 };
-static_assert(std::size(kUnits) == 36);
+static_assert(std::size(kUnits) == 35);
 
 constexpr QuantityWords kQuantityWords{
     .number_to_words = number_to_words,

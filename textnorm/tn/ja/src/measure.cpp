@@ -38,7 +38,6 @@ constexpr UnitRow kUnits[] = {
     {"km/h", {"kiromeetoru mai ji"}},
     {"mph", {"mairu mai ji"}},
     {"m/s", {"meetoru mai byou"}},
-    {"ms", {"miribyou"}},
     {"s", {"byou"}},
     {"sec", {"byou"}},
     {"min", {"fun"}},
@@ -55,7 +54,7 @@ constexpr UnitRow kUnits[] = {
     {"Hz", {"herutsu"}},
     {"MHz", {"megaherutsu"}},
 };
-static_assert(std::size(kUnits) == 38);
+static_assert(std::size(kUnits) == 37);
 
 // Words of a signed integer given as its sign and magnitude digits. The
 // magnitude of the smallest 64-bit value fits only when negative.

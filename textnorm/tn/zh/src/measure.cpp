@@ -33,7 +33,6 @@ constexpr UnitRow kUnits[] = {
     {"km/h", {"gongli mei xiaoshi"}},
     {"mph", {"yingli mei xiaoshi"}},
     {"m/s", {"mi mei miao"}},
-    {"ms", {"haomiao"}},
     {"s", {"miao"}},
     {"sec", {"miao"}},
     {"min", {"fenzhong"}},
@@ -52,7 +51,7 @@ constexpr UnitRow kUnits[] = {
     {"MHz", {"zhaohezi"}},
     {"GHz", {"jihezi"}},
 };
-static_assert(std::size(kUnits) == 37);
+static_assert(std::size(kUnits) == 36);
 
 }  // namespace
 
