@@ -226,10 +226,11 @@ inline EnglishSentence englishSentence(Random& random) {
         std::string version = versionPart(random) + "." + versionPart(random);
         const bool named = below(random, 2) == 0;
         if (!named || below(random, 2) == 0) version += "." + versionPart(random);
-        // A build's long part ("10.0.19045", "6.1.7601.24500"), no year of a dotted date.
+        // A build's long part ("10.0.19045", "6.1.7601.24500"), no year of a dotted
+        // date; said in at most the words the inverse path reads as one span.
         if (below(random, 3) == 0) {
-            version += "." + std::to_string(2100 + below(random, 97900));
-            if (std::count(version.begin(), version.end(), '.') == 2 && below(random, 2) == 0) version += "." + versionPart(random);
+            version = versionPart(random) + "." + versionPart(random) + "." + std::to_string(2100 + below(random, 97900));
+            if (!named && below(random, 2) == 0) version += "." + versionPart(random);
         }
         return {fill(pick(random, kEnglishVersionSentences), (named ? (below(random, 4) == 0 ? "V" : "v") : "") + version), true};
     }

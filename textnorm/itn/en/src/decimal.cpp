@@ -120,6 +120,11 @@ std::optional<std::string> parse(const SpanText& span) {
         if (!parts) return std::nullopt;
         return std::string(trimmed.substr(0, kVersion.size())) + *parts;
     }
+    // A version's last part may end in a scale word ("... point eighty eight thousand").
+    if (const std::size_t first = lowered.find(" point ");
+        first != std::string_view::npos && lowered.find(" point ", first + 1) != std::string_view::npos) {
+        if (auto parts = version(lowered, 3)) return *parts;
+    }
     for (const std::string_view scale : scale_words) {
         if (!ends_with(lowered, scale)) continue;
         const std::string_view words = text::trim(lowered.substr(0, lowered.size() - scale.size()));
