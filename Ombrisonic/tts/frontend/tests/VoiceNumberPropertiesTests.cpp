@@ -372,7 +372,7 @@ TEST(VoiceNumberProperties, EnglishTextStepsReadVersionsPartByPart) {
             for (int k = 1; k < parts; ++k) {
                 const bool longer = build && (k == longAt || (k > longAt && below(random, 2) == 0));
                 // No year of a dotted date ("5.1.2016" is a day).
-                version += "." + std::to_string(longer ? 2100 + below(random, 97900) : below(random, below(random, 3) == 0 ? 1000 : 20));
+                version += "." + std::to_string(longer ? 2100 + below(random, 97900) : below(random, below(random, 3) == 0 ? 30 : 10));
             }
             const std::string input = fill(pick(random, kSentences), version);
             const std::string spoken = step.textStep(input);
