@@ -242,6 +242,15 @@ std::vector<CrowdShape> crowdShapes() {
     auto inTurn = [](std::size_t n) { return "127.2." + std::to_string(n % 1100 / 250 + 1) + "." + std::to_string(n % 250 + 1); };
     auto only = [](Conduct conduct) { return [conduct](std::size_t) { return conduct; }; };
     auto every = [](std::size_t n) { return static_cast<Conduct>(n % 6); };
+    auto quarterSilent = [](std::size_t n) { return n % 4 == 0 ? Conduct::silent : Conduct::lateHello; };
+    auto eighthSilent = [](std::size_t n) { return n % 8 == 0 ? Conduct::silent : Conduct::lateHello; };
+    auto late = [](linktest::Crowd::Plan made) {
+        made.lateBy = [perSecond = made.perSecond](std::size_t n) {
+            const double ms = 5 + static_cast<double>(n * 7919 % 25'000) / 1000;
+            return static_cast<std::size_t>(ms * perSecond / 1000);
+        };
+        return made;
+    };
     auto plan = [](std::function<std::string(std::size_t)> address, std::function<Conduct(std::size_t)> conduct,
                    double perSecond, std::size_t open, std::chrono::microseconds hold) {
         linktest::Crowd::Plan made;
@@ -280,6 +289,12 @@ std::vector<CrowdShape> crowdShapes() {
          plan(fresh, only(Conduct::silent), 10'000, 8000, 0us)},
         {"fresh address each, hello, 10000/s, 8000 open, held until closed",
          plan(fresh, only(Conduct::helloAndStall), 10'000, 8000, 0us)},
+        // As the crowd test's fast crowds: most say hello 5 to 30 ms after
+        // connecting (in arrivals at the rate), a quarter or an eighth never.
+        {"fresh address each, hello 5-30 ms late, a quarter silent, 10000/s, 8000 open, held until closed",
+         late(plan(fresh, quarterSilent, 10'000, 8000, 0us))},
+        {"fresh address each, hello 5-30 ms late, an eighth silent, 10000/s, 8000 open, held until closed",
+         late(plan(fresh, eighthSilent, 10'000, 8000, 0us))},
     };
 }
 
@@ -290,8 +305,11 @@ std::vector<CrowdShape> crowdShapes() {
 // on. Arguments: the shape, and the phone's address: 0 the one it paired
 // from, 1 one the server has never seen (a new one each try). Counters:
 // tries that got in, those within 1 s, the median and slowest of those that
-// got in, and the connections a second the server took from the crowd
-// while the phone tried (a shape held until closed takes none once full).
+// got in, and taken_per_s: the crowd's connections the server greeted per
+// second of the real clock while the phone tried. With more open than the
+// places, each one greeted took the place of one pushed out, so that is how
+// fast the rule of who gives way turns the places over; a shape held until
+// closed with room for it all takes none once in.
 void BM_PhoneAmidCrowd(benchmark::State& state) {
     CrowdShape shape = crowdShapes().at(static_cast<std::size_t>(state.range(0)));
     const bool newAddress = state.range(1) == 1;

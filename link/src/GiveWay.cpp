@@ -47,8 +47,8 @@ ClientState* firstToGiveWay(const GiveWayTable& table) {
     // hold no more than `share` of the places that way: past it the oldest
     // silent goes first, so a silent crowd holds the places no longer than
     // without it, and the rest always turns over among those that spoke.
-    const bool large = capacity >= 4 * LinkNetwork::acceptedAtOnce;
-    static constexpr auto patience = std::chrono::milliseconds(250);
+    const bool large = capacity >= largeTable;
+    static constexpr auto patience = helloPatience;
     const std::uint64_t share = capacity - capacity / 4;
     const std::uint64_t answered = capacity / 4;
     const bool spares = large && table.silent.size() <= share;
@@ -56,15 +56,18 @@ ClientState* firstToGiveWay(const GiveWayTable& table) {
     auto heardLongAgo = [&](const ClientState& client) { return !large || table.admitted - client.heardAfter >= answered; };
     // The oldest silent one with `least` arrivals after it, admitted at
     // least `rounds` rounds ago, or one round ago with `hushed` arrivals
-    // after it; the condition is monotone in its number.
+    // after it; the condition is monotone in its number, and so is being
+    // young: every one after a young one is younger, so the search ends
+    // there (at 10,000 a second a table holds hundreds of young ones).
     auto oldestSilent = [&](std::uint64_t least, std::uint64_t rounds, std::uint64_t hushed, std::uint64_t burst,
                             bool spareYoung) -> ClientState* {
         for (const auto& [number, client] : table.silent) {
             const std::uint64_t since = table.rounds - client->handOver;
             const std::uint64_t after = arrivalsAfter(number);
             if (after < least || !(since >= rounds || (since >= 1 && after >= hushed) || after >= burst)) return nullptr;
+            if (spareYoung && young(*client)) return nullptr;
             if (onTheirWay(*client) || inItsTime(*client)) continue;
-            if (!(spareYoung && young(*client))) return client;
+            return client;
         }
         return nullptr;
     };

@@ -5,8 +5,10 @@
 // and not yet handled (a proof among them, perhaps), or one from a proven
 // address still in its time to say hello.
 
+#include "sembrel/LinkNetwork.h"
 #include "sembrel/LinkServer.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -32,6 +34,13 @@ struct GiveWayTable {
     // of its silence counts against it.
     LinkServer::TimePoint now{};
 };
+
+// In a table of this many places or more, a silent newcomer has a moment to
+// say hello (a phone on Wi-Fi may be late) before those that spoke give way.
+constexpr std::size_t largeTable = 4 * LinkNetwork::acceptedAtOnce;
+// That moment; in any table, one cut silent within it may have been a phone
+// whose hello was still on its way.
+constexpr auto helloPatience = std::chrono::milliseconds(250);
 
 // Null when none may give way.
 ClientState* firstToGiveWay(const GiveWayTable& table);

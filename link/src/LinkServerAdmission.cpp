@@ -250,7 +250,11 @@ void LinkServer::pushOut(ClientState& client) {
     // typed, and then says it on a connection that is gone: the pairing card
     // tells the user instead. Only a connection whose helloAck carried the
     // current code's salt, from an address not refused, could have paired.
-    if (client.spoke && codeIsValid() && client.helloAckCode == codeNumber_ && !refused(client.address)) {
+    // A silent one cut less than a moment after connecting may be such a
+    // phone too, its hello still on its way (a phone on Wi-Fi is late);
+    // one silent past it would have spoken.
+    const bool helloMayCome = !client.spoke && client.sentHelloAck && now() - client.acceptedAt < helloPatience;
+    if ((client.spoke || helloMayCome) && codeIsValid() && client.helloAckCode == codeNumber_ && !refused(client.address)) {
         pairingInterrupted_.set(true);
         refusalIsLatest_.set(false);
         crowded_.set(true);

@@ -314,17 +314,54 @@ TEST_F(Admission, ANeighboursWrongCodesAreNotTheLatestCauseOnceACrowdCutsOffPair
     EXPECT_TRUE(latest());
 }
 
-TEST_F(Admission, SilentStrangersPushedOutInterruptNoPairing) {
-    Crowd::Plan plan;
-    plan.port = port;
-    plan.address = [](std::size_t n) { return "127.4." + std::to_string(n / 250 % 250 + 1) + "." + std::to_string(n % 250 + 1); };
-    plan.conduct = [](std::size_t) { return linktest::Conduct::silent; };
-    plan.open = 12;
-    Crowd crowd(plan);
-    ASSERT_TRUE(crowd.waitForClosed(200));
-    EXPECT_FALSE(interrupted());
-    EXPECT_FALSE(main.call([&] { return server->crowded().get(); }));
+// A pairing phone whose hello is late is as silent as the strangers around
+// it: one cut less than a moment after connecting may have been it, and the
+// card says so while the cuts go on; one cut silent past that moment would
+// have spoken, and says nothing of a pairing. In a small table and in one of
+// 256, where the silent have that moment before those that spoke give way.
+class SilentCrowdAdmission : public ServerHarness, public ::testing::WithParamInterface<std::size_t> {
+protected:
+    void adjust(sembrel::LinkServerOptions& options) override { options.maxConnections = GetParam(); }
+};
+
+TEST_P(SilentCrowdAdmission, OneCutBeforeItsHelloCouldComeMayHaveBeenAPairingPhone) {
+    for (const auto step : {0ms, 250ms}) {
+        SCOPED_TRACE(::testing::Message() << "the clock moves " << step.count() << " ms with each greeted");
+        main.call([&] {
+            server->refreshCode();
+            return 0;
+        });
+        ASSERT_FALSE(main.call([&] { return server->pairingInterrupted().get(); }));
+        {
+            TestPhone late(port, "127.0.9.1");  // its hello still to come
+            ASSERT_EQ(typeOf(late.read()), "helloAck");
+            Crowd::Plan plan;
+            plan.port = port;
+            plan.address = [](std::size_t n) {
+                return "127.5." + std::to_string(n / 250 % 250 + 1) + "." + std::to_string(n % 250 + 1);
+            };
+            plan.conduct = [](std::size_t) { return linktest::Conduct::silent; };
+            plan.open = GetParam() + 44;
+            // A batch larger than a small table cuts some of its own before
+            // any could speak (a phone among them too): there they come one
+            // at a time.
+            if (GetParam() < 256) plan.perSecond = 100;
+            plan.onGreeted = [this, step] { clock->advance(step); };
+            Crowd crowd(plan);
+            EXPECT_TRUE(late.closedByServerWithin(20s));
+            ASSERT_TRUE(crowd.waitForClosed(20));
+            const bool inTheirMoment = step < 250ms;
+            EXPECT_EQ(main.call([&] { return server->pairingInterrupted().get(); }), inTheirMoment);
+            EXPECT_EQ(main.call([&] { return server->crowded().get(); }), inTheirMoment);
+        }
+        ASSERT_TRUE(main.waitUntil([&] { return server->connectedClients().get() == 0; }));
+        clock->advance(1s);
+        ASSERT_TRUE(main.waitUntil([&] { return !server->crowded().get(); }));
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Admission, SilentCrowdAdmission, ::testing::Values(8, 256),
+                         [](const auto& info) { return std::to_string(info.param) + "Places"; });
 
 // What happened to the phone's last try.
 enum class Before { pushedOutWhileProving, pushedOutWhileWaiting, turnedAway };

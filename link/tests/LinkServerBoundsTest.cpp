@@ -159,9 +159,11 @@ TEST_F(SilentBurstAmongEight, ASilentBurstGivesWayBeforeAPhoneThatCameAfterAStal
         TestPhone pairing(port, "127.0.0.2");
         pairing.hello();
         settle(pairing);
-        // Silent ones, more than thrice the places, each admitted in turn.
+        // Silent ones, more than thrice the places, each admitted in turn
+        // after the one before has had its moment to say hello.
         for (int i = 0; i < 30; ++i) {
             held.push_back(stranger(port, "127.0.7." + std::to_string(10 + i), StrangerCrowd::Manner::silent));
+            clock->advance(250ms);
         }
         clock->advance(20s);  // the user types the code
         EXPECT_EQ(typeOf(pairing.pair(code())), "paired");

@@ -23,7 +23,9 @@
 // In a quarter of the crowds a fast crowd (5,000 to 10,000 a second) holds
 // more than the places, most of it saying hello 5 to 30 ms after connecting
 // and an eighth to a quarter of it silent, and the phones come from new
-// addresses and say hello 5 to 100 ms of the server's clock after connecting.
+// addresses and say hello 5 to 100 ms of the server's clock after connecting
+// (the pairing phone 5 to 300 ms: one cut before it was heard is told on the
+// card, and connecting again as it says pairs).
 // TV_LINK_CROWD_SEED sets the first seed, TV_LINK_CROWD_COUNT the number of
 // crowds; TV_LINK_CROWD_LATE_HELLO=1 makes every crowd one of those.
 #include "CrowdDraw.h"
@@ -85,6 +87,7 @@ public:
     }
     ~CrowdRun() {
         crowd_.reset();
+        burst_.reset();
         main_.call([&] {
             server_->stop();
             server_.reset();
@@ -184,10 +187,11 @@ private:
 
     // With room for the whole crowd nothing may be pushed out, and the card
     // may never say so; with fewer places it may once the server has closed
-    // some of the crowd.
+    // some of the crowd, or of a silent burst larger than the places.
     void noteCard(const char* when) {
         const Card now = card();
-        const bool pushedOut = draw_.overflows() && closed_ + (crowd_ ? crowd_->closedByServer() : 0) > 0;
+        const std::size_t crowdCut = draw_.overflows() ? closed_ + (crowd_ ? crowd_->closedByServer() : 0) : 0;
+        const bool pushedOut = crowdCut + burstClosed_ + (burst_ ? burst_->closedByServer() : 0) > 0;
         EXPECT_FALSE((now.interrupted || now.crowded) && !pushedOut) << when << ": the card says " << now.text();
     }
 
@@ -209,18 +213,21 @@ private:
     KnownTry helloLate() {
         TestPhone phone(port_, where_.phoneAnew(anew_++));
         phone.mayBeClosed = true;
-        const auto connected = clock_->now();
-        const auto late = std::chrono::microseconds(5000 + random_() % 95'000);
-        const auto end = std::chrono::steady_clock::now() + 2s;
-        while (clock_->now() - connected < late && std::chrono::steady_clock::now() < end) {
-            std::this_thread::sleep_for(100us);
-        }
+        waitOnTheServersClock(clock_->now(), std::chrono::microseconds(5000 + random_() % 95'000));
         const auto began = clock_->now();
         phone.sendLine(R"({"deviceName":"Test phone","type":"hello","version":1})");
         const auto ack = phone.read();
         const bool in =
             typeOf(ack) == "helloAck" && typeOf(phone.auth(key_, ack.value("challenge", ""))) == "authenticated";
         return {in, clock_->now() - began, "hello late, new address"};
+    }
+
+    // Until `late` of the server's clock has gone by since `from`, or 2 s.
+    void waitOnTheServersClock(Clock::time_point from, Clock::duration late) {
+        const auto end = std::chrono::steady_clock::now() + 2s;
+        while (clock_->now() - from < late && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(100us);
+        }
     }
 
     // Says hello, then waits (the crowd going on, the server's clock jumping
@@ -361,16 +368,28 @@ private:
             }
         }
         TestPhone phone(port_, from);
-        if (typeOf(phone.hello()) != "helloAck") {
-            ADD_FAILURE() << "a pairing phone was not greeted";
-            return;
+        if (draw_.lateHello) {
+            // On Wi-Fi its hello comes 5 to 300 ms of the server's clock
+            // late: it may be cut before this computer has heard it, and then
+            // the card must say so.
+            phone.mayBeClosed = true;
+            const auto connected = clock_->now();
+            if (typeOf(phone.takeHelloAck()) != "helloAck") return;
+            waitOnTheServersClock(connected, std::chrono::microseconds(5000 + random_() % 295'000));
+            phone.sendLine(R"({"deviceName":"Test phone","type":"hello","version":1})");
+            phone.sendLine(R"({"type":"auth","version":1})");
+            phone.read();  // "Pairing is required.", or nothing once cut
+        } else {
+            if (typeOf(phone.hello()) != "helloAck") {
+                ADD_FAILURE() << "a pairing phone was not greeted";
+                return;
+            }
+            settle(phone);
         }
-        settle(phone);
-        std::unique_ptr<Crowd> burst;
         if (draw_.burstBehind) {
             // More silent ones than there are places, until the user has typed.
-            burst = std::make_unique<Crowd>(silentBurst());
-            ASSERT_TRUE(burst->waitForClosed(64)) << "the burst never overflowed the " << places_ << " places";
+            burst_ = std::make_unique<Crowd>(silentBurst());
+            ASSERT_TRUE(burst_->waitForClosed(64)) << "the burst never overflowed the " << places_ << " places";
         } else if (draw_.overflows() && random_() % 2 == 0) {
             // The user types for longer than the places take to turn over:
             // more arrivals than the places, however slow this machine is.
@@ -393,6 +412,8 @@ private:
         const auto reply = phone.pair(code());
         if (typeOf(reply) == "paired") key_ = phone.key;
         explainAndFollow(reply, from, "the phone that waited for its code");
+        if (burst_) burstClosed_ += burst_->closedByServer();
+        burst_.reset();
     }
 
     void afterANeighboursWrongCodes() {
@@ -449,6 +470,8 @@ private:
     const std::size_t places_ = draw_.places();
     std::unique_ptr<Crowd> crowd_;
     std::size_t greeted_ = 0, closed_ = 0;  // by crowds gone
+    std::unique_ptr<Crowd> burst_;   // the silent burst while the user types
+    std::size_t burstClosed_ = 0;    // by the server, of a burst gone
 };
 
 // Crowds and the server share this process: each connection is two

@@ -10,7 +10,8 @@
 // telephone numbers; letters and digits glued in turns, "A4", "M30", "x86"),
 // drawn from a seed and
 // placed in a language's sentence templates ("#" is the number); web and
-// e-mail addresses spoken and written.
+// e-mail addresses spoken and written; telephone numbers dialled abroad,
+// games' scores and dates of three numbers.
 // TV_VOICE_PROPERTIES_SEED picks the seed (fixed by default),
 // TV_VOICE_PROPERTIES_COUNT the sentences.
 
@@ -454,6 +455,101 @@ inline GeneratedAddress address(Random& random, const AddressWords& words) {
         add(path, path);
     }
     return out;
+}
+
+// A telephone number dialled abroad: "+", a country code, then two to six
+// groups apart by one kind of separator, 9 to 13 digits in all ("+49 30
+// 12345678", "+33 6 12 34 56 78", "+44-20-7946-0018", "+1.555.123.4567").
+// `digits` gets its digits in order.
+inline std::string internationalTelephone(Random& random, std::string* digits = nullptr) {
+    static constexpr std::string_view kCountries[] = {"1", "33", "34", "39", "44", "49", "52", "81", "86", "91", "351", "420"};
+    static constexpr std::string_view kSeparators[] = {" ", " ", " ", "-", "."};
+    const std::string country = pick(random, kCountries);
+    const std::string separator = pick(random, kSeparators);
+    std::string all = country;
+    std::string out = "+" + country;
+    // Nine to thirteen digits in all, the country's among them; the first
+    // group one to three digits, a later one two to four, the last up to eight.
+    int rest = 9 + below(random, 5) - static_cast<int>(country.size());
+    const auto group = [&](int size) {
+        const std::string written = std::to_string(1 + below(random, 9)) + tvtest::generated_numbers::digits(random, size - 1);
+        out += separator + written;
+        all += written;
+        rest -= size;
+    };
+    group(1 + below(random, 3));
+    for (int more = 0; more < 4 && (rest > 8 || (rest > 4 && below(random, 2) == 0)); ++more) {
+        group(std::min(2 + below(random, 3), rest - 2));
+    }
+    group(rest);
+    if (digits != nullptr) *digits = all;
+    return out;
+}
+
+// A game's score written with a hyphen or an en dash, spaced or not ("2-1",
+// "3 – 0"), and the same score with a colon ("2:1"): one digit after it,
+// so that the colon makes no clock time.
+struct WrittenScore {
+    std::string dashed;
+    std::string colon;
+};
+inline WrittenScore gameScore(Random& random) {
+    const std::string left = std::to_string(below(random, 4) == 0 ? 10 + below(random, 120) : below(random, 10));
+    const std::string right = std::to_string(below(random, 10));
+    const std::string dash = below(random, 3) == 0 ? "\u2013" : "-";
+    const std::string gap = below(random, 4) == 0 ? " " : "";
+    return {left + gap + dash + gap + right, left + ":" + right};
+}
+
+// A game's score drawn with a dash into one of `sentences`, and what `said`
+// makes of it; `wrong` says how it differs from what `said` makes of the same
+// sentence with the score's colon form (empty when alike).
+struct ScoreReading {
+    std::string input, spoken, wrong;
+};
+template <typename Said>
+ScoreReading scoreAsRatio(Random& random, std::span<const std::string_view> sentences, const Said& said) {
+    const WrittenScore score = gameScore(random);
+    const std::string sentence = pick(random, sentences);
+    ScoreReading out{fill(sentence, score.dashed), {}, {}};
+    out.spoken = said(out.input);
+    const std::string asRatio = said(fill(sentence, score.colon));
+    if (out.spoken != asRatio) out.wrong = "not as " + asRatio;
+    return out;
+}
+
+// A date of three numbers: the day first with points ("15.03.2024", "5.3.2024"),
+// the year first ("2024-03-15", "2024/3/15", "2024.03.15"), or the year last
+// with a slash or a dash and a day past twelve in either order ("03/15/2024",
+// "15/03/2024", "15-3-2024"); the month and day one digit or padded.
+struct WrittenDate {
+    std::string written;
+    int year, month, day;
+};
+inline WrittenDate numericDate(Random& random) {
+    const int year = 1950 + below(random, 90);
+    const int month = 1 + below(random, 12);
+    const int shape = below(random, 3);
+    const int day = shape == 2 ? 13 + below(random, 16) : 1 + below(random, 28);
+    const auto padded = [&random](int n) { return (n < 10 && below(random, 2) == 0 ? "0" : "") + std::to_string(n); };
+    static constexpr std::string_view kYearFirst[] = {"-", "/", "."};
+    static constexpr std::string_view kYearLast[] = {"/", "-"};
+    std::string written;
+    switch (shape) {
+    case 0: written = padded(day) + "." + padded(month) + "." + std::to_string(year); break;
+    case 1: {
+        const std::string separator = pick(random, kYearFirst);
+        written = std::to_string(year) + separator + padded(month) + separator + padded(day);
+        break;
+    }
+    default: {
+        const std::string separator = pick(random, kYearLast);
+        written = below(random, 2) == 0 ? padded(month) + separator + padded(day) + separator + std::to_string(year)
+                                        : padded(day) + separator + padded(month) + separator + std::to_string(year);
+        break;
+    }
+    }
+    return {written, year, month, day};
 }
 
 // Either kind, three signed forms to every plain one.

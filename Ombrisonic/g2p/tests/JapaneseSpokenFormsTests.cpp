@@ -15,7 +15,7 @@ TEST(JapaneseSpokenFormsTest, TelephoneNumbers) {
         {"+81 3-1234-5678", "プラスハチイチのサンのイチニーサンヨンのゴーロクナナハチ"},
         {"携帯09012345678", "携帯ゼロキューゼロのイチニーサンヨンのゴーロクナナハチ"},
         {"人口は1234567人", "人口は1234567人"},
-        {"2024-03-05に", "2024-03-05に"},
+        {"2024-03-05に", "2024年3月5日に"},  // a date, no telephone number: written as the reader reads dates
     };
     for (const auto& [text, expected] : rows) EXPECT_EQ(JapaneseSpokenForms::rewrite(text), expected) << text;
 }

@@ -69,6 +69,10 @@ void AppEnvironment::wire() {
             },
             lastRecordID, liveSessionRecordID});
         std::shared_ptr<ModelContainer> container = services_.container;
+        // Any write may find the file writable again (ModelContainer::writeAgain): no longer said unsaved.
+        storeSaves_ = container->mainContext().observeSaves([weak] {
+            if (auto self = weak.lock()) self->forgetUnsavedStoreNotice();
+        });
         if (!services_.vocabulary) {
             services_.vocabulary = [container] {
                 std::vector<VocabularyRule> rules;

@@ -235,6 +235,11 @@ bool AudioRecorder::isRecording() const {
     return recording_;
 }
 
+std::optional<std::filesystem::path> AudioRecorder::file() const {
+    std::lock_guard lock(mutex_);
+    return recording_ ? tempURL_ : std::nullopt;
+}
+
 std::optional<WallTime> AudioRecorder::startedAt() const {
     std::lock_guard lock(mutex_);
     return startedAt_;

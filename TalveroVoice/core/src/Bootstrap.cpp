@@ -154,7 +154,10 @@ MainTask AppEnvironment::writeAfterStoreCheck(std::weak_ptr<AppEnvironment> weak
     if (!self) co_return;
     if (container) {
         container->settleIntegrityCheck();
-        if (const auto& unsaved = container->unsavedHistoryMessage()) self->storeNotice.set(*unsaved);
+        if (const auto& unsaved = container->unsavedHistoryMessage()) {
+            self->storeNotice.set(*unsaved);
+            self->storeToldUnsaved_ = *unsaved;  // until a write finds the file writable again
+        }
         // What became of a "Delete everything" the last run was ended during:
         // told in the window (a desktop may have no notification service)
         // and by a notification.

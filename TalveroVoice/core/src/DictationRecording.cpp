@@ -271,6 +271,8 @@ MainTask AppEnvironment::startRecording(TranscriptSource recordingFor, bool viaH
     levels.set(std::vector<float>(36, 0.035f));
     elapsed.set(0.0);
     state.set(RecordingState::recording());
+    // What was typed before the note's recording began is the new note's.
+    if (recordingFor == TranscriptSource::note) keepNoteTyping();
     applog::info(viaHotkey ? "dictation: recording started by the shortcut" : "dictation: recording started");
     startRecordingTimer();
     playCue(SoundFeedback::Cue::start);

@@ -200,6 +200,7 @@ bool AppEnvironment::saveNote(const std::string& text, const std::string& title,
         // is stored (removed at the start), never words shown again as unsaved.
         detail::removeNoteWords(note);
         discardRecording(note);
+        refreshKeptRecordings();  // one kept until the logout is no longer told
     }
     return saved;
 }
@@ -207,11 +208,15 @@ bool AppEnvironment::saveNote(const std::string& text, const std::string& title,
 void AppEnvironment::reopenStoreForSave() {
     const auto& container = services_.container;
     if (!container || container->isPersistent()) return;
-    // Writable again since the start (space freed): used from this save on,
-    // without a restart, and no longer said unsaved.
-    const std::optional<std::string> told = container->unsavedHistoryMessage();
-    if (!container->writeAgain()) return;
-    if (told && withoutKeptInPlaceNotice(storeNotice.get()) == *told) storeNotice.set(keptInPlaceNotice_);
+    // Writable again since the start (space freed, the file made writable):
+    // used from this save on, without a restart.
+    if (container->writeAgain()) forgetUnsavedStoreNotice();
+}
+
+void AppEnvironment::forgetUnsavedStoreNotice() {
+    if (storeToldUnsaved_.empty() || !services_.container || !services_.container->isPersistent()) return;
+    if (withoutKeptInPlaceNotice(storeNotice.get()) == storeToldUnsaved_) storeNotice.set(keptInPlaceNotice_);
+    storeToldUnsaved_.clear();
 }
 
 std::string AppEnvironment::lastSaveRefusal() const { return history_ ? history_->lastRefusal() : std::string(); }

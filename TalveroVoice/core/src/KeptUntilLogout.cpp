@@ -54,7 +54,7 @@ std::string AppEnvironment::withoutKeptInPlaceNotice(std::string notice) const {
     return notice;
 }
 
-void AppEnvironment::noteKeptInPlace(const std::filesystem::path& kept) {
+void AppEnvironment::noteKeptInPlace(const std::filesystem::path& kept, bool transcribed) {
     if (kept.parent_path() == retryFolder()) {
         keptInPlace_.erase(kept);
         return;
@@ -64,12 +64,16 @@ void AppEnvironment::noteKeptInPlace(const std::filesystem::path& kept) {
     const bool note = recordingName(kept).purpose == RecordingPurpose::note;
     applog::error("dictation: a recording could not be moved to the retry folder (" + why.cause +
                   "); it is kept in the temporary folder until the logout");
-    const std::string text =
-        std::string(note ? "A note's recording" : "A recording") +
+    const std::string place =
         " waits only in this login's temporary folder, which is emptied when you log out: it could not be kept "
-        "for later because " + why.cause + ". To keep it, " + why.wayOut +
-        "; Talvero Vurer keeps it when it starts next. Or press Retry on " + keptRecordingPage(note) +
-        " to transcribe it now.";
+        "for later because " + why.cause + ".";
+    // A note transcribed and shown is no recording waiting for a Retry: saving it is what keeps it.
+    const std::string text =
+        transcribed ? "The note shown on " + keptRecordingPage(true) + " is not saved, and its recording" + place +
+                          " To keep the note, " + why.wayOut + ", then press Save note."
+                    : std::string(note ? "A note's recording" : "A recording") + place + " To keep it, " +
+                          why.wayOut + "; Talvero Vurer keeps it when it starts next. Or press Retry on " +
+                          keptRecordingPage(note) + " to transcribe it now.";
     // Beside what the banner already says (a store that cannot be written
     // for the same cause): whatever the folder's cause, this is told too.
     const std::string shown = withoutKeptInPlaceNotice(storeNotice.get());

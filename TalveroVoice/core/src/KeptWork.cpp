@@ -20,7 +20,7 @@ namespace talvero {
 void AppEnvironment::holdUnsavedNote(const std::filesystem::path& recording) {
     const std::optional<std::filesystem::path> kept = moveIntoRetryFolder(recording, retryFolder());
     if (!kept) return;
-    noteKeptInPlace(*kept);
+    noteKeptInPlace(*kept, true);
     if (unsavedNote && *unsavedNote != *kept) {
         // The note shown before was transcribed: stored as a note rather than
         // offered as waiting for a transcription; kept only if the store refuses it.
@@ -47,10 +47,45 @@ void AppEnvironment::writeUnsavedNoteWords() {
     }
 }
 
+std::optional<Uuid> AppEnvironment::noteInTheMaking() const {
+    if (recordingContext.get() != TranscriptSource::note) return std::nullopt;
+    std::optional<std::filesystem::path> file;
+    const auto kind = state.get().kind;
+    if (kind == RecordingState::Kind::recording && services_.recorder) file = services_.recorder->file();
+    if (kind == RecordingState::Kind::transcribing) file = activeTranscriptionURL;
+    if (!file) return std::nullopt;
+    const RecordingName name = recordingName(*file);
+    return name.purpose == RecordingPurpose::note ? name.id : std::nullopt;
+}
+
+void AppEnvironment::keepNoteTyping() {
+    // The note recorded or transcribed now has no words yet: what is typed
+    // is kept under its id, so a quit or a kill offers it back with them.
+    if (const auto making = noteInTheMaking()) {
+        const NoteTyping& typed = noteTyping.get();
+        if (!detail::writeNoteTyping(retryFolder(), *making, typed.title, typed.notes)) {
+            applog::error("notes: what was typed for a note being recorded could not be kept");
+        }
+        return;
+    }
+    writeUnsavedNoteWords();
+}
+
+void AppEnvironment::adoptKeptNoteTyping(const std::filesystem::path& recording) {
+    const auto id = recordingName(recording).id;
+    if (!id) return;
+    const auto kept = detail::readNoteTyping(retryFolder(), *id);
+    if (!kept) return;
+    // Typed for it before the last run ended; a field left empty then keeps
+    // what the page holds now.
+    const NoteTyping& shown = noteTyping.get();
+    noteTyping.set({kept->title.empty() ? shown.title : kept->title, kept->notes.empty() ? shown.notes : kept->notes});
+}
+
 void AppEnvironment::typeNote(NoteTyping typed) {
     if (!noteTyping.set(std::move(typed))) return;
     // Each change, as typed: a kill mid-word keeps what came before it.
-    writeUnsavedNoteWords();
+    keepNoteTyping();
 }
 
 bool AppEnvironment::storeLetGoNote() {
@@ -90,10 +125,26 @@ bool AppEnvironment::restoreUnsavedNote() {
 
 void AppEnvironment::dropStrayNoteWords() {
     const std::optional<std::filesystem::path> own = unsavedNote ? detail::noteWordsFile(*unsavedNote) : std::nullopt;
+    const std::optional<Uuid> making = noteInTheMaking();
+    const std::filesystem::path folder = retryFolder();
+    const std::filesystem::path temporary = recordingTemporaryFolder();
+    // A note still waiting for its transcription, kept or as a kill left it.
+    const auto waiting = [&](const std::filesystem::path& words, const Uuid& id) {
+        std::error_code unread;
+        const std::string made = recordingPrefix(RecordingPurpose::note) + "-" + id.uuidString() + ".wav";
+        if (std::filesystem::exists(*detail::recordingOfNoteWords(words), unread)) return true;
+        if (!temporary.empty() && std::filesystem::exists(temporary / made, unread)) return true;
+        return std::any_of(keptInPlace_.begin(), keptInPlace_.end(),
+                           [&](const auto& file) { return recordingName(file).id == id; });
+    };
     std::vector<std::filesystem::path> stray;
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(retryFolder(), error)) {
-        if (detail::isNoteWordsFile(entry.path()) && entry.path() != own) stray.push_back(entry.path());
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        if (!detail::isNoteWordsFile(entry.path()) || entry.path() == own) continue;
+        const auto id = detail::idOfNoteWords(entry.path());
+        // What was typed for a note not shown stays until its retry takes it.
+        if (id && (id == making || (waiting(entry.path(), *id) && detail::readNoteTyping(folder, *id)))) continue;
+        stray.push_back(entry.path());
     }
     detail::removeFilesQuietly(stray);
 }

@@ -250,7 +250,8 @@ std::string finishPendingErasure(const std::filesystem::path& file) {
         // The cause found by trying, in the user's words; SQLite's went to the log.
         const Unwritable why = whyUnwritable(file, error.what());
         return "The transcripts you deleted before Talvero Vurer last quit could not be deleted yet: " + why.cause +
-               ". Talvero Vurer tries again when it starts next; to have them deleted, " + why.wayOut + ".";
+               ". Talvero Vurer tries again when it starts next; to have them deleted, " + why.wayOut +
+               ", then quit Talvero Vurer and open it again.";
     }
 }
 
@@ -272,9 +273,11 @@ std::string memoryRefusal(std::string reason) {
     return "the transcript store could not be opened because " + reason;
 }
 
+// Each save opens the file for writing again first: the way out alone
+// lets the next one write it, without a restart.
 Unwritable whyUnwritable(const std::filesystem::path& file, const std::string& failure) {
     const auto why = detail::probeStoreWrite(file, failure);
-    return {why.cause, why.wayOut + ", then quit Talvero Vurer and open it again"};
+    return {why.cause, why.wayOut};
 }
 
 // What saves and deletions are refused with.
@@ -407,31 +410,63 @@ struct ModelContainer::Impl {
             if (detail::readErasureAsk(file)) return "a deletion waits for the next start";
             keepStoreFilesPrivate(file);
             std::error_code status;
+            // Read since it was checked at the start: its rows stay the pages' own.
+            const bool readOnly = readOnlySchema.has_value();
             if (std::filesystem::exists(file, status)) {
                 // Unreadable: probed below. Not a store this version can use: as the start found it.
                 StoreFileFacts facts = readFacts(*detail::openForReading(file));
                 if (auto unusable = reasonUnusable(facts)) return unusable;
                 if (facts.erasurePending) return "a deletion waits for the next start";
-                if (!facts.empty() && reasonDamaged(file)) return "it is damaged";
+                if (!readOnly && !facts.empty() && reasonDamaged(file)) return "it is damaged";
                 version = facts.version;
             } else if (status) {
                 return "it could not be read";
             }
-            // The pages read the file from now on.
-            context->replaceDatabase(openReadWrite(file), file, false);
+            // The pages read the file from now on; the read-only connection
+            // goes first (it would leave the next one read-only too).
+            if (readOnly) {
+                context->closeForReopening();
+                std::unique_ptr<SqliteDatabase> db;
+                try {
+                    db = openReadWrite(file);
+                } catch (const StoreError&) {
+                    try {
+                        context->replaceDatabase(detail::openForReading(file), file, true);
+                    } catch (const StoreError& unread) {
+                        useMemory(unread.what());
+                        return std::string(unread.what());
+                    }
+                    throw;
+                }
+                context->replaceDatabase(std::move(db), file, true);
+            } else {
+                context->replaceDatabase(openReadWrite(file), file, false);
+            }
             persistent = true;
             message.reset();
+            readOnlySchema.reset();
             if (logLeft) context->emptyLogSoon();
             if (version == kFirstUserVersion) context->notifyRecounted();
             applog::info("store: the file can be written again and is used");
             return std::nullopt;
         } catch (const StoreError& error) {
-            // Still refused: every save says why now, and retrying is the way out.
+            // Still refused: every save says why now, and retrying is the way
+            // out. No cause found (a file that is no store at all): as the start said.
             const auto why = detail::probeStoreWrite(file, error.what());
+            if (!why.found && !readOnlySchema) return std::string(error.what());
             context->refuseWrites("the transcript store cannot be written because " + why.cause + "; " + why.wayOut,
-                                  detail::StoreSchema::current);
+                                  readOnlySchema.value_or(detail::StoreSchema::current));
             return std::string(error.what());
         }
+    }
+
+    // Not written (in memory, or read only): the file opened for writing
+    // again; true when it is written now.
+    bool writeAgainIfRefused() {
+        if (persistent || file.empty() || checkPending) return persistent;
+        const auto refused = writeAgain();
+        if (refused) applog::error("store: still not writable: " + *refused);
+        return !refused;
     }
 
     void settle() {
@@ -462,9 +497,14 @@ struct ModelContainer::Impl {
 };
 
 ModelContainer::ModelContainer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {
-    if (!impl_->checkPending) return;
     Impl* own = impl_.get();
-    own->context->setBeforeWrite([own] { own->settle(); });
+    // A file the start could not write (a full disk, a read-only file) is
+    // tried again before each write: the way out needs no restart.
+    own->context->setBeforeWrite([own] {
+        own->settle();
+        own->writeAgainIfRefused();
+    });
+    if (!impl_->checkPending) return;
     own->context->setWritableCheck([own] {
         return own->checkPending ? own->startCheck() : detail::StoreEraser::Writable{};
     });
@@ -588,13 +628,7 @@ const std::filesystem::path& ModelContainer::storeFile() const { return impl_->f
 
 bool ModelContainer::writeAgain() {
     impl_->settle();
-    // A file shown read-only is written after a start (its message says so).
-    if (impl_->persistent || impl_->file.empty() || impl_->checkPending || impl_->readOnlySchema) {
-        return impl_->persistent;
-    }
-    const auto refused = impl_->writeAgain();
-    if (refused) applog::error("store: still not writable: " + *refused);
-    return !refused;
+    return impl_->writeAgainIfRefused();
 }
 
 const std::optional<std::string>& ModelContainer::unsavedHistoryMessage() {

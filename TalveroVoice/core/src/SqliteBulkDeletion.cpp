@@ -112,7 +112,8 @@ void SqliteModelContext::deleteAllTranscripts(MainPoster toMain,
                                               std::function<void(std::optional<StoreError>)> done) {
     // A store read as empty while an earlier deletion is carried out: the
     // ask goes to its file, so it waits for that (a few hundred milliseconds).
-    if (file_.empty() && beforeWrite_) beforeWrite_();
+    // A file refused before is tried again, as a save tries it.
+    if ((file_.empty() || refusal_) && beforeWrite_) beforeWrite_();
     if (file_.empty() && !unwritableFile_.empty()) {
         askForNextStart(unwritableFile_, unwritableReason_, std::move(toMain), std::move(done));
         return;

@@ -211,6 +211,15 @@ SqliteModelContext::~SqliteModelContext() {
     sql_.reset();
 }
 
+void SqliteModelContext::closeForReopening() {
+    // A connection of this process still open on the file would share its
+    // read-only view of the log's index with the one opened next.
+    if (!deletion_ || deletion_->running == 0) eraser_.reset();
+    writes_.reset();
+    sql_.reset();
+    db_.reset();
+}
+
 void SqliteModelContext::replaceDatabase(std::unique_ptr<SqliteDatabase> db, std::filesystem::path file,
                                          bool sameRows) {
     // The same file reopened: an erasure under way goes on, on its own connection.

@@ -92,6 +92,9 @@ public:
     // objects stay; otherwise every stored object is forgotten, the unsaved
     // inserts kept, and the save observers are told.
     void replaceDatabase(std::unique_ptr<SqliteDatabase> db, std::filesystem::path file, bool sameRows);
+    // Its connection closed for a replaceDatabase over the same file, which
+    // must come before any other call (the objects stay).
+    void closeForReopening();
     // In memory because the store file at `file` cannot be written (`reason`):
     // "Delete everything" is asked beside that file for the next start, and
     // its answer says why it is not done now.

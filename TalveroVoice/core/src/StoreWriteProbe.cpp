@@ -62,7 +62,7 @@ StoreWriteRefusal probeStoreWrite(const std::filesystem::path& file, const std::
     const auto space = std::filesystem::space(file.parent_path(), unknown);
     if (!unknown && space.available < 1024 * 1024) return *refused(file, false, ENOSPC, {});
     applog::error("store: the file cannot be written: " + failure);
-    return {"it could not be written", "check the disk that holds it and that nothing else keeps the file"};
+    return {"it could not be written", "check the disk that holds it and that nothing else keeps the file", false};
 }
 
 }  // namespace talvero::detail

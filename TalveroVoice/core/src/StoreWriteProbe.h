@@ -13,6 +13,7 @@ namespace talvero::detail {
 struct StoreWriteRefusal {
     std::string cause;   // "the disk that holds it is full"
     std::string wayOut;  // "free some space on it"
+    bool found = true;   // false: no cause found, only the general advice
 };
 
 // `failure` is what SQLite said (logged when no cause is found).

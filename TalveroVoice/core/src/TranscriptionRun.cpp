@@ -226,6 +226,7 @@ MainTask AppEnvironment::stopAndTranscribe(std::filesystem::path url, bool inser
     auto self = shared_from_this();
     state.set(RecordingState::transcribing());
     activeTranscriptionURL = url;
+    if (recordingContext.get() == TranscriptSource::note) keepNoteTyping();
     showStatus("Transcribing…", "waveform", 120);
     const std::uint64_t transcribingShown = statusShows_;
     armTranscriptionWatchdog(url, generation, duration);
@@ -359,6 +360,7 @@ MainTask AppEnvironment::retryTranscription() {
     sessionGeneration = Uuid::random();
     const Uuid generation = sessionGeneration;
     elapsed.set(duration);
+    if (recordingContext.get() == TranscriptSource::note) adoptKeptNoteTyping(url);
     co_await stopAndTranscribe(url, false, false, generation, duration);
 }
 

@@ -32,10 +32,14 @@ bool synced(const std::filesystem::path& path, int flags) {
 
 }  // namespace
 
+std::filesystem::path noteWordsFileFor(const std::filesystem::path& folder, const Uuid& id) {
+    return folder / (std::string(kWordsPrefix) + id.uuidString() + std::string(kWordsExtension));
+}
+
 std::optional<std::filesystem::path> noteWordsFile(const std::filesystem::path& recording) {
     const RecordingName name = recordingName(recording);
     if (name.purpose != RecordingPurpose::note || !name.id || !isKeptRecording(recording)) return std::nullopt;
-    return recording.parent_path() / (std::string(kWordsPrefix) + name.id->uuidString() + std::string(kWordsExtension));
+    return noteWordsFileFor(recording.parent_path(), *name.id);
 }
 
 bool isNoteWordsFile(const std::filesystem::path& file) {
@@ -45,18 +49,23 @@ bool isNoteWordsFile(const std::filesystem::path& file) {
     return plain.starts_with(kWordsPrefix);
 }
 
-std::optional<std::filesystem::path> recordingOfNoteWords(const std::filesystem::path& words) {
+std::optional<Uuid> idOfNoteWords(const std::filesystem::path& words) {
     const std::string name = words.filename().string();
     if (!name.starts_with(kWordsPrefix) || !name.ends_with(kWordsExtension)) return std::nullopt;
-    const std::string id = name.substr(kWordsPrefix.size(), name.size() - kWordsPrefix.size() - kWordsExtension.size());
-    if (!Uuid::fromString(id)) return std::nullopt;
-    return words.parent_path() / (std::string(kKeptNotePrefix) + id + ".wav");
+    return Uuid::fromString(
+        name.substr(kWordsPrefix.size(), name.size() - kWordsPrefix.size() - kWordsExtension.size()));
 }
 
-bool writeNoteWords(const std::filesystem::path& recording, const NoteWords& words) {
-    const auto file = noteWordsFile(recording);
-    if (!file) return false;
-    const std::filesystem::path partial = file->parent_path() / ("." + file->filename().string() + ".partial");
+std::optional<std::filesystem::path> recordingOfNoteWords(const std::filesystem::path& words) {
+    const auto id = idOfNoteWords(words);
+    if (!id) return std::nullopt;
+    return words.parent_path() / (std::string(kKeptNotePrefix) + id->uuidString() + ".wav");
+}
+
+namespace {
+
+bool writeWordsFile(const std::filesystem::path& file, const NoteWords& words) {
+    const std::filesystem::path partial = file.parent_path() / ("." + file.filename().string() + ".partial");
     const std::string text =
         nlohmann::json{{"raw", words.raw},     {"cleaned", words.cleaned}, {"seconds", words.seconds},
                        {"title", words.title}, {"notes", words.notes}}
@@ -76,39 +85,72 @@ bool writeNoteWords(const std::filesystem::path& recording, const NoteWords& wor
         removeFileQuietly(partial);
         return false;
     }
-    std::filesystem::rename(partial, *file, error);
+    std::filesystem::rename(partial, file, error);
     if (error) {
         removeFileQuietly(partial);
         return false;
     }
-    synced(file->parent_path(), O_RDONLY | O_DIRECTORY);
+    synced(file.parent_path(), O_RDONLY | O_DIRECTORY);
     return true;
+}
+
+// Whatever the file holds, each part read on its own: typed texts may be
+// kept before there are any words (the note not yet transcribed).
+NoteWords readWordsFile(const std::filesystem::path& file) {
+    NoteWords words;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return words;
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto json = nlohmann::json::parse(text, nullptr, false);
+    if (!json.is_object()) return words;
+    const auto part = [&](const char* key) {
+        const auto found = json.find(key);
+        return found != json.end() && found->is_string() ? found->get<std::string>() : std::string();
+    };
+    const auto seconds = json.find("seconds");
+    words.raw = part("raw");
+    words.cleaned = part("cleaned");
+    words.seconds = seconds != json.end() && seconds->is_number() ? seconds->get<double>() : 0.0;
+    // Written before anything was typed for it (or by an earlier version): none.
+    words.title = part("title");
+    words.notes = part("notes");
+    return words;
+}
+
+}  // namespace
+
+bool writeNoteWords(const std::filesystem::path& recording, const NoteWords& words) {
+    const auto file = noteWordsFile(recording);
+    return file && writeWordsFile(*file, words);
 }
 
 std::optional<NoteWords> readNoteWords(const std::filesystem::path& recording) {
     const auto file = noteWordsFile(recording);
     if (!file) return std::nullopt;
-    std::ifstream in(*file, std::ios::binary);
-    if (!in) return std::nullopt;
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto json = nlohmann::json::parse(text, nullptr, false);
-    if (!json.is_object()) return std::nullopt;
-    const auto raw = json.find("raw");
-    const auto cleaned = json.find("cleaned");
-    const auto seconds = json.find("seconds");
-    if (raw == json.end() || !raw->is_string() || cleaned == json.end() || !cleaned->is_string() ||
-        seconds == json.end() || !seconds->is_number()) {
-        return std::nullopt;
-    }
-    NoteWords words{raw->get<std::string>(), cleaned->get<std::string>(), seconds->get<double>(), {}, {}};
+    NoteWords words = readWordsFile(*file);
     if (words.raw.empty() || words.cleaned.empty()) return std::nullopt;
-    // Written before anything was typed for it (or by an earlier version): none.
-    const auto typed = [&](const char* key) {
-        const auto found = json.find(key);
-        return found != json.end() && found->is_string() ? found->get<std::string>() : std::string();
-    };
-    words.title = typed("title");
-    words.notes = typed("notes");
+    return words;
+}
+
+bool writeNoteTyping(const std::filesystem::path& folder, const Uuid& id, const std::string& title,
+                     const std::string& notes) {
+    const std::filesystem::path file = noteWordsFileFor(folder, id);
+    NoteWords words = readWordsFile(file);  // its words, if it has any, stay
+    std::error_code error;
+    if (words.raw.empty() && title.empty() && notes.empty()) {
+        // Nothing typed for a note not transcribed: nothing to keep.
+        return !std::filesystem::exists(file, error) || std::filesystem::remove(file, error);
+    }
+    if (words.title == title && words.notes == notes && std::filesystem::exists(file, error)) return true;
+    words.title = title;
+    words.notes = notes;
+    if (!makePrivateFolder(folder)) return false;
+    return writeWordsFile(file, words);
+}
+
+std::optional<NoteWords> readNoteTyping(const std::filesystem::path& folder, const Uuid& id) {
+    NoteWords words = readWordsFile(noteWordsFileFor(folder, id));
+    if (words.title.empty() && words.notes.empty()) return std::nullopt;
     return words;
 }
 

@@ -145,7 +145,8 @@ TEST_F(StoreUnwritableTest, AStoreThatCannotBeWrittenIsShownAndRefusesEveryChang
                 const std::string message = container->unsavedHistoryMessage().value_or("");
                 EXPECT_NE(message.find("can be read but not changed"), std::string::npos) << message;
                 EXPECT_NE(message.find(c.cause), std::string::npos) << message;
-                EXPECT_NE(message.find("then quit Talvero Vurer and open it again"), std::string::npos) << message;
+                // Each write tries the file again: the way out needs no restart.
+                EXPECT_EQ(message.find("open it again"), std::string::npos) << message;
                 if (c.fault == Fault::immutableFile) {
                     EXPECT_EQ(message.find("chmod"), std::string::npos) << message;
                     EXPECT_NE(message.find("chattr -i"), std::string::npos) << message;

@@ -150,6 +150,8 @@ TEST(SettingsCardTextsTest, StatusRowsAndWords) {
                                               {{0, false, false, false, true, 1, false}, {cutOff, false, true}},
                                               {{0, false, false, false, true, 1, false, true}, {refused, false, true}},
                                               {{0, false, true, false, false, 1, false}, {locked, false, false}},
+                                              // Nothing pairs before a new code, whatever the crowd does.
+                                              {{0, false, true, false, true, 1, true}, {locked, false, false}},
                                               {{0, false, false, true, false, 1, false}, {expired, false, false}},
                                               {{2, true, false, false, false, 1, false}, {"Connected", true, true}}}) {
         EXPECT_EQ(phoneStatus(row.state), row.status) << row.status.word;

@@ -29,6 +29,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <optional>
 #include <random>
@@ -368,23 +369,165 @@ TEST(NoteTakerPageTyping, WhatIsTypedForANoteIsKeptThroughAQuitAKillAndItsLetGo)
     }
 }
 
+// The workers of the world's context kept busy until release(): a
+// transcription asked meanwhile waits, so the note stays in its transcribing.
+class BusyWorkers {
+public:
+    explicit BusyWorkers(tvtest::PageWorld& world) {
+        for (int i = 0; i < 2; ++i) world.context->runOnWorker([gate = gate_] { gate.wait(); });
+    }
+    ~BusyWorkers() { release(); }
+    void release() {
+        if (released_) return;
+        released_ = true;
+        open_.set_value();
+    }
+
+private:
+    std::promise<void> open_;
+    std::shared_future<void> gate_ = open_.get_future().share();
+    bool released_ = false;
+};
+
+// Keys typed for a note at the moment they are typed: the title's, then the notes'.
+struct NoteKeys {
+    QString title;
+    QString notes;
+    int typed = 0;
+    int count() const { return static_cast<int>(title.size() + notes.size()); }
+    // The next `keys` of them, into the page's fields.
+    void type(NoteTakerPage& page, int keys, std::mt19937_64& draw) {
+        for (const int end = std::min(count(), typed + keys); typed < end; ++typed) {
+            const bool inTitle = typed < title.size();
+            typeInto(inTitle ? static_cast<QWidget*>(page.parts().title) : page.parts().notes,
+                     inTitle ? title.mid(typed, 1) : notes.mid(typed - title.size(), 1), draw);
+        }
+    }
+    QString titleTyped() const { return title.left(typed); }
+    QString notesTyped() const { return typed <= title.size() ? QString() : notes.left(typed - title.size()); }
+};
+
+// Whatever the user typed for a note while it is recorded or transcribed
+// (some of it typed on the page before its recording began, or for the next
+// note after the one shown was stored as it began) survives the application
+// quit or killed at that moment, any key of it: the next start offers the
+// recording on Notes, and its Retry brings back its title and notes with its
+// transcript, which Save note stores. On the fixture speech model, a real
+// recorder and SQLite file. TV_NOTE_TYPING_SEED and TV_NOTE_TYPING_ORDERS
+// pick the series.
+TEST(NoteTakerPageTyping, WhatIsTypedWhileANoteIsRecordedOrTranscribedComesBackWithItsRetry) {
+    const tvtest::SeededOrders orders("TV_NOTE_TYPING", 4);
+    for (unsigned long seed = orders.first; seed < orders.first + orders.count; ++seed) {
+        SCOPED_TRACE("TV_NOTE_TYPING_SEED=" + std::to_string(seed));
+        std::mt19937_64 draw(seed);
+        tvtest::PageScratchHome home;
+        tvtest::PageWorld& world = home.world;
+        ASSERT_TRUE(world.installFixtureModel());
+        world.useMicrophone(asrtest::encodeFrames(asrtest::threeTokenFrames({10, 11, 7883}), 16384));
+        world.restart(false);
+        auto timers = std::make_shared<talvero::ManualTimerScheduler>();
+        auto page = startPage(world, timers, draw() % 2 == 0);
+
+        // The next note: one shown before is stored as its recording begins.
+        const bool next = draw() % 2 == 0;
+        if (next) {
+            ASSERT_FALSE(transcribeNote(world, "the first note", 4).empty());
+            typeInto(page->parts().title, "First", draw);
+        }
+        NoteKeys keys{QString::fromUtf8(kTitles[draw() % std::size(kTitles)]),
+                      QString::fromUtf8(kNotes[draw() % std::size(kNotes)])};
+        const bool endWhileTranscribed = draw() % 2 == 0;
+        const bool quit = draw() % 2 == 0;
+        SCOPED_TRACE(std::string(next ? "the next note, " : "") + (quit ? "quit" : "killed") + " while " +
+                     (endWhileTranscribed ? "transcribed" : "recorded") + ", title \"" + keys.title.toStdString() +
+                     "\", notes \"" + keys.notes.toStdString() + "\"");
+        // Where the keys fall: before the press (on a blank page), while it records, while it is transcribed.
+        const int before = next ? 0 : static_cast<int>(draw() % (keys.count() + 1));
+        const int recorded = static_cast<int>(draw() % (keys.count() - before + 1));
+        const int left = keys.count() - before - recorded;
+        const int transcribed = endWhileTranscribed ? static_cast<int>(draw() % (left + 1)) : 0;
+
+        keys.type(*page, before, draw);
+        page->parts().recordButton->click();
+        ASSERT_TRUE(tvtest::PageWorld::waitFor([&] { return page->model().isRecordingNote(); }))
+            << world.env->state.get().message;
+        if (next) {
+            const auto first = std::find_if(page->parts().rows.begin(), page->parts().rows.end(),
+                                            [](const auto& row) { return row.title->text() == "First"; });
+            EXPECT_NE(first, page->parts().rows.end()) << "the note shown was not stored as the next began";
+            EXPECT_EQ(page->parts().title->text(), "") << "the next note did not start blank";
+        }
+        world.microphone->feedAll();
+        world.microphoneClock->advance(std::chrono::seconds(1 + draw() % 5));
+        keys.type(*page, recorded, draw);
+        std::optional<BusyWorkers> busy;
+        if (endWhileTranscribed) {
+            busy.emplace(world);
+            page->parts().stop->click();
+            ASSERT_TRUE(tvtest::PageWorld::waitFor([&] { return page->model().isTranscribingNote(); }))
+                << static_cast<int>(world.env->state.get().kind) << " " << world.env->state.get().message << " "
+                << world.env->lastActionMessage.get().value_or("");
+            keys.type(*page, transcribed, draw);
+            ASSERT_TRUE(page->model().isTranscribingNote());
+        }
+        ASSERT_EQ(page->parts().title->text(), keys.titleTyped());
+        ASSERT_EQ(page->parts().notes->toPlainText(), keys.notesTyped());
+
+        page.reset();
+        if (quit) world.env->keepWorkForQuit();
+        if (busy) busy->release();
+        if (quit) {
+            world.restart(false);
+        } else {
+            world.kill();
+        }
+        page = startPage(world, timers, draw() % 2 == 0);
+        ASSERT_NE(page->parts().keptBanner, nullptr) << "the note's recording not offered";
+        EXPECT_EQ(page->parts().keptBanner->message(), "A note is waiting to be transcribed.");
+        ASSERT_NE(page->parts().keptBanner->retryButton(), nullptr);
+        page->parts().keptBanner->retryButton()->click();
+        ASSERT_TRUE(tvtest::PageWorld::waitFor([&] {
+            return world.env->unsavedNote && world.env->state.get().kind != RecordingState::Kind::transcribing;
+        })) << "its retry did not transcribe it: " << world.env->state.get().message;
+        QApplication::processEvents();
+        EXPECT_FALSE(page->parts().transcript->isHidden());
+        EXPECT_EQ(page->parts().title->text().toStdString(), keys.titleTyped().toStdString()) << "its title lost";
+        EXPECT_EQ(page->parts().notes->toPlainText().toStdString(), keys.notesTyped().toStdString())
+            << "its notes lost";
+
+        const auto id = talvero::recordingName(*world.env->unsavedNote).id;
+        ASSERT_TRUE(id);
+        page->parts().save->click();
+        QApplication::processEvents();
+        const auto record = world.container->mainContext().transcript(*id);
+        ASSERT_TRUE(record) << "not stored";
+        const std::string title = keys.titleTyped().toStdString();
+        EXPECT_EQ(record->appName.get().value_or(""), title.empty() ? std::string("Untitled note") : title);
+        EXPECT_EQ(record->notes.get().value_or(""), keys.notesTyped().trimmed().toStdString());
+        page.reset();
+    }
+}
+
+// What keeps a store file from being written, and what the user is told of it.
+enum class StoreFault { fullDisk, readOnlyFile };
+struct StoreFaultCase {
+    StoreFault fault;
+    const char* name;
+    const char* cause;
+    const char* wayOut;
+};
+const StoreFaultCase kStoreFaults[] = {
+    {StoreFault::fullDisk, "a full disk", "the disk that holds it is full", "free some space on it"},
+    {StoreFault::readOnlyFile, "the file read-only", "is read-only for you", "chmod u+w"},
+};
+
 // The store refusing the note let go (its disk full while the page is open,
 // or its file read-only for the start that showed the note again), on a
 // real SQLite file: the page names what happened and the way out, and the
 // note stays shown with its title, its words kept beside its recording, so
 // a kill loses nothing; once the refusal is lifted, Save note stores it once.
 TEST(NoteTakerPageTyping, AStoreThatRefusesTheNoteLetGoIsToldAndLosesNothing) {
-    enum class Fault { fullDisk, readOnlyFile };
-    const struct {
-        Fault fault;
-        const char* name;
-        const char* cause;
-        const char* wayOut;
-    } cases[] = {
-        {Fault::fullDisk, "a full disk", "the disk that holds it is full", "free some space on it"},
-        {Fault::readOnlyFile, "the file read-only", "is read-only for you", "chmod u+w"},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : kStoreFaults) {
         for (const bool killedWhileRefused : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (killedWhileRefused ? ", then killed" : ""));
             tvtest::PageWorld world;
@@ -406,7 +549,7 @@ TEST(NoteTakerPageTyping, AStoreThatRefusesTheNoteLetGoIsToldAndLosesNothing) {
                 modes.reset();
             };
             modes.emplace();
-            if (c.fault == Fault::fullDisk) {
+            if (c.fault == StoreFault::fullDisk) {
                 cap.emplace(0);
             } else {
                 // The store opens read-only at the next start.
@@ -441,11 +584,11 @@ TEST(NoteTakerPageTyping, AStoreThatRefusesTheNoteLetGoIsToldAndLosesNothing) {
             EXPECT_NE(kept.find("call Ines"), std::string::npos) << "its notes lost: " << kept;
             for (const auto& file : world.env->keptRecordings.get()) EXPECT_NE(file, recording) << "offered for a Retry";
 
-            // The way out followed: the refusal lifted, and the application
-            // started again where it says so (or killed while refused).
+            // The way out followed, and nothing more: the refusal lifted (or
+            // the application killed while refused).
+            EXPECT_EQ(told.find("open it again"), std::string::npos) << "a restart asked for: " << told;
             lift();
-            const bool startAgain = told.find("open it again") != std::string::npos;
-            if (killedWhileRefused || startAgain) {
+            if (killedWhileRefused) {
                 page.reset();
                 world.restart(!killedWhileRefused);
                 page = startPage(world, timers, draw() % 2 == 0);
@@ -481,75 +624,95 @@ TEST(NoteTakerPageTyping, AStoreThatRefusesTheNoteLetGoIsToldAndLosesNothing) {
 namespace note_taker_page_tests {
 
 // The application started on a full disk (its store there before, or not
-// yet made), space freed later or not yet: every press of Save note is
-// answered, the note saved ("Saved", its row, stored in the file for the
-// next start) or the cause and the way out said; a store writable again is
-// used without a restart.
+// yet made) or over a store file made read-only, the refusal lifted later or
+// not yet: every press of Save note is answered, the note saved ("Saved",
+// its row, stored in the file for the next start) or the cause and the way
+// out said; a store writable again is used without a restart.
 TEST(NoteTakerPageStore, SaveNoteAfterAStartOnAFullDiskIsAnswered) {
     enum class Freed { beforeTheNote, withTheNoteShown, afterARefusedSave };
-    for (const bool storeBefore : {true, false}) {
-        for (const Freed freed : {Freed::beforeTheNote, Freed::withTheNoteShown, Freed::afterARefusedSave}) {
-            SCOPED_TRACE(std::string(storeBefore ? "a store made before" : "no store yet") + ", space freed " +
-                         (freed == Freed::beforeTheNote      ? "before the note"
-                          : freed == Freed::withTheNoteShown ? "with the note shown"
-                                                             : "after a refused save"));
-            tvtest::PageWorld world;
-            auto timers = std::make_shared<talvero::ManualTimerScheduler>();
-            if (storeBefore) {
-                storeOtherNote(world);
-            } else {
-                world.container.reset();
-                std::filesystem::remove_all(world.scratch.path());
-                std::filesystem::create_directories(world.scratch.path());
-            }
-            // The note's recording, written before the disk filled.
-            const auto recording = world.scratch.path() / (talvero::recordingPrefix(talvero::RecordingPurpose::note) +
-                                                           "-" + talvero::Uuid::random().uuidString() + ".wav");
-            audiotest::writeWav(recording, 16000, {audiotest::sine(220, 16000, 16000 * 4, 0.2f)});
-            std::optional<tvtest::FileSizeCap> full(std::in_place, 0);
-            world.restart(false);
-            auto page = startPage(world, timers, true);
-            if (freed == Freed::beforeTheNote) full.reset();
-            world.env->recordingContext.set(TranscriptSource::note);
-            world.env->finishTranscription(talvero::TranscriptionOutput{"the plan is set", 0.9f, 4, 0.1, "parakeet-v3"},
-                                           false, 4, recording);
-            QApplication::processEvents();
-            if (freed == Freed::withTheNoteShown) full.reset();
-            ASSERT_TRUE(page->parts().save->isEnabled());
-            std::mt19937_64 draw(storeBefore * 3 + static_cast<int>(freed));
-            typeInto(page->parts().title, "Plan", draw);
-            const auto save = [&] {
-                world.alerts.clear();
-                world.alertMessages.clear();
-                page->parts().save->click();
+    for (const auto& fault : kStoreFaults) {
+        for (const bool storeBefore : {true, false}) {
+            if (fault.fault == StoreFault::readOnlyFile && !storeBefore) continue;  // no file to make read-only
+            for (const Freed freed : {Freed::beforeTheNote, Freed::withTheNoteShown, Freed::afterARefusedSave}) {
+                SCOPED_TRACE(std::string(fault.name) + ", " + (storeBefore ? "a store made before" : "no store yet") +
+                             ", lifted " +
+                             (freed == Freed::beforeTheNote      ? "before the note"
+                              : freed == Freed::withTheNoteShown ? "with the note shown"
+                                                                 : "after a refused save"));
+                tvtest::PageWorld world;
+                auto timers = std::make_shared<talvero::ManualTimerScheduler>();
+                if (storeBefore) {
+                    storeOtherNote(world);
+                } else {
+                    world.container.reset();
+                    std::filesystem::remove_all(world.scratch.path());
+                    std::filesystem::create_directories(world.scratch.path());
+                }
+                // The note's recording, written before the refusal.
+                const auto recording =
+                    world.scratch.path() / (talvero::recordingPrefix(talvero::RecordingPurpose::note) + "-" +
+                                            talvero::Uuid::random().uuidString() + ".wav");
+                audiotest::writeWav(recording, 16000, {audiotest::sine(220, 16000, 16000 * 4, 0.2f)});
+                const auto store = world.scratch.path() / "Vurer.store";
+                std::optional<tvtest::FileSizeCap> full;
+                std::optional<tvtest::ModesApply> modes;
+                if (fault.fault == StoreFault::fullDisk) {
+                    full.emplace(0);
+                } else {
+                    modes.emplace();
+                    ::chmod(store.c_str(), 0400);
+                }
+                const auto refused = [&] { return full.has_value() || modes.has_value(); };
+                const auto lift = [&] {
+                    full.reset();
+                    if (modes) ::chmod(store.c_str(), 0600);
+                    modes.reset();
+                };
+                world.restart(false);
+                auto page = startPage(world, timers, true);
+                if (freed == Freed::beforeTheNote) lift();
+                world.env->recordingContext.set(TranscriptSource::note);
+                world.env->finishTranscription(
+                    talvero::TranscriptionOutput{"the plan is set", 0.9f, 4, 0.1, "parakeet-v3"}, false, 4, recording);
                 QApplication::processEvents();
-                const bool saved = !page->parts().saved->isHidden();
-                const std::string said =
-                    world.alertMessages.empty() ? std::string() : world.alertMessages.back().toStdString();
-                EXPECT_TRUE(saved || !said.empty()) << "Save note answered nothing";
-                EXPECT_FALSE(saved && !said.empty()) << "saved, and said not: " << said;
-                return std::pair{saved, said};
-            };
-            if (full) {
+                if (freed == Freed::withTheNoteShown) lift();
+                ASSERT_TRUE(page->parts().save->isEnabled());
+                std::mt19937_64 draw(storeBefore * 3 + static_cast<int>(freed));
+                typeInto(page->parts().title, "Plan", draw);
+                const auto save = [&] {
+                    world.alerts.clear();
+                    world.alertMessages.clear();
+                    page->parts().save->click();
+                    QApplication::processEvents();
+                    const bool saved = !page->parts().saved->isHidden();
+                    const std::string said =
+                        world.alertMessages.empty() ? std::string() : world.alertMessages.back().toStdString();
+                    EXPECT_TRUE(saved || !said.empty()) << "Save note answered nothing";
+                    EXPECT_FALSE(saved && !said.empty()) << "saved, and said not: " << said;
+                    return std::pair{saved, said};
+                };
+                if (refused()) {
+                    const auto [saved, said] = save();
+                    EXPECT_FALSE(saved) << "saved while refused";
+                    EXPECT_NE(said.find(fault.cause), std::string::npos) << said;
+                    EXPECT_NE(said.find(fault.wayOut), std::string::npos) << said;
+                    EXPECT_NE(said.find("Save note"), std::string::npos) << said;
+                    EXPECT_EQ(said.find("open it again"), std::string::npos) << "a restart asked for: " << said;
+                    lift();
+                }
                 const auto [saved, said] = save();
-                EXPECT_FALSE(saved) << "saved on a full disk";
-                EXPECT_NE(said.find("the disk that holds it is full"), std::string::npos) << said;
-                EXPECT_NE(said.find("free some space on it"), std::string::npos) << said;
-                EXPECT_NE(said.find("Save note"), std::string::npos) << said;
-                full.reset();
+                ASSERT_TRUE(saved) << "a store writable again was not used: " << said;
+                ASSERT_FALSE(page->parts().rows.empty());
+                EXPECT_EQ(page->parts().rows[0].title->text(), "Plan");
+                EXPECT_EQ(world.env->storeNotice.get(), "") << "still said unsaved";
+                page.reset();
+                world.restart(false);
+                int found = 0;
+                for (const auto& note : world.container->mainContext().transcriptsNewestFirst()) {
+                    found += note->rawText.get() == "the plan is set" && note->appName.get().value_or("") == "Plan";
+                }
+                EXPECT_EQ(found, 1) << "not in the file for the next start";
             }
-            const auto [saved, said] = save();
-            ASSERT_TRUE(saved) << "a store writable again was not used: " << said;
-            ASSERT_FALSE(page->parts().rows.empty());
-            EXPECT_EQ(page->parts().rows[0].title->text(), "Plan");
-            EXPECT_EQ(world.env->storeNotice.get(), "") << "still said unsaved";
-            page.reset();
-            world.restart(false);
-            int found = 0;
-            for (const auto& note : world.container->mainContext().transcriptsNewestFirst()) {
-                found += note->rawText.get() == "the plan is set" && note->appName.get().value_or("") == "Plan";
-            }
-            EXPECT_EQ(found, 1) << "not in the file for the next start";
         }
     }
 }
@@ -557,6 +720,58 @@ TEST(NoteTakerPageStore, SaveNoteAfterAStartOnAFullDiskIsAnswered) {
 }  // namespace note_taker_page_tests
 
 namespace note_taker_page_tests {
+
+// A note transcribed and shown whose recording the retry folder refuses
+// (made read-only), so that it waits only in the temporary folder: what the
+// user is told of it names what keeps it, Save note, never a Retry the page
+// does not offer for it; the store refusing that save too (a full disk), the
+// press is answered with the same way out; both lifted, Save note keeps it
+// and nothing is said of it any more.
+TEST(NoteTakerPageStore, ATranscribedNoteKeptOnlyUntilTheLogoutIsToldWhatKeepsIt) {
+    tvtest::PageWorld world;
+    auto timers = std::make_shared<talvero::ManualTimerScheduler>();
+    auto page = startPage(world, timers, true);
+    const auto folder = world.env->retryFolder();
+    std::filesystem::create_directories(folder);
+    std::optional<tvtest::ModesApply> modes(std::in_place);
+    ::chmod(folder.c_str(), 0500);
+    const auto recording = transcribeNote(world, "the plan is set", 4);
+    ASSERT_EQ(recording.parent_path(), world.scratch.path()) << "the retry folder took it";
+    ASSERT_FALSE(page->parts().transcript->isHidden());
+    ASSERT_TRUE(page->parts().save->isEnabled());
+    EXPECT_EQ(page->parts().keptBanner, nullptr) << "offered for a transcription";
+    const std::string notice = world.env->storeNotice.get();
+    EXPECT_NE(notice.find("temporary folder"), std::string::npos) << notice;
+    EXPECT_NE(notice.find("not saved"), std::string::npos) << notice;
+    EXPECT_NE(notice.find("Save note"), std::string::npos) << "not told what keeps it: " << notice;
+    EXPECT_EQ(notice.find("Retry"), std::string::npos) << "a Retry the page does not offer: " << notice;
+    EXPECT_EQ(notice.find("transcribe it"), std::string::npos) << notice;
+
+    std::mt19937_64 draw(3);
+    typeInto(page->parts().title, "Plan", draw);
+    {
+        tvtest::FileSizeCap full(0);
+        world.alertMessages.clear();
+        page->parts().save->click();
+        QApplication::processEvents();
+        ASSERT_FALSE(world.alertMessages.empty()) << "Save note answered nothing";
+        const std::string said = world.alertMessages.back().toStdString();
+        EXPECT_NE(said.find("not saved"), std::string::npos) << said;
+        EXPECT_NE(said.find("Save note"), std::string::npos) << said;
+        EXPECT_EQ(said.find("Retry"), std::string::npos) << said;
+        EXPECT_TRUE(page->parts().saved->isHidden());
+    }
+    ::chmod(folder.c_str(), 0700);
+    modes.reset();
+    world.alertMessages.clear();
+    page->parts().save->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(world.alertMessages.empty()) << world.alertMessages.back().toStdString();
+    EXPECT_FALSE(page->parts().saved->isHidden());
+    EXPECT_FALSE(std::filesystem::exists(recording));
+    EXPECT_EQ(world.env->storeNotice.get(), "") << "still told as kept until the logout";
+    page.reset();
+}
 
 // A kept note's Retry while another note is shown and not saved: the one
 // shown is stored first, under what was typed for it. The store refusing it

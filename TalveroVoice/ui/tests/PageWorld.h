@@ -6,7 +6,9 @@
 
 #include "TestSupport.h"
 #include "ombrisonic/asr/AsrModels.h"
+#include "platform/audio/BufferCaptureSource.h"
 #include "talvero/AppEnvironment.h"
+#include "talvero/AudioRecorder.h"
 #include "talvero/IniUserDefaults.h"
 #include "talvero/MainTask.h"
 #include "talvero/ModelContainer.h"
@@ -25,6 +27,9 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace tvtest {
 
@@ -60,6 +65,29 @@ public:
     void restart(bool quit) {
         if (quit) env->keepWorkForQuit();
         context->drainAndJoin([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
+        startAgain();
+    }
+
+    // The application killed at this moment: what runs on a worker ends
+    // and nothing of its answer is seen (the event loop's posts are
+    // dropped), then started again as restart does.
+    void kill() {
+        context->end();
+        startAgain();
+    }
+
+    // A microphone for the environments made from now on: a real recorder
+    // on a buffer source of `audio` (on microphoneClock), each start its own
+    // (the one before, as a kill leaves it, keeps its file), recording into
+    // the environment's temporary folder.
+    void useMicrophone(std::vector<float> audio) {
+        microphoneAudio = std::move(audio);
+        std::filesystem::create_directories(captureFolder());
+    }
+    std::filesystem::path captureFolder() const { return scratch.path() / "capture"; }
+
+    // A new environment over the same files, once the old one's work is over.
+    void startAgain() {
         env.reset();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         container.reset();
@@ -71,8 +99,25 @@ public:
     std::shared_ptr<talvero::AppEnvironment> makeEnvironment() {
         talvero::AppEnvironment::Services services;
         services.context = context;
+        if (microphoneAudio) {
+            if (microphone) endedMicrophones.push_back({microphone, recorder});
+            microphone = std::make_shared<platform::audio::BufferCaptureSource>(
+                platform::audio::AudioFormat{16000, 1, platform::audio::CommonFormat::float32, true});
+            microphone->append(*microphoneAudio);  // fed to a recording by microphone->feedAll()
+            recorder = std::make_shared<talvero::AudioRecorder>(microphone, microphoneClock, captureFolder());
+            services.recorder = recorder;
+            services.temporaryFolder = captureFolder();
+        }
         services.settings = settings;
-        services.permissions = std::make_shared<talvero::PermissionsCenter>(talvero::PermissionsCenter::Services{});
+        talvero::PermissionsCenter::Services desktop;
+        if (microphoneAudio) {
+            // The sound server's answer for the buffer microphone.
+            desktop.microphoneAccess = [] {
+                return talvero::PermissionsCenter::CaptureAnswer(platform::audio::CaptureAccess::granted, {},
+                                                                 "Test microphone");
+            };
+        }
+        services.permissions = std::make_shared<talvero::PermissionsCenter>(std::move(desktop));
         // A working microphone, as the sound server tells it at the start.
         services.permissions->setMicrophone(talvero::PermissionsCenter::MicrophoneState::granted);
         services.modelStore = talvero::ModelStore::create({talvero::MainContext::qtExecutor(), {}});
@@ -132,6 +177,16 @@ public:
         std::make_shared<talvero::MainContext>(talvero::MainContext::qtExecutor(), timers, 2);
     std::shared_ptr<PostedNotifications> notifications = std::make_shared<PostedNotifications>();
     std::shared_ptr<talvero::AppEnvironment> env;
+
+    std::optional<std::vector<float>> microphoneAudio;
+    std::shared_ptr<platform::audio::BufferCaptureSource> microphone;
+    std::shared_ptr<talvero::AudioRecorder> recorder;
+    // The recorder's clock, which tells a recording's length: moved by the test.
+    std::shared_ptr<talvero::ManualClock> microphoneClock =
+        std::make_shared<talvero::ManualClock>(talvero::Clock::system()->now());
+    using Microphone =
+        std::pair<std::shared_ptr<platform::audio::BufferCaptureSource>, std::shared_ptr<talvero::AudioRecorder>>;
+    std::vector<Microphone> endedMicrophones;
 
     std::vector<QString> copied;
     std::vector<QString> alerts;

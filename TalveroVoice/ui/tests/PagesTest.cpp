@@ -629,7 +629,7 @@ TEST_F(HomePageTest, AStoreThatCannotBeWrittenShowsItsRowsAndHomeSaysWhy) {
     const std::string told = parts.storeBanner->message().toStdString();
     EXPECT_NE(told.find("can be read but not changed"), std::string::npos) << told;
     EXPECT_NE(told.find(file.parent_path().string() + " is read-only for you"), std::string::npos) << told;
-    EXPECT_NE(told.find("then quit Talvero Vurer and open it again"), std::string::npos) << told;
+    EXPECT_EQ(told.find("open it again"), std::string::npos) << told;
     parts.storeBanner->closeButton()->click();
     settlePages();
     EXPECT_EQ(parts.storeBanner, nullptr);

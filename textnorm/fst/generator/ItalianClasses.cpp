@@ -287,7 +287,9 @@ struct Italian {
         return classToken("time", concat({&hour, &colon, &minute, &maybeSeconds}), kItTimeCost);
     }
 
-    // "05/03/2020", "5-3-2020", "5 maggio 2020", "1º maggio": the first of the month is "primo".
+    // "05/03/2020", "5-3-2020", "15.03.2024", "5 maggio 2020", "1º maggio": the
+    // first of the month is "primo". A second number past twelve is the day
+    // ("03/15/2024"), as a writer who puts the month first means it.
     Fst date() const {
         const Pairs months = rules.map("months");
         const std::string first = lookupValue(rules.map("ordinal_words"), "1");
@@ -302,9 +304,10 @@ struct Italian {
                 std::vector<std::string> monthForms{std::to_string(m)};
                 if (m < 10) monthForms.push_back("0" + std::to_string(m));
                 for (const std::string& dayText : dayForms) {
-                    for (const char* sep : {"/", "-"}) {
+                    for (const char* sep : {"/", "-", "."}) {
                         for (const std::string& monthText : monthForms) {
                             numericRows.emplace_back(dayText + sep + monthText + sep, day(d) + " " + name);
+                            if (d > 12) numericRows.emplace_back(monthText + sep + dayText + sep, day(d) + " " + name);
                         }
                     }
                     std::string title = name;

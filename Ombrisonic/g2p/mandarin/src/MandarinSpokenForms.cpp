@@ -1,6 +1,8 @@
 #include "ombrisonic/g2p/mandarin/MandarinSpokenForms.h"
 
 #include "G2PRegex.h"
+#include "NumericDates.h"
+#include "ombrisonic/tts/frontend/TelephonesAbroad.h"
 
 #include <array>
 #include <vector>
@@ -87,7 +89,12 @@ std::string telephoneDigits(std::string_view digits) {
 }
 
 std::string rewrite(std::string_view text) {
-    std::string out = g2pregex::replaceEach(text, kAnnounced, [](const std::vector<std::string>& g) {
+    // Dates before the telephone groups and fractions their digits would make.
+    std::string out = g2pdates::datesWithCharacters(text);
+    out = TelephonesAbroad::speak(out, [](const std::vector<std::string>& groups) {
+        return "加" + groupsSaid(groups);
+    });
+    out = g2pregex::replaceEach(out, kAnnounced, [](const std::vector<std::string>& g) {
         if (g[3].size() == 11 && g[3][0] == '1' && g[3][1] >= '3') {
             return g[1] + g[2] + groupsSaid({g[3].substr(0, 3), g[3].substr(3, 4), g[3].substr(7)});
         }

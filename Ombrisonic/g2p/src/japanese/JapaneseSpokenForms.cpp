@@ -1,6 +1,8 @@
 #include "ombrisonic/g2p/japanese/JapaneseSpokenForms.h"
 
 #include "G2PRegex.h"
+#include "NumericDates.h"
+#include "ombrisonic/tts/frontend/TelephonesAbroad.h"
 
 #include <array>
 #include <vector>
@@ -76,7 +78,12 @@ std::string telephoneDigits(std::string_view digits) {
 }
 
 std::string rewrite(std::string_view text) {
-    std::string out = g2pregex::replaceEach(text, kGrouped, [](const std::vector<std::string>& g) {
+    // Dates before the telephone groups and fractions their digits would make.
+    std::string out = g2pdates::datesWithCharacters(text);
+    out = TelephonesAbroad::speak(out, [](const std::vector<std::string>& groups) {
+        return "プラス" + groupsSaid(groups);
+    });
+    out = g2pregex::replaceEach(out, kGrouped, [](const std::vector<std::string>& g) {
         const std::string& written = g[1];
         std::string said;
         std::vector<std::string> groups = splitGroups(written);

@@ -20,9 +20,10 @@ struct AddressPatterns {
     // "example.com:8443/login".
     std::unique_ptr<icu::RegexPattern> hostPort = detail::compilePattern(
         uR"((?<![A-Za-z0-9._%+@/:-])(?:localhost|[0-9]{1,3}(?:\.[0-9]{1,3}){3}|[A-Za-z0-9-]+(?:\.[A-Za-z0-9-]+)*\.[A-Za-z]{2,}):[0-9]{1,5}(?:/[A-Za-z0-9._~%/?=&#+-]*)?(?![A-Za-z0-9]))");
-    // An IP address alone: "192.168.1.10".
+    // An IP address alone: "192.168.1.10"; after "+" a number dialled abroad
+    // ("+39.68.73.189").
     std::unique_ptr<icu::RegexPattern> ipAddress = detail::compilePattern(
-        uR"((?<![A-Za-z0-9.])[0-9]{1,3}(?:\.[0-9]{1,3}){3}(?![0-9]|\.[0-9]))");
+        uR"((?<![A-Za-z0-9.+])[0-9]{1,3}(?:\.[0-9]{1,3}){3}(?![0-9]|\.[0-9]))");
 };
 
 const AddressPatterns& addressPatterns() {

@@ -43,6 +43,7 @@ struct Fraction {
 // The words of one language; fractions in the order of kFractionSigns.
 struct Words {
     std::string_view version, point, colon, port, hashtag, number, at, andWord, plus, equals, one;
+    std::string_view score;  // between a game's two numbers, as the grammar reads "3:1"
     std::array<Fraction, 6> fractions;
     // Halves to tenths, one and many; index 2 is halves.
     detail::signs::Denominators denominators;
@@ -55,7 +56,7 @@ constexpr std::array<std::string_view, 4> kCurrencySigns{"\u20AC", "\u00A3", "\u
 constexpr std::array<std::string_view, 6> kFractionSigns{"\u00BD", "\u2153", "\u2154", "\u00BC", "\u00BE", "\u215B"};
 
 constexpr Words kSpanish{"versi\u00F3n", "punto", "dos puntos", "puerto", "hashtag", "n\u00FAmero", "arroba", "y",
-                         "m\u00E1s", "igual a", "un",
+                         "m\u00E1s", "igual a", "un", "a",
                          {{{"un medio", "medio"},
                            {"un tercio", "un tercio"},
                            {"dos tercios", "dos tercios"},
@@ -65,7 +66,7 @@ constexpr Words kSpanish{"versi\u00F3n", "punto", "dos puntos", "puerto", "hasht
                          detail::signs::kSpanishDenominators,
                          {"euros", "libras", "yenes", "d\u00F3lares"}};
 constexpr Words kFrench{"version", "point", "deux-points", "port", "hashtag", "num\u00E9ro", "arobase", "et", "plus",
-                        "\u00E9gale", "un",
+                        "\u00E9gale", "un", "\u00E0",
                         {{{"un demi", "demi"},
                           {"un tiers", "un tiers"},
                           {"deux tiers", "deux tiers"},
@@ -88,7 +89,7 @@ icu::UnicodeString replaced(const icu::RegexPattern& pattern, const icu::Unicode
     });
 }
 
-std::string spoken(std::string_view text, const Words& w) {
+std::string spoken(std::string_view text, const Words& w, RuvoTextNormalizer::Language language) {
     const auto& p = patterns();
     const auto& shared = detail::signs::patterns(detail::signs::Letters::any);
     // One group sign at a time, so the grammar reads each digit alone.
@@ -141,6 +142,17 @@ std::string spoken(std::string_view text, const Words& w) {
     out = replaced(*shared.ampersand, out, " " + std::string(w.andWord) + " ");
     out = replaced(*shared.plus, out, " " + std::string(w.plus) + " ");
     out = replaced(*shared.equals, out, " " + std::string(w.equals) + " ");
+    // A game's score, with a dash ("2-1", "2 - 0") or a colon that makes no
+    // clock time ("98:95"), which the grammar reads only as "3:1" or a range.
+    if (detail::signs::aboutAGame(text, language)) {
+        const auto score = [&w](const std::vector<std::string>& g) {
+            return std::optional<std::string>(g[1] + " " + std::string(w.score) + " " + g[2]);
+        };
+        out = detail::replaceMatches(*shared.colonPair, out, [&score](const std::vector<std::string>& g) {
+            return detail::signs::clockTime(g[1], g[2]) ? std::nullopt : score(g);
+        });
+        out = detail::replaceMatches(*shared.dashPair, out, score);
+    }
     return detail::toUtf8(out);
 }
 
@@ -186,7 +198,7 @@ const Words* wordsOf(RuvoTextNormalizer::Language language) {
 std::string normalize(std::string_view text, RuvoTextNormalizer::Language language, const GrammarCall& grammar) {
     const Words* words = wordsOf(language);
     if (words == nullptr) return RuvoTextNormalizer::normalize(text, language, grammar);
-    return serialsSaid(signsLeft(RuvoTextNormalizer::normalize(spoken(text, *words), language, grammar), *words), language,
+    return serialsSaid(signsLeft(RuvoTextNormalizer::normalize(spoken(text, *words, language), language, grammar), *words), language,
                        grammar);
 }
 

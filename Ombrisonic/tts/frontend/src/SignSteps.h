@@ -4,6 +4,8 @@
 // numbers, a tag's words, and the Spanish and French names of fractions'
 // denominators. Each step says them in its own words. Thread-safe.
 
+#include "ombrisonic/tts/frontend/RuvoTextNormalizer.h"
+
 #include <unicode/regex.h>
 
 #include <array>
@@ -37,9 +39,21 @@ struct Patterns {
     std::unique_ptr<icu::RegexPattern> equals;
     // "&" after a digit, or alone between spaces.
     std::unique_ptr<icu::RegexPattern> ampersand;
+    // Two numbers of up to three digits around a colon ("98:95", "3:10"), or a
+    // hyphen or en dash ("2-1", "2 – 0"), no part of a longer run of
+    // numbers; their numbers (1) and (2). In a game's sentence: its score.
+    std::unique_ptr<icu::RegexPattern> colonPair;
+    std::unique_ptr<icu::RegexPattern> dashPair;
 };
 
 const Patterns& patterns(Letters letters);
+
+// Whether the text speaks of a game (a match, a win, a final...) in the
+// language's words, where two numbers joined by a dash or a colon are a score.
+bool aboutAGame(std::string_view text, RuvoTextNormalizer::Language language);
+
+// Hours to 24 and two digits of minutes below 60: a clock time, in a game too.
+bool clockTime(const std::string& hours, const std::string& minutes);
 
 // "TalveroVoice" -> "Talvero Voice", "Day1" -> "Day 1", "my_tag" -> "my tag".
 std::string tagWords(std::string_view tag);

@@ -1,5 +1,7 @@
 #include "ombrisonic/tts/frontend/SpokenSigns.h"
 
+#include "ombrisonic/tts/frontend/TelephonesAbroad.h"
+
 #include "FrontendText.h"
 #include "SignSteps.h"
 
@@ -190,9 +192,23 @@ icu::UnicodeString apply(const icu::RegexPattern& pattern, const icu::UnicodeStr
     return detail::replaceMatches(pattern, text, rule);
 }
 
+// A telephone number dialled abroad, each digit alone for the number reader,
+// its groups apart: "+49 30 1234" -> "más 4 9, 3 0, 1 2 3 4".
+std::string internationalSaid(const std::vector<std::string>& groups, const Words& w) {
+    std::string said(leadingOf(w).positive);
+    for (std::size_t k = 0; k < groups.size(); ++k) {
+        if (k > 0) said += ",";
+        for (const char digit : groups[k]) said += " " + std::string(1, digit);
+    }
+    return said;
+}
+
 icu::UnicodeString addressesSpoken(const icu::UnicodeString& text, const Words& w) {
     const auto& shared = detail::signs::patterns(detail::signs::Letters::ascii);
-    auto out = apply(detail::bracketedIpv6PortPattern(), text, [&w](const Groups& g) {
+    const std::string abroad = TelephonesAbroad::speak(detail::toUtf8(text), [&w](const std::vector<std::string>& groups) {
+        return internationalSaid(groups, w);
+    });
+    auto out = apply(detail::bracketedIpv6PortPattern(), detail::toUnicode(abroad), [&w](const Groups& g) {
         return std::optional<std::string>(detail::signs::spelledAddress(g[1], w.colon, w.space) + between(w, w.port) + g[2]);
     });
     out = apply(detail::ipv6AddressPattern(), out,
@@ -206,8 +222,11 @@ icu::UnicodeString addressesSpoken(const icu::UnicodeString& text, const Words& 
     return out;
 }
 
-std::string spoken(std::string_view text, const Words& w) {
+std::string spoken(std::string_view text, const Words& w, RuvoTextNormalizer::Language language) {
     const auto& p = patterns();
+    // In a game's sentence two numbers around a dash, or a colon that makes
+    // no clock time ("98:95"), are its score, said as a ratio ("2比1").
+    const bool game = detail::signs::aboutAGame(text, language);
     const auto& shared = detail::signs::patterns(detail::signs::Letters::ascii);
     auto out = addressesSpoken(detail::toUnicode(text), w);
     if (&w == &kFrench) {
@@ -244,6 +263,12 @@ std::string spoken(std::string_view text, const Words& w) {
         return std::optional<std::string>(std::string(w.at) + " " + tagWords(g[1]));
     });
     out = apply(*p.ratio, out, [&w](const Groups& g) { return std::optional<std::string>(filled(w.ratio, g[1], g[2])); });
+    if (game) {
+        out = apply(*shared.colonPair, out, [&w](const Groups& g) -> std::optional<std::string> {
+            if (detail::signs::clockTime(g[1], g[2])) return std::nullopt;
+            return filled(w.ratio, g[1], g[2]);
+        });
+    }
     out = apply(*shared.plus, out, [&w](const Groups&) { return std::optional<std::string>(between(w, w.plus)); });
     out = apply(*shared.equals, out, [&w](const Groups&) { return std::optional<std::string>(between(w, w.equals)); });
     out = apply(*p.ampersand, out, [&w](const Groups& g) {
@@ -276,6 +301,9 @@ std::string spoken(std::string_view text, const Words& w) {
                                           std::string(g[2] == "ms" ? w.milliseconds : w.kelvin));
     });
     out = apply(*p.slash, out, [&w](const Groups& g) { return std::optional<std::string>(g[1] + between(w, w.slash) + g[2]); });
+    if (game) {
+        out = apply(*shared.dashPair, out, [&w](const Groups& g) { return std::optional<std::string>(filled(w.ratio, g[1], g[2])); });
+    }
     out = apply(*p.dash, out, [&w](const Groups& g) { return std::optional<std::string>(g[1] + between(w, w.to) + g[2]); });
     out = apply(*p.lettersAnd, out, [&w](const Groups& g) { return std::optional<std::string>(g[1] + between(w, w.andWord)); });
     // "大约~50": the word already there says it.
@@ -295,7 +323,7 @@ std::string spoken(std::string_view text, const Words& w) {
 
 std::string speak(std::string_view text, RuvoTextNormalizer::Language language) {
     const Words* words = wordsOf(language);
-    return words == nullptr ? std::string(text) : spoken(text, *words);
+    return words == nullptr ? std::string(text) : spoken(text, *words, language);
 }
 
 std::string speakAddresses(std::string_view text, RuvoTextNormalizer::Language language) {

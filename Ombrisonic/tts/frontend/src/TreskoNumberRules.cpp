@@ -321,8 +321,40 @@ std::optional<std::string> rewriteTwoWordMoney(std::u32string_view first, std::u
     return std::nullopt;
 }
 
+namespace {
+
+// "+49-30-1234567", "+33.6.12.34.56.78": a number dialled abroad in one word,
+// its groups apart by one kind of separator, 8 to 15 digits in all.
+std::optional<std::string> joinedAbroad(std::u32string_view word) {
+    const auto [core, trailing] = splitTrailingPunctuation(word);
+    if (core.size() < 2 || core.front() != U'+') return std::nullopt;
+    const std::u32string_view number = core.substr(1);
+    const std::size_t first = number.find_first_of(U"-.");
+    if (first == std::u32string_view::npos) return std::nullopt;
+    const char32_t separator = number[first];
+    std::string text = "plus ";
+    std::size_t digits = 0;
+    std::size_t groups = 0;
+    for (std::size_t start = 0; start <= number.size();) {
+        const std::size_t end = std::min(number.find(separator, start), number.size());
+        const std::u32string_view group = number.substr(start, end - start);
+        if (group.empty() || group.size() > 8) return std::nullopt;
+        for (const char32_t c : group) {
+            if (!isTreskoDigit(c)) return std::nullopt;
+        }
+        text += (groups++ > 0 ? ", " : "") + spellCharacters(group);
+        digits += group.size();
+        start = end + 1;
+    }
+    if (groups < 3 || digits < 8 || digits > 15) return std::nullopt;
+    return text + utf8(trailing);
+}
+
+}  // namespace
+
 std::optional<std::pair<std::string, std::size_t>> rewritePhoneGroups(const std::vector<std::u32string_view>& words,
                                                                       std::size_t i) {
+    if (auto abroad = joinedAbroad(words[i])) return std::pair{std::move(*abroad), std::size_t{1}};
     const bool plus = !words[i].empty() && words[i].front() == U'+';
     std::vector<std::u32string_view> groups;
     std::u32string_view kept;

@@ -39,7 +39,8 @@ TEST(SpokenSignsTest, SignsInTheLanguagesWords) {
         {Language::spanish, "Vimos 77 K y 4K.", "Vimos 77 kelvin y 4K."},
         {Language::french, "Il fait -3 °C et #Linux @anna", "Il fait moins 3 degrés Celsius et hashtag Linux arobase anna"},
         {Language::hindi, "\u0928\u0924\u0940\u091C\u093E 3:1", "\u0928\u0924\u0940\u091C\u093E 3 \u0905\u0928\u0941\u092A\u093E\u0924 1"},
-        {Language::spanish, "Llama al +34 91 123 45 67.", "Llama al +34 91 123 45 67."},  // a telephone number's plus
+        // A number dialled abroad: its plus said, each digit for the number words.
+        {Language::spanish, "Llama al +34 91 123 45 67.", "Llama al m\u00E1s 3 4, 9 1, 1 2 3, 4 5, 6 7."},
         {Language::english, "3:1 & 2 + 2", "3:1 & 2 + 2"},  // the English voices have their own step
     };
     for (const Row& row : rows) {

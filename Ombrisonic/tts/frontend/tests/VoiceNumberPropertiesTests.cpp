@@ -386,6 +386,31 @@ TEST(VoiceNumberProperties, EnglishTextStepsReadVersionsPartByPart) {
     }
 }
 
+// Sentences about a game with its score in Spanish and French: the text step
+// reads a score with a dash as the same score with a colon, never left as
+// written or with a bare dash.
+TEST(VoiceNumberProperties, SpanishAndFrenchTextStepsReadScoresAlike) {
+    using Voice = RuvoTextNormalizer::Language;
+    const std::pair<Voice, std::vector<std::string_view>> cases[] = {
+        {Voice::spanish, {"Ganaron # en la final.", "El partido termin\u00F3 #.", "Perdimos # ayer.", "# fue el resultado del partido."}},
+        {Voice::french, {"Ils ont gagn\u00E9 # en finale.", "Le match s'est fini #.", "Nous avons perdu # hier.", "Victoire # pour Lyon."}},
+    };
+    const unsigned long seed = tvtest::generated_numbers::seed();
+    for (const auto& [language, sentences] : cases) {
+        Random random(static_cast<Random::result_type>(seed));
+        int failures = 0;
+        for (unsigned long i = 0; i < tvtest::generated_numbers::count() && failures < 12; ++i) {
+            const auto score = tvtest::generated_numbers::scoreAsRatio(
+                random, sentences, [voice = language](const std::string& text) { return grammarStep(text, voice); });
+            std::string wrong = tvtest::generated_numbers::englishLeft(score.spoken, Digits::spoken);
+            if (wrong.empty()) wrong = score.wrong;
+            EXPECT_EQ(wrong, "") << RuvoTextNormalizer::rawValue(language) << " seed " << seed << " #" << i << ": "
+                                 << score.input << " -> " << score.spoken;
+            if (!wrong.empty()) ++failures;
+        }
+    }
+}
+
 // "K" glued to its number ("4K", "8K") is a resolution; set apart ("77 K")
 // a temperature: the text steps that say unit symbols in their language
 // (Kokoro's Mandarin and Japanese, Morvane's French, Spanish and Hindi) say
@@ -454,6 +479,88 @@ TEST(VoiceNumberProperties, FrenchTextStepsReadApostropheGroupsAsTheirNumber) {
             EXPECT_EQ(spoken, want) << "seed " << seed << " #" << i << ": " << input;
             if (spoken != want) ++failures;
         }
+    }
+}
+
+// Telephone numbers dialled abroad ("+49 30 12345678", "+44-20-7946-0018")
+// in the sentences of every voice whose text step reads them: the plus said,
+// then each digit in its order as the step says the digit alone; no digit or
+// sign left.
+TEST(VoiceNumberProperties, TextStepsSayCallsAbroadDigitByDigit) {
+    using Voice = RuvoTextNormalizer::Language;
+    struct Case {
+        const char* name;
+        std::function<std::string(std::string_view)> textStep;
+        std::vector<std::string_view> sentences;
+        Digits digits;
+        // How the step says a digit alone; Tresko's model reads a lone digit itself.
+        std::function<std::string(std::string_view)> digitStep;
+    };
+    const auto grammar = [](Voice language) {
+        return [language](std::string_view text) { return grammarStep(text, language); };
+    };
+    const Case cases[] = {
+        {"en", [](std::string_view text) { return EnglishTextNormalizer::normalize(text); },
+         {"Call # today.", "My number in Berlin is #.", "# is the office."}, Digits::spoken, nullptr},
+        {"tresko", [](std::string_view text) { return TreskoTextNormalizer::normalize(text); },
+         {"Call # today.", "My number in Berlin is #.", "# is the office."}, Digits::readByModel,
+         [](std::string_view digit) { return EnglishTextNormalizer::normalize(digit); }},
+        {"es", grammar(Voice::spanish), {"Llama al # hoy.", "Mi n\u00FAmero es el #.", "# es su n\u00FAmero."}, Digits::spoken,
+         nullptr},
+        {"fr", grammar(Voice::french), {"Appelle le # demain.", "Mon num\u00E9ro est le #.", "#, c'est son num\u00E9ro."},
+         Digits::spoken, nullptr},
+    };
+    const unsigned long seed = tvtest::generated_numbers::seed();
+    for (const Case& language : cases) {
+        const auto& digitStep = language.digitStep ? language.digitStep : language.textStep;
+        std::string digitWords[10];
+        for (int d = 0; d < 10; ++d) digitWords[d] = digitStep(std::to_string(d));
+        Random random(static_cast<Random::result_type>(seed));
+        int failures = 0;
+        for (unsigned long i = 0; i < tvtest::generated_numbers::count() && failures < 12; ++i) {
+            std::string digits;
+            const std::string input = fill(pick(random, std::span<const std::string_view>(language.sentences)),
+                                           tvtest::generated_numbers::internationalTelephone(random, &digits));
+            const std::string spoken = language.textStep(input);
+            std::string apart;
+            for (const char digit : digits) apart += (apart.empty() ? "" : " ") + digitWords[digit - '0'];
+            std::string ungrouped;
+            for (const char c : spoken) {
+                if (c != ',' && (c != ' ' || ungrouped.empty() || ungrouped.back() != ' ')) ungrouped += c;
+            }
+            std::string wrong = rawLeft(spoken, language.digits);
+            if (wrong.empty() && ungrouped.find(apart) == std::string::npos) wrong = "want " + apart;
+            EXPECT_EQ(wrong, "") << language.name << " seed " << seed << " #" << i << ": " << input << " -> " << spoken;
+            if (!wrong.empty()) ++failures;
+        }
+    }
+}
+
+// Dates of three numbers in Italian sentences ("15.03.2024", "03/15/2024",
+// "2024-03-15"): the Italian grammar reads each as it reads the same date
+// with its month's name ("15 marzo 2024"), never as digit groups or left.
+TEST(VoiceNumberProperties, ItalianGrammarReadsNumericDatesAsDates) {
+    static constexpr std::string_view kSentences[] = {"Nato il # a Roma.", "La riunione \u00E8 il #.", "# \u00E8 il giorno.",
+                                                      "Dal # tutto cambia"};
+    static constexpr std::string_view kMonths[] = {"gennaio", "febbraio", "marzo",     "aprile",  "maggio",   "giugno",
+                                                   "luglio",  "agosto",   "settembre", "ottobre", "novembre", "dicembre"};
+    const unsigned long seed = tvtest::generated_numbers::seed();
+    Random random(static_cast<Random::result_type>(seed));
+    int failures = 0;
+    for (unsigned long i = 0; i < tvtest::generated_numbers::count() && failures < 12; ++i) {
+        auto date = tvtest::generated_numbers::numericDate(random);
+        // Only dates with the year last, as Italian writes them.
+        if (date.written.find_first_of("./-") == 4) continue;
+        const std::string sentence = pick(random, kSentences);
+        const std::string input = fill(sentence, date.written);
+        const std::string spoken = ruvoGrammarCall(input, "it").value_or(input);
+        const std::string named = fill(sentence, std::to_string(date.day) + " " + std::string(kMonths[date.month - 1]) + " " +
+                                                     std::to_string(date.year));
+        const std::string asNamed = ruvoGrammarCall(named, "it").value_or(named);
+        std::string wrong = rawLeft(spoken, Digits::spoken);
+        if (wrong.empty() && spoken != asNamed) wrong = "not as " + asNamed;
+        EXPECT_EQ(wrong, "") << "seed " << seed << " #" << i << ": " << input << " -> " << spoken;
+        if (!wrong.empty()) ++failures;
     }
 }
 

@@ -418,5 +418,59 @@ TEST_F(KokoroAneManagerTest, GeneratedJapaneseNumbersLeaveNoDigitOrSign) {
     }
 }
 
+// Sentences about a game with its score, dates of three numbers and
+// telephone numbers dialled abroad, words before and after: a score with a
+// dash reads as the same score with a colon (たい), never a range; a date as
+// the same date written with 年月日, never a fraction; a number abroad digit by
+// digit after プラス, never counts. No phoneme is a digit or a sign.
+TEST_F(KokoroAneManagerTest, GeneratedJapaneseScoresDatesAndCallsAbroadReadAsWhatTheyAre) {
+    namespace gn = tvtest::generated_numbers;
+    static constexpr std::string_view kGames[] = {
+        "試合は#で勝った。", "決勝で#の勝利。", "前半を#で終えた", "#で負けた試合だった。", "スコアは#です。",
+    };
+    static constexpr std::string_view kDates[] = {"#に会った。", "締め切りは#です。", "#から始まる", "彼は#に生まれた"};
+    static constexpr std::string_view kCalls[] = {"電話は#です。", "#に電話して", "#はドイツの番号だ。", "番号#"};
+    serveJapaneseAssets();
+    auto japanese = manager(KokoroAneVariant::Case::japanese);
+    const auto said = [&japanese](const std::string& text) { return japanese->phonemizeText(text); };
+    const unsigned long seed = gn::seed();
+    gn::Random random(static_cast<gn::Random::result_type>(seed));
+    int failures = 0;
+    for (unsigned long i = 0; i < gn::count() && failures < 12; ++i) {
+        std::string input;
+        std::string wrong;
+        KokoroAneManager::Phonemized spoken;
+        if (i % 3 == 0) {
+            const auto score = gn::scoreAsRatio(random, kGames, [&said](const std::string& text) {
+                return said(text).normalizedText.value_or("");
+            });
+            input = score.input;
+            spoken = said(input);
+            wrong = score.wrong;
+        } else if (i % 3 == 1) {
+            const auto date = gn::numericDate(random);
+            const std::string sentence = gn::pick(random, kDates);
+            input = gn::fill(sentence, date.written);
+            spoken = said(input);
+            const auto inCharacters = said(gn::fill(sentence, std::to_string(date.year) + "年" + std::to_string(date.month) + "月" +
+                                                                  std::to_string(date.day) + "日"));
+            if (spoken.phonemes != inCharacters.phonemes) wrong = "not as " + inCharacters.phonemes;
+        } else {
+            std::string digits;
+            input = gn::fill(gn::pick(random, kCalls), gn::internationalTelephone(random, &digits));
+            spoken = said(input);
+            std::string ungrouped = spoken.normalizedText.value_or("");
+            for (std::size_t at = ungrouped.find("\u306E"); at != std::string::npos; at = ungrouped.find("\u306E")) {
+                ungrouped.erase(at, std::string_view("\u306E").size());
+            }
+            if (ungrouped.find("プラス" + JapaneseSpokenForms::telephoneDigits(digits)) == std::string::npos) wrong = "not digit by digit";
+        }
+        if (const std::string left = gn::rawLeft(spoken.phonemes, gn::Digits::spoken); !left.empty()) wrong = left;
+        EXPECT_EQ(wrong, "") << "seed " << seed << " #" << i << ": " << input << " -> " << spoken.normalizedText.value_or("")
+                             << " -> " << spoken.phonemes;
+        if (!wrong.empty()) ++failures;
+    }
+}
+
 }  // namespace
 }  // namespace ombrisonic

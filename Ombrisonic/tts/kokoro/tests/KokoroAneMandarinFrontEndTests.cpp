@@ -299,5 +299,58 @@ TEST_F(KokoroAneMandarinFrontEndTest, GeneratedZerosAreSaid) {
     }
 }
 
+// Sentences about a game with its score, dates of three numbers and
+// telephone numbers dialled abroad, words before and after: a score with a
+// dash reads as the same score with a colon (比), never a range; a date as the
+// same date written with 年月日, never a fraction; a number abroad digit by
+// digit after 加, never counts. Nothing is left as a digit or a sign.
+TEST_F(KokoroAneMandarinFrontEndTest, GeneratedScoresDatesAndCallsAbroadReadAsWhatTheyAre) {
+    namespace gn = tvtest::generated_numbers;
+    static constexpr std::string_view kGames[] = {
+        "他们在决赛中以#获胜。", "比赛最后#结束。", "主队#战胜了客队", "#！这场比赛太精彩了", "上半场#，我们领先。",
+    };
+    static constexpr std::string_view kDates[] = {"请在#之前交。", "会议定在#。", "#那天下了雨", "他#出生"};
+    static constexpr std::string_view kCalls[] = {"我的电话是#。", "请拨打#找我", "#是他在德国的号码", "打#吧"};
+    auto m = manager();
+    const auto said = [&m](const std::string& text) { return m->phonemizeText(text).normalizedText.value_or(""); };
+    const unsigned long seed = gn::seed();
+    gn::Random random(static_cast<gn::Random::result_type>(seed));
+    int failures = 0;
+    for (unsigned long i = 0; i < gn::count() && failures < 12; ++i) {
+        std::string input;
+        std::string spoken;
+        std::string wrong;
+        if (i % 3 == 0) {
+            auto score = gn::scoreAsRatio(random, kGames, said);
+            input = std::move(score.input);
+            spoken = std::move(score.spoken);
+            wrong = std::move(score.wrong);
+        } else if (i % 3 == 1) {
+            const auto date = gn::numericDate(random);
+            const std::string sentence = gn::pick(random, kDates);
+            input = gn::fill(sentence, date.written);
+            spoken = said(input);
+            const std::string inCharacters = said(gn::fill(sentence, std::to_string(date.year) + "年" + std::to_string(date.month) +
+                                                                         "月" + std::to_string(date.day) + "日"));
+            if (spoken != inCharacters) wrong = "not as " + inCharacters;
+        } else {
+            std::string digits;
+            input = gn::fill(gn::pick(random, kCalls), gn::internationalTelephone(random, &digits));
+            spoken = said(input);
+            std::string ungrouped;
+            for (const char c : spoken) {
+                if (c != ' ') ungrouped += c;
+            }
+            for (std::size_t at = ungrouped.find("\uFF0C"); at != std::string::npos; at = ungrouped.find("\uFF0C")) {
+                ungrouped.erase(at, std::string_view("\uFF0C").size());
+            }
+            if (ungrouped.find("加" + MandarinSpokenForms::telephoneDigits(digits)) == std::string::npos) wrong = "not digit by digit";
+        }
+        if (const std::string left = gn::rawLeft(spoken, gn::Digits::spoken); !left.empty()) wrong = left;
+        EXPECT_EQ(wrong, "") << "seed " << seed << " #" << i << ": " << input << " -> " << spoken;
+        if (!wrong.empty()) ++failures;
+    }
+}
+
 }  // namespace
 }  // namespace ombrisonic

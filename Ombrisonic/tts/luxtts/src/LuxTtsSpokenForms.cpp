@@ -2,6 +2,7 @@
 
 #include "LuxTtsPatterns.h"
 #include "ombrisonic/tts/frontend/SecondsOrDecade.h"
+#include "ombrisonic/tts/frontend/TelephonesAbroad.h"
 #include "ombrisonic/tts/luxtts/LuxTtsEnglishNormalizer.h"
 
 #include <array>
@@ -129,7 +130,12 @@ std::string telephoneNumbers(std::string_view text) {
     const std::string service = replaceMatches(*p.serviceNumber, text, [](const std::vector<std::string>& g) {
         return g[1] + digitWords(g[2]);
     });
-    const std::string zeroLed = replaceMatches(*p.zeroLedTelephone, service, [](const std::vector<std::string>& g) {
+    const std::string international = TelephonesAbroad::speak(service, [](const std::vector<std::string>& groups) {
+        std::string out = " plus";
+        for (std::size_t k = 0; k < groups.size(); ++k) out += (k > 0 ? ", " : " ") + digitWords(groups[k]);
+        return out + " ";
+    });
+    const std::string zeroLed = replaceMatches(*p.zeroLedTelephone, international, [](const std::vector<std::string>& g) {
         std::string out = " " + digitWords(g[1].empty() ? g[2] : g[1]) + ", " + digitWords(g[3]);
         if (!g[4].empty()) out += ", " + digitWords(g[4]);
         return out + " ";

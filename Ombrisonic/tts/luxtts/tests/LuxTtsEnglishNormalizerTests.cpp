@@ -246,5 +246,33 @@ TEST(LuxTtsEnglishNormalizerTest, GeneratedZeroLedRunsAreSaidDigitByDigit) {
     }
 }
 
+// Telephone numbers dialled abroad ("+49 30 12345678", "+33 6 12 34 56 78")
+// in sentences: "plus", then every digit said one by one in its order, none
+// read as a count; no digit or sign left.
+TEST(LuxTtsEnglishNormalizerTest, GeneratedCallsAbroadAreSaidDigitByDigit) {
+    namespace gn = tvtest::generated_numbers;
+    static constexpr std::string_view kTemplates[] = {
+        "Call # today.", "My number in Berlin is #.", "# is the office.", "Ring me on # after lunch.", "Dial # please.",
+    };
+    const unsigned long seed = gn::seed();
+    gn::Random random(static_cast<gn::Random::result_type>(seed));
+    int failures = 0;
+    for (unsigned long i = 0; i < gn::count() && failures < 12; ++i) {
+        std::string digits;
+        const std::string input = gn::fill(gn::pick(random, kTemplates), gn::internationalTelephone(random, &digits));
+        std::string said = "plus";
+        for (const char digit : digits) said += " " + N::numberWords(digit - '0');
+        std::string ungrouped;
+        for (const char c : prepared(input)) {
+            if (c != ',') ungrouped += c;
+        }
+        const std::string spoken = squeezed(ungrouped);
+        std::string wrong = gn::englishLeft(spoken, gn::Digits::spoken);
+        if (wrong.empty() && spoken.find(said) == std::string::npos) wrong = "want " + said;
+        EXPECT_EQ(wrong, "") << "seed " << seed << " #" << i << ": " << input << " -> " << spoken;
+        if (!wrong.empty()) ++failures;
+    }
+}
+
 }  // namespace
 }  // namespace ombrisonic

@@ -307,5 +307,66 @@ TEST(MorvaneG2PTest, SerialsLeaveNoDigit) {
     }
 }
 
+// Sentences about a game with its score and telephone numbers dialled
+// abroad, in French, Spanish and Hindi, words before and after: a score with
+// a dash reads as the same score with a colon, never a range; a number abroad
+// has its sign said and each digit apart for the number words. No listed sign
+// and no "-" between digits is left.
+TEST(MorvaneG2PTest, GeneratedScoresAndCallsAbroadReadAsWhatTheyAre) {
+    namespace gn = tvtest::generated_numbers;
+    struct Sentences {
+        Lang language;
+        std::string_view plus;
+        std::vector<std::string_view> games, calls;
+    };
+    const Sentences all[] = {
+        {Lang::french, "plus",
+         {"Ils ont gagn\u00E9 # en finale.", "Le match s'est fini #.", "Nous avons perdu # hier.", "Victoire # pour Lyon."},
+         {"Appelle le # demain.", "Mon num\u00E9ro est le #.", "#, c'est son num\u00E9ro."}},
+        {Lang::spanish, "m\u00E1s",
+         {"Ganaron # en la final.", "El partido termin\u00F3 #.", "Perdimos # ayer.", "# fue el marcador."},
+         {"Llama al # hoy.", "Mi n\u00FAmero es el #.", "# es su n\u00FAmero."}},
+        {Lang::hindi, "\u092A\u094D\u0932\u0938",
+         {"\u092D\u093E\u0930\u0924 \u0928\u0947 \u092E\u0948\u091A # \u0938\u0947 \u091C\u0940\u0924\u093E\u0964",
+          "\u091F\u0940\u092E # \u0938\u0947 \u0939\u093E\u0930 \u0917\u0908\u0964",
+          "\u092B\u093E\u0907\u0928\u0932 \u092E\u0947\u0902 \u0938\u094D\u0915\u094B\u0930 # \u0930\u0939\u093E\u0964"},
+         {"\u092E\u0947\u0930\u093E \u0928\u0902\u092C\u0930 # \u0939\u0948\u0964", "# \u092A\u0930 \u092B\u094B\u0928 \u0915\u0930\u094B\u0964"}},
+    };
+    const unsigned long seed = gn::seed();
+    for (const Sentences& sentences : all) {
+        const auto said = [&sentences](const std::string& text) {
+            return morvane_detail::utf8Of(MorvaneG2P::spokenText(text, sentences.language));
+        };
+        gn::Random random(static_cast<gn::Random::result_type>(seed));
+        int failures = 0;
+        for (unsigned long i = 0; i < gn::count() && failures < 12; ++i) {
+            std::string input;
+            std::string spoken;
+            std::string wrong;
+            if (i % 2 == 0) {
+                auto score = gn::scoreAsRatio(random, sentences.games, said);
+                input = std::move(score.input);
+                spoken = std::move(score.spoken);
+                wrong = std::move(score.wrong);
+            } else {
+                std::string digits;
+                input = gn::fill(gn::pick(random, sentences.calls), gn::internationalTelephone(random, &digits));
+                spoken = said(input);
+                std::string apart(sentences.plus);
+                for (const char c : digits) apart += std::string(" ") + c;
+                std::string ungrouped;
+                for (const char c : spoken) {
+                    if (c != ',') ungrouped += c;
+                }
+                if (ungrouped.find(apart) == std::string::npos) wrong = "not digit by digit: " + apart;
+            }
+            if (const std::string left = gn::rawLeft(spoken, gn::Digits::readByModel, gn::Joiners::spoken); !left.empty()) wrong = left;
+            EXPECT_EQ(wrong, "") << MorvaneLanguages::rawValue(sentences.language) << " seed " << seed << " #" << i << ": "
+                                 << input << " -> " << spoken;
+            if (!wrong.empty()) ++failures;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace ombrisonic

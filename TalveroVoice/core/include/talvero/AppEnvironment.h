@@ -316,8 +316,9 @@ public:
     // A recording kept where it was made, as the retry folder refused it (a
     // full disk): offered all the same, and the user told that a logout,
     // which empties that folder, loses it, with the way out; nothing when
-    // `kept` is in the retry folder (KeptUntilLogout.cpp).
-    void noteKeptInPlace(const std::filesystem::path& kept);
+    // `kept` is in the retry folder (KeptUntilLogout.cpp). `transcribed`:
+    // the note shown unsaved, which Save note keeps (no Retry is offered).
+    void noteKeptInPlace(const std::filesystem::path& kept, bool transcribed = false);
     std::filesystem::path retryFolder() const;
     // Rereads the retry folder into keptRecordings; when the target is gone,
     // the newest other recording becomes it.
@@ -364,6 +365,10 @@ public:
     // for writing again (ModelContainer::writeAgain); used, storeNotice no
     // longer says history is unsaved.
     void reopenStoreForSave();
+    // The store written again: what the start said of it goes from storeNotice.
+    void forgetUnsavedStoreNotice();
+    std::string storeToldUnsaved_;  // what the start said of a store it could not write
+    platform::Subscription storeSaves_;
     // Recordings kept in the temporary folder because the retry folder refused them.
     std::set<std::filesystem::path> keptInPlace_;
     std::string keptInPlaceNotice_;  // what storeNotice says of them, while it does
@@ -384,12 +389,15 @@ public:
     // unsaved note again (heldNote), with its words; true when one did.
     bool restoreUnsavedNote();
     // Words kept for any recording but the unsaved note's go (a note saved,
-    // discarded, deleted or let go; a partial copy a kill left).
+    // discarded, deleted or let go; a partial copy a kill left), except
+    // what was typed for a note still waiting for its transcription.
     void dropStrayNoteWords();
     // "New note": the unsaved note is let go, its recording deleted.
     void discardUnsavedNote();
     // The note taker's title and notes as the user types them: kept with the
-    // unsaved note's words (a quit, a kill or a let-go keeps them).
+    // note they are typed for, being recorded, transcribed or shown unsaved
+    // (a quit, a kill or a let-go keeps them; a kept note's retry brings
+    // them back).
     void typeNote(NoteTyping typed);
     // Another note is shown in its place: the unsaved note is stored with
     // its words, length and what was typed for it ("Untitled note" when no
@@ -709,6 +717,13 @@ private:
     bool storeLetGoNote();
     // Its words file as the note stands now (with what was typed for it).
     void writeUnsavedNoteWords();
+    // The id of the note being recorded, or transcribed before it is held.
+    std::optional<Uuid> noteInTheMaking() const;
+    // noteTyping kept with the note it is typed for: the one being recorded
+    // or transcribed, else the unsaved note.
+    void keepNoteTyping();
+    // A kept note's retry: what was typed for it comes back to the page.
+    void adoptKeptNoteTyping(const std::filesystem::path& recording);
     platform::Subscription unsavedNoteWatch_;
     // Set while a note gives lastCleaned back to the page it came from: latestCleaned keeps the note's.
     bool givingBackOwn_ = false;

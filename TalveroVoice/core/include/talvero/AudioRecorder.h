@@ -82,6 +82,8 @@ public:
     std::optional<std::filesystem::path> recentAudioFile(double seconds);
 
     bool isRecording() const;
+    // The file being recorded into; nothing while not recording.
+    std::optional<std::filesystem::path> file() const;
     std::optional<WallTime> startedAt() const;
     SpeechActivity speechActivity() const;
     float gain() const;

@@ -109,12 +109,13 @@ public:
     // True when records are written to the store file. Settles the check first.
     bool isPersistent();
     // In memory as the file could not be opened but for damage (a full disk
-    // at the start, freed since): opens it for writing as open() would, and
-    // true when it now is written (the message goes, the save observers are
-    // told). A damaged file, one whose "Delete everything" waits, and one
-    // shown read-only are left to the next start. Still refused, every save
-    // is refused with the cause found now and its way out. True at once
-    // when the store is persistent.
+    // at the start, freed since), or shown read-only (a read-only file made
+    // writable since): opens it for writing as open() would, and true when
+    // it now is written (the message goes; from memory the save observers
+    // are told). A damaged file and one whose "Delete everything" waits are
+    // left to the next start. Still refused, every save is refused with the
+    // cause found now and its way out. True at once when the store is
+    // persistent. Every write of the store's context does this first.
     bool writeAgain();
     // The file the store was asked to open; empty for inMemory().
     const std::filesystem::path& storeFile() const;

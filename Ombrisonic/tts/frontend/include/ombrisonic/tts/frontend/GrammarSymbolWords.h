@@ -2,7 +2,8 @@
 // The Spanish and French text step of a voice: the written forms the grammar
 // leaves as signs (addresses with ports, IPv6, versions, vulgar and slash
 // fractions, hashtags, @mentions, "&", sums, currency signs glued to their
-// amount) said in words before it runs, their digits left for it to read;
+// amount, a game's score with a dash or a colon that makes no clock time:
+// "2-1", "98:95") said in words before it runs, their digits left for it to read;
 // a currency sign it left after an amount it read becomes the currency's
 // name, and the digits it left glued to letters ("A4", "MP3") are read apart
 // from them. Pure; thread-safe.
