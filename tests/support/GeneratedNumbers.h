@@ -1,7 +1,7 @@
 #pragma once
 // Numbers as people write them, for the voices' property tests: with signs
 // (temperatures, currencies before and after, percentages, unit symbols,
-// ratios, addresses with ports, IPv6, handles, hashtags, versions,
+// ratios, addresses with ports, IPv6 (in brackets with a port too), handles, hashtags, versions,
 // fractions, sums, signs alone ("−41", "+616", "~50", "R&D"); for the voices
 // of other languages improper fractions and
 // units glued to their number too) and without
@@ -90,7 +90,7 @@ inline std::string loneSign(Random& random) {
 // `mark` (a German writer's is ',').
 inline std::string withSign(Random& random, char mark = '.') {
     const std::string sign = pick(random, kCurrencySigns);
-    switch (below(random, 15)) {
+    switch (below(random, 16)) {
     case 0: return (below(random, 2) == 0 ? "-" : "") + amount(random, mark) + (below(random, 2) == 0 ? "\u00B0C" : "\u00B0F");
     case 1: return amount(random, mark) + (below(random, 2) == 0 ? " " : "") + sign;
     case 2: return sign + amount(random, mark);
@@ -115,6 +115,7 @@ inline std::string withSign(Random& random, char mark = '.') {
     case 12: return std::to_string(1 + below(random, 9)) + (below(random, 2) == 0 ? " & " : "&") +
                     std::to_string(1 + below(random, 9));
     case 13: return loneSign(random);
+    case 14: return "[2001:db8::" + std::to_string(1 + below(random, 9)) + "]:" + std::to_string(1000 + below(random, 9000));
     default: {
         const int a = below(random, 10), b = below(random, 10);
         return below(random, 2) == 0 ? std::to_string(a) + "+" + std::to_string(b) + "=" + std::to_string(a + b)
@@ -165,7 +166,7 @@ inline std::string plain(Random& random) {
 // English sentences around numbers whose reading hangs on their shape or the
 // words beside them: scores of any digits with a hyphen or an en dash (spaced
 // or not, before "in", "at", "to", "on", sentence-final), versions ("3.5.17",
-// "v2.10.3"), service numbers after "call" or "dial", amounts per unit
+// "v2.10.3", builds "10.0.19045"), service numbers after "call" or "dial", amounts per unit
 // ("$2.50/hr", "$3/kg"), milliseconds and numbers glued to letters ("883ms",
 // "7B", "13B parameters", "4K", "5G", "10000000A", house numbers "12b"),
 // telephone numbers in full stops and
@@ -226,6 +227,12 @@ inline EnglishSentence englishSentence(Random& random) {
         std::string version = versionPart(random) + "." + versionPart(random);
         const bool named = below(random, 2) == 0;
         if (!named || below(random, 2) == 0) version += "." + versionPart(random);
+        // A build's long part ("10.0.19045", "6.1.7601.24500"), no year of a dotted
+        // date; said in at most the words the inverse path reads as one span.
+        if (below(random, 3) == 0) {
+            version = versionPart(random) + "." + versionPart(random) + "." + std::to_string(2100 + below(random, 97900));
+            if (!named && below(random, 2) == 0) version += "." + versionPart(random);
+        }
         return {fill(pick(random, kEnglishVersionSentences), (named ? (below(random, 4) == 0 ? "V" : "v") : "") + version), true};
     }
     case 2: return {fill(pick(random, kEnglishServiceSentences), pick(random, kServiceNumbers)), true};

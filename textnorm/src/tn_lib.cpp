@@ -108,14 +108,15 @@ std::string tn_normalize_lang(std::string_view text, std::string_view lang) {
 }
 
 std::string tn_normalize_sentence_with_max_span(std::string_view text, std::uint64_t max_span_tokens) {
-    return run_tn_sentence(tn::speak_lone_signs(text, "en"), max_span_tokens, tn::en::convert_chain());
+    return run_tn_sentence(tn::speak_signs(tn::speak_lone_signs(text, "en"), "en"), max_span_tokens,
+                           tn::en::convert_chain());
 }
 
 std::string tn_normalize_sentence_with_max_span_lang(std::string_view written, std::string_view lang,
                                                      std::uint64_t max_span_tokens) {
     if (lang.empty() || lang == "en") return tn_normalize_sentence_with_max_span(written, max_span_tokens);
-    // Signs no class reads are words first, as on the grammar path.
-    const std::string said = tn::speak_lone_signs(written, lang);
+    // Signs the classes do not read are words first, as on the grammar path.
+    const std::string said = tn::speak_signs(tn::speak_lone_signs(written, lang), lang);
     const std::string_view text = said;
     // The chain tn_convert runs for the code.
     const std::span<const tn::TnClass> chain = language_chain(lang).value_or(tn::en::convert_chain());
@@ -127,8 +128,7 @@ std::string tn_normalize_sentence_with_max_span_lang(std::string_view written, s
         return run_tn_sentence(read_glued_numbers(part_glued_addresses(places), chain), max_span_tokens, chain);
     }
     if (lang == "ja") return run_tn_sentence(read_glued_numbers(part_glued_addresses(text), chain), max_span_tokens, chain);
-    // Signs the German and Hindi classes do not read are words first, as on the grammar path.
-    return run_tn_sentence(tn::speak_signs(text, lang), max_span_tokens, chain);
+    return run_tn_sentence(text, max_span_tokens, chain);
 }
 
 std::string tn_normalize_sentence(std::string_view text) {

@@ -40,6 +40,7 @@
 #include "GeneratedNumbers.h"
 
 #include "textnorm/tn/de/date.h"
+#include "textnorm/tn/en/number_words.h"
 #include "textnorm/tn/es/date.h"
 #include "textnorm/tn/fr/date.h"
 #include "textnorm/tn/hi/date.h"
@@ -1319,6 +1320,225 @@ TEST(NumberProperties, InversePathKeepsTheZerosOfACodeInCharacters) {
             if (!ok) ++failures;
         }
         std::printf("%s: %lu codes in characters from seed %lu\n", language.code, count, seed);
+    }
+}
+
+// A version, short ("3.5.17", "v2.10"), or with a build's long part
+// ("10.0.19045", "6.1.7601", "v10.0.22631.4602"), is read part by part with
+// "point" between on both paths, never as the digits of a telephone number
+// or a date.
+TEST(NumberProperties, VersionsReadPartByPart) {
+    static constexpr std::string_view kSentences[] = {
+        "Update to # now.", "The build is # today.", "# fixed it.", "Windows # shipped in May.", "It needs #.",
+        "Since # the bug is gone.", "We run #", "Is # out yet?",
+    };
+    const unsigned long seed = first_seed();
+    const unsigned long count = sentence_count();
+    Random random(static_cast<Random::result_type>(seed));
+    unsigned long failures = 0;
+    for (unsigned long i = 0; i < count && failures < 8; ++i) {
+        const bool named = below(random, 3) == 0;
+        std::vector<int> parts;
+        if (below(random, 3) == 0) {
+            // Short: three parts, or two after a "v".
+            const int n = named && below(random, 2) == 0 ? 2 : 3;
+            for (int k = 0; k < n; ++k) parts.push_back(below(random, 3) == 0 ? below(random, 30) : below(random, 10));
+        } else {
+            // A build: a first part of one or two digits, then one long part of four or five among three or four.
+            const int n = 3 + below(random, 2);
+            const int long_at = 1 + below(random, n - 1);
+            parts.push_back(below(random, 3) == 0 ? 10 + below(random, 90) : below(random, 10));
+            for (int k = 1; k < n; ++k) {
+                const bool longer = k == long_at || (k > long_at && below(random, 2) == 0);
+                // No year of a dotted date ("5.1.2016" is a day).
+                parts.push_back(longer ? (below(random, 2) == 0 ? 2100 + below(random, 7900) : 10000 + below(random, 90000))
+                                       : below(random, 10));
+            }
+        }
+        std::string written = named ? (below(random, 4) == 0 ? "V" : "v") : "";
+        std::string said = named ? "version " : "";
+        for (std::size_t k = 0; k < parts.size(); ++k) {
+            written += (k == 0 ? "" : ".") + std::to_string(parts[k]);
+            said += (k == 0 ? "" : " point ") + textnorm::tn::en::number_to_words(parts[k]);
+        }
+        const std::string input = fill(pick(random, kSentences), written);
+        const std::string rules = take(ruvo_tn_normalize_sentence_lang(input.c_str(), "en"));
+        const std::string grammar = take(ruvo_tn_fst(input.c_str(), "en"));
+        const std::string where = "en seed " + std::to_string(seed) + " #" + std::to_string(i) + ": " + input;
+        const bool ok = rules == grammar && rules.find(said) != std::string::npos;
+        EXPECT_EQ(rules, grammar) << where;
+        EXPECT_NE(rules.find(said), std::string::npos) << where << " -> " << rules << " (want \"" << said << "\")";
+        if (!ok) ++failures;
+    }
+    std::printf("en: %lu versions from seed %lu\n", count, seed);
+}
+
+// Milliseconds after a number, spaced or glued ("100 ms", "250ms"), are
+// said as milliseconds in every language on both paths alike (the Italian
+// rule path reads as the English one), never as metres and seconds.
+TEST(NumberProperties, MillisecondsSaidInEveryLanguage) {
+    struct Language {
+        const char* code;
+        std::string_view word;
+        std::vector<std::string_view> sentences;
+        bool sameRules;
+    };
+    const Language languages[] = {
+        {"en", "millisecond", {"The reply took # today.", "Wait #.", "#", "A delay of # is fine."}, true},
+        {"de", "Millisekunden", {"Die Antwort dauerte # heute.", "Warte #.", "#", "Eine Verzögerung von # reicht."}, true},
+        {"es", "milisegundo", {"La respuesta tardó # hoy.", "Espera #.", "#", "Un retraso de # basta."}, true},
+        {"fr", "milliseconde", {"La réponse a pris # hier.", "Attends #.", "#", "Un délai de # suffit."}, true},
+        {"it", "millisecond", {"La risposta ha impiegato # oggi.", "Aspetta #.", "#", "Un ritardo di # basta."}, false},
+        {"hi", "millisecond", {"Jawab # mein aaya.", "# ruko.", "#"}, true},
+        {"zh", "毫秒", {"延迟是 # 。", "等了#。", "#", "响应时间为#左右"}, true},
+        {"ja", "ミリ秒", {"遅延は # です。", "#かかった。", "#", "応答は#でした"}, true},
+    };
+    const unsigned long seed = first_seed();
+    const unsigned long count = sentence_count();
+    for (const Language& language : languages) {
+        Random random(static_cast<Random::result_type>(seed));
+        unsigned long failures = 0;
+        for (unsigned long i = 0; i < count && failures < 5; ++i) {
+            const int amount = below(random, 4) == 0 ? 1 + below(random, 9999) : 1 + below(random, 999);
+            const std::string number = std::to_string(amount) + (below(random, 2) == 0 ? " ms" : "ms");
+            const std::string input = fill(pick_from(random, language.sentences), number);
+            const std::string rules = take(ruvo_tn_normalize_sentence_lang(input.c_str(), language.code));
+            const std::string grammar = take(ruvo_tn_fst(input.c_str(), language.code));
+            const std::string where = std::string(language.code) + " seed " + std::to_string(seed) + " #" +
+                                      std::to_string(i) + ": " + input;
+            bool ok = grammar.find(language.word) != std::string::npos && raw_left(grammar).empty();
+            EXPECT_TRUE(ok) << where << " grammar: " << grammar << " (want \"" << language.word << "\")";
+            if (language.sameRules) {
+                EXPECT_EQ(rules, grammar) << where;
+                ok &= rules == grammar;
+            }
+            if (!ok) ++failures;
+        }
+        std::printf("%s: %lu milliseconds from seed %lu\n", language.code, count, seed);
+    }
+}
+
+// An IPv4 address with its port ("192.168.0.1:8080") and an IPv6 address
+// in brackets with its port ("[2001:db8::1]:8080"), among words: both paths
+// say the port after the language's word (English "colon", as its web
+// addresses say one) and leave no digit, colon or bracket.
+TEST(NumberProperties, AddressesWithPortsSayThePort) {
+    struct Language {
+        const char* code;
+        std::string_view port;
+        std::vector<std::string_view> sentences;
+        bool sameRules;
+    };
+    const Language languages[] = {
+        {"en", "colon", {"Open # now.", "The server is at # today.", "#", "Connect to #, then wait."}, true},
+        {"de", "Port", {"Öffne # jetzt.", "Der Server läuft auf # heute.", "#", "Verbinde mit #, dann warte."}, true},
+        {"es", "puerto", {"Abre # ahora.", "El servidor está en # hoy.", "#", "Conecta a #, luego espera."}, true},
+        {"fr", "port", {"Ouvre # maintenant.", "Le serveur est sur # ce soir.", "#", "Connecte-toi à #, puis attends."}, true},
+        {"it", "porta", {"Apri # ora.", "Il server è su # oggi.", "#", "Collegati a #, poi aspetta."}, false},
+        {"hi", "port", {"Kholo # abhi.", "Server # par hai.", "#"}, true},
+        {"zh", "端口", {"打开 # 吧。", "服务器在 # 上。", "#", "请连接#，谢谢"}, true},
+        {"ja", "ポート", {"# を開く。", "サーバーは # です。", "#", "接続先は#です"}, true},
+    };
+    const unsigned long seed = first_seed();
+    const unsigned long count = sentence_count();
+    for (const Language& language : languages) {
+        Random random(static_cast<Random::result_type>(seed));
+        unsigned long failures = 0;
+        for (unsigned long i = 0; i < count && failures < 5; ++i) {
+            const std::string port = std::to_string(below(random, 3) == 0 ? 1 + below(random, 999) : 1000 + below(random, 64000));
+            std::string address;
+            if (below(random, 2) == 0) {
+                for (int k = 0; k < 4; ++k) address += (k == 0 ? "" : ".") + std::to_string(below(random, 256));
+            } else {
+                static constexpr std::string_view kHexParts[] = {"2001", "db8", "fe80", "a", "0", "1f", "ffff", "85a3"};
+                address = pick(random, kHexParts) + ":" + pick(random, kHexParts);
+                address += below(random, 2) == 0 ? "::" + std::to_string(1 + below(random, 99))
+                                                 : ":" + pick(random, kHexParts) + ":" + pick(random, kHexParts);
+            }
+            const bool ipv6 = address.find(':') != std::string::npos;
+            const std::string written = (ipv6 ? "[" + address + "]" : address) + ":" + port;
+            const std::string input = fill(pick_from(random, language.sentences), written);
+            const std::string where = std::string(language.code) + " seed " + std::to_string(seed) + " #" +
+                                      std::to_string(i) + ": " + input;
+            std::string outputs[2];
+            bool ok = true;
+            for (const bool grammar : {false, true}) {
+                const std::string out = take(grammar ? ruvo_tn_fst(input.c_str(), language.code)
+                                                     : ruvo_tn_normalize_sentence_lang(input.c_str(), language.code));
+                outputs[grammar ? 1 : 0] = out;
+                if (!grammar && !language.sameRules) continue;
+                const bool said = out.find(language.port) != std::string::npos && raw_left(out).empty() &&
+                                  out.find_first_of("[]") == std::string::npos;
+                EXPECT_TRUE(said) << where << (grammar ? " grammar: " : " rules: ") << out;
+                ok &= said;
+            }
+            if (language.sameRules) {
+                EXPECT_EQ(outputs[0], outputs[1]) << where;
+                ok &= outputs[0] == outputs[1];
+            }
+            if (!ok) ++failures;
+        }
+        std::printf("%s: %lu addresses with ports from seed %lu\n", language.code, count, seed);
+    }
+}
+
+// Thousands grouped by apostrophes ("3'000", "1'250'000", "12’500.50"),
+// where German, French and Italian writers use them: both paths read the
+// number as they read it written without them, and no apostrophe or digit
+// is left (the Italian rule path reads as the English one).
+TEST(NumberProperties, ApostropheGroupsReadAsTheirNumber) {
+    struct Language {
+        const char* code;
+        std::string_view decimalMark;
+        std::vector<std::string_view> sentences;
+        bool sameRules;
+    };
+    const Language languages[] = {
+        {"de", ",", {"Es kostet # Franken.", "Es kamen # Leute.", "#", "Wir zahlten #, dann gingen wir."}, true},
+        {"fr", ",", {"Il coûte # francs.", "Il y avait # personnes.", "#", "Nous avons payé #, puis nous sommes partis."}, true},
+        {"it", ",", {"Costa # franchi.", "Sono venute # persone.", "#", "Abbiamo pagato #, poi siamo andati."}, false},
+    };
+    const unsigned long seed = first_seed();
+    const unsigned long count = sentence_count();
+    for (const Language& language : languages) {
+        Random random(static_cast<Random::result_type>(seed));
+        unsigned long failures = 0;
+        for (unsigned long i = 0; i < count && failures < 5; ++i) {
+            const std::string mark = below(random, 3) == 0 ? "\u2019" : "'";
+            std::string grouped = std::to_string(1 + below(random, 999));
+            std::string plain = grouped;
+            const int groups = 1 + below(random, 3);
+            for (int g = 0; g < groups; ++g) {
+                const std::string three = std::to_string(1000 + below(random, 1000)).substr(1);
+                grouped += mark + three;
+                plain += three;
+            }
+            if (below(random, 4) == 0) {
+                const std::string cents = std::to_string(10 + below(random, 90));
+                grouped += "." + cents;
+                plain += std::string(language.decimalMark) + cents;
+            }
+            const std::string pattern = pick_from(random, language.sentences);
+            const std::string input = fill(pattern, grouped);
+            const std::string as_plain = fill(pattern, plain);
+            const std::string where = std::string(language.code) + " seed " + std::to_string(seed) + " #" +
+                                      std::to_string(i) + ": " + input;
+            bool ok = true;
+            for (const bool grammar : {false, true}) {
+                if (!grammar && !language.sameRules) continue;
+                const auto say = [&](const std::string& text) {
+                    return take(grammar ? ruvo_tn_fst(text.c_str(), language.code)
+                                        : ruvo_tn_normalize_sentence_lang(text.c_str(), language.code));
+                };
+                const std::string out = say(input);
+                const std::string want = say(as_plain);
+                const bool same = out == want && raw_left(out).empty() && out.find(mark) == std::string::npos;
+                EXPECT_TRUE(same) << where << (grammar ? " grammar: " : " rules: ") << out << " (want \"" << want << "\")";
+                ok &= same;
+            }
+            if (!ok) ++failures;
+        }
+        std::printf("%s: %lu apostrophe groups from seed %lu\n", language.code, count, seed);
     }
 }
 

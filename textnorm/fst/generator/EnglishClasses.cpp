@@ -41,6 +41,8 @@ constexpr float kEnFractionCost = 0.59f;
 // Between the fraction and the telephone number, as the rule path's range.
 constexpr float kEnRangeCost = 0.605f;
 constexpr float kEnTelephoneCost = 0.61f;
+// A version with a build's long part, below the telephone number of its digits.
+constexpr float kEnVersionCost = 0.607f;
 // After "phone", "call"...: digit groups are a telephone number, below the
 // thousands a cardinal reads.
 constexpr float kEnTelephoneAfterWordCost = 0.60f;
@@ -267,7 +269,29 @@ struct English {
         Fst twoOrThree = unite({&two, &three});
         Fst named = concat({&v, &twoOrThree});
         Fst versions = compact(unite({&three, &named}));
-        return uniteAll({classToken("decimal", all, kEnDecimalCost), classToken("decimal", versions, kEnDecimalCost)});
+        // "10.0.19045", "v6.1.7601", "10.0.22631.4602": a build's part of four or
+        // five digits after a first part of one or two, in three or four parts.
+        Fst upToOneMore = repeat(digitByte, 0, 1);
+        Fst shortLead = concat({&leadByte, &upToOneMore});
+        Fst firstShape = unite({&shortLead, &zeroByte});
+        Fst first = restrictInput(firstShape, plainNumber());
+        Fst threeOrFourMore = repeat(digitByte, 3, 4);
+        Fst longShape = concat({&leadByte, &threeOrFourMore});
+        Fst longPart = restrictInput(longShape, plainNumber());
+        Fst nextLong = concat({&point, &longPart});
+        Fst anyPart = unite({&part, &longPart});
+        Fst nextAny = concat({&point, &anyPart});
+        // The first long part after the first, then parts of any length.
+        Fst tailThree = concat({&nextLong, &nextAny});
+        Fst tailThreeLate = concat({&next, &nextLong});
+        Fst tailFour = concat({&nextLong, &nextAny, &nextAny});
+        Fst tailFourMid = concat({&next, &nextLong, &nextAny});
+        Fst tailFourLate = concat({&next, &next, &nextLong});
+        Fst tails = uniteAll({tailThree, tailThreeLate, tailFour, tailFourMid, tailFourLate});
+        Fst maybeV = optional(v);
+        Fst builds = compact(concat({&maybeV, &first, &tails}));
+        return uniteAll({classToken("decimal", all, kEnDecimalCost), classToken("decimal", versions, kEnDecimalCost),
+                         classToken("decimal", builds, kEnVersionCost)});
     }
 
     // Cardinal words with "and" of a plain or comma-grouped number.

@@ -18,9 +18,10 @@ struct SymbolPatterns {
         uR"((?<![A-Za-z0-9.])(?:((?:[Vv]ersion|[Rr]elease|[Uu]pdate|[Bb]uild|[Ff]irmware|[Pp]atch)\s+)[Vv]?|([Vv]))([0-9]+(?:\.[0-9]+){1,3})(?![0-9]|\.[0-9]))");
     // Three or four parts alone ("4.2.1"), each of three digits at most: no
     // decimal, no date of this form, no telephone number ("555.123.4567",
-    // "+420.302.27.192").
-    std::unique_ptr<icu::RegexPattern> bareVersion =
-        detail::compilePattern(uR"((?<![A-Za-z0-9.,+])([0-9]{1,3}(?:\.[0-9]{1,3}){2,3})(?![0-9]|\.[0-9]))");
+    // "+420.302.27.192"); or a build's part of four or five digits after a
+    // first part of one or two ("10.0.19045", "10.0.22631.4602").
+    std::unique_ptr<icu::RegexPattern> bareVersion = detail::compilePattern(
+        uR"((?<![A-Za-z0-9.,+])([0-9]{1,3}(?:\.[0-9]{1,3}){2,3}|(?=[0-9]{1,2}(?:\.[0-9]{1,5}){0,2}\.[1-9][0-9]{3})[0-9]{1,2}(?:\.[0-9]{1,5}){2,3})(?![0-9]|\.[0-9]))");
     // A colon inside a ratio ("3:1").
     std::unique_ptr<icu::RegexPattern> ratio = detail::compilePattern(uR"((?<![0-9:.])([0-9]+):([0-9]+)(?![0-9:]|\.[0-9]))");
     // A currency sign after its amount ("45 €", "12.50 $"), which the number
@@ -209,7 +210,12 @@ std::string speakJoins(std::string_view text) {
 }
 
 std::string spellIpv6Addresses(std::string_view text) {
-    const auto out = detail::replaceMatches(detail::ipv6AddressPattern(), detail::toUnicode(text), [](const std::vector<std::string>& g) {
+    // "[2001:db8::1]:8080": the port after a colon too, the brackets gone.
+    const auto unbracketed = detail::replaceMatches(detail::bracketedIpv6PortPattern(), detail::toUnicode(text),
+                                                    [](const std::vector<std::string>& g) {
+                                                        return std::optional<std::string>(g[1] + ":" + g[2]);
+                                                    });
+    const auto out = detail::replaceMatches(detail::ipv6AddressPattern(), unbracketed, [](const std::vector<std::string>& g) {
         std::string spoken;
         for (const char c : g[1]) {
             if (!spoken.empty()) spoken += ' ';

@@ -172,6 +172,12 @@ const icu::RegexPattern& ipv6AddressPattern() {
     return *compiled;
 }
 
+const icu::RegexPattern& bracketedIpv6PortPattern() {
+    static const std::unique_ptr<icu::RegexPattern> compiled = compilePattern(
+        uR"(\[((?:[0-9A-Fa-f]{1,4}|:)(?:[0-9A-Fa-f]{0,4}:){1,7}[0-9A-Fa-f]{1,4})\]:([0-9]{1,5})(?![0-9]))");
+    return *compiled;
+}
+
 std::vector<PatternMatch> findMatches(const icu::RegexPattern& pattern, const icu::UnicodeString& text) {
     std::vector<PatternMatch> matches;
     UErrorCode status = U_ZERO_ERROR;

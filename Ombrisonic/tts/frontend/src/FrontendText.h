@@ -47,6 +47,10 @@ std::unique_ptr<icu::RegexPattern> compilePattern(const char16_t* pattern, std::
 // colons at least. Compiled once; the voices spell it each their own way.
 const icu::RegexPattern& ipv6AddressPattern();
 
+// An IPv6 address in brackets (group 1) before its port (group 2):
+// "[2001:db8::1]:8080". The brackets only set the port apart.
+const icu::RegexPattern& bracketedIpv6PortPattern();
+
 // One match: its UTF-16 range and its groups (group 0 first; "" for a group that took no part).
 struct PatternMatch {
     std::int32_t start = 0;

@@ -93,7 +93,10 @@ std::string spoken(std::string_view text, const Words& w, RuvoTextNormalizer::La
     const auto& p = patterns();
     const auto& shared = detail::signs::patterns(detail::signs::Letters::any);
     // One group sign at a time, so the grammar reads each digit alone.
-    auto out = detail::replaceMatches(detail::ipv6AddressPattern(), detail::toUnicode(text), [&w](const std::vector<std::string>& g) {
+    auto out = detail::replaceMatches(detail::bracketedIpv6PortPattern(), detail::toUnicode(text), [&w](const std::vector<std::string>& g) {
+        return std::optional<std::string>(detail::signs::spelledAddress(g[1], w.colon, " ") + " " + std::string(w.port) + " " + g[2]);
+    });
+    out = detail::replaceMatches(detail::ipv6AddressPattern(), out, [&w](const std::vector<std::string>& g) {
         return std::optional<std::string>(detail::signs::spelledAddress(g[1], w.colon, " "));
     });
     out = detail::replaceMatches(*shared.hostPort, out, [&w](const std::vector<std::string>& g) {

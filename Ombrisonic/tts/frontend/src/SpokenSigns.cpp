@@ -51,9 +51,13 @@ struct Patterns {
     // "~50", and "+616" unless more groups of digits follow (a telephone number).
     std::unique_ptr<icu::RegexPattern> leadingSign = detail::compilePattern(
         uR"((?<![\p{Latin}0-9.,+\-\u2212~=/:])(?<![0-9]\s)([-\u2212~]|\+(?=[0-9]+(?:[.,][0-9]+)?(?![0-9.,]*[0-9]|[\s\-/]*[0-9(])))\s?(?=[0-9]))");
+    // Thousands grouped by apostrophes ("3'000", "1’250’000"), as French writers in Switzerland do.
+    std::unique_ptr<icu::RegexPattern> apostropheGroups =
+        detail::compilePattern(uR"((?<![0-9'\u2019])[0-9]{1,3}(?:['\u2019][0-9]{3})+(?![0-9'\u2019]))");
     std::unique_ptr<icu::RegexPattern> aboutAfterWord = detail::compilePattern(uR"((?<=[\u7EA6\u7D04])~\s?(?=[0-9]))");
+    // Kelvin only set apart from its number ("77 K"): glued, "4K" is a resolution.
     std::unique_ptr<icu::RegexPattern> unit = detail::compilePattern(
-        uR"((?<![0-9A-Za-z.,])([0-9]+(?:[.,][0-9]+)?)\s?(ms|K)(?![A-Za-z0-9]))");
+        uR"((?<![0-9A-Za-z.,])([0-9]+(?:[.,][0-9]+)?)(?:\s?(ms)|\s(K))(?![A-Za-z0-9]))");
 };
 
 const Patterns& patterns() {
@@ -204,8 +208,11 @@ icu::UnicodeString addressesSpoken(const icu::UnicodeString& text, const Words& 
     const std::string abroad = TelephonesAbroad::speak(detail::toUtf8(text), [&w](const std::vector<std::string>& groups) {
         return internationalSaid(groups, w);
     });
-    auto out = apply(detail::ipv6AddressPattern(), detail::toUnicode(abroad),
-                     [&w](const Groups& g) { return std::optional<std::string>(detail::signs::spelledAddress(g[1], w.colon, w.space)); });
+    auto out = apply(detail::bracketedIpv6PortPattern(), detail::toUnicode(abroad), [&w](const Groups& g) {
+        return std::optional<std::string>(detail::signs::spelledAddress(g[1], w.colon, w.space) + between(w, w.port) + g[2]);
+    });
+    out = apply(detail::ipv6AddressPattern(), out,
+                [&w](const Groups& g) { return std::optional<std::string>(detail::signs::spelledAddress(g[1], w.colon, w.space)); });
     out = apply(*shared.hostPort, out, [&w](const Groups& g) {
         return std::optional<std::string>(pointed(g[1], w) + between(w, w.port) + g[2]);
     });
@@ -222,6 +229,15 @@ std::string spoken(std::string_view text, const Words& w, RuvoTextNormalizer::La
     const bool game = detail::signs::aboutAGame(text, language);
     const auto& shared = detail::signs::patterns(detail::signs::Letters::ascii);
     auto out = addressesSpoken(detail::toUnicode(text), w);
+    if (&w == &kFrench) {
+        out = apply(*p.apostropheGroups, out, [](const Groups& g) {
+            std::string digits;
+            for (const char c : g[0]) {
+                if (c >= '0' && c <= '9') digits += c;
+            }
+            return std::optional<std::string>(digits);
+        });
+    }
     if (w.bareVersions) {
         out = apply(*p.bareVersion, out, [&w](const Groups& g) { return std::optional<std::string>(pointed(g[1], w)); });
     }

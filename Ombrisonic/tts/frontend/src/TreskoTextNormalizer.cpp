@@ -370,7 +370,10 @@ std::size_t latinFoldTableSize() {
 }
 
 std::string normalize(std::string_view text) {
-    auto s = detail::scalarsOf(text);
+    // "[2001:db8::1]:8080": the brackets only set the port apart; the address rules say the colons.
+    auto s = detail::scalarsOf(detail::toUtf8(detail::replaceMatches(
+        detail::bracketedIpv6PortPattern(), detail::toUnicode(text),
+        [](const std::vector<std::string>& g) { return std::optional<std::string>(g[1] + ":" + g[2]); })));
     // The minus sign reads as the hyphen before a number does.
     for (char32_t& c : s) {
         if (c == 0x2212) c = U'-';

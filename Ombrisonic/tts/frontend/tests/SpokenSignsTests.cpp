@@ -35,6 +35,8 @@ TEST(SpokenSignsTest, SignsInTheLanguagesWords) {
         {Language::spanish, "Vimos 1/4 y 3/4.", "Vimos 1 cuarto y 3 cuartos."},
         {Language::spanish, "Vimos 192.168.0.1:8080.", "Vimos 192 punto 168 punto 0 punto 1 puerto 8080."},
         {Language::french, "On a vu 2001:db8::1.", "On a vu 2 0 0 1 deux-points D B 8 deux-points deux-points 1."},
+        {Language::french, "On a vu [2001:db8::1]:8080.", "On a vu 2 0 0 1 deux-points D B 8 deux-points deux-points 1 port 8080."},
+        {Language::spanish, "Vimos 77 K y 4K.", "Vimos 77 kelvin y 4K."},
         {Language::french, "Il fait -3 °C et #Linux @anna", "Il fait moins 3 degrés Celsius et hashtag Linux arobase anna"},
         {Language::hindi, "\u0928\u0924\u0940\u091C\u093E 3:1", "\u0928\u0924\u0940\u091C\u093E 3 \u0905\u0928\u0941\u092A\u093E\u0924 1"},
         // A number dialled abroad: its plus said, each digit for the number words.

@@ -13,6 +13,7 @@
 #include "ombrisonic/tts/frontend/EnglishTextNormalizer.h"
 #include "ombrisonic/tts/frontend/GrammarSymbolWords.h"
 #include "ombrisonic/tts/frontend/RuvoTextNormalizer.h"
+#include "ombrisonic/tts/frontend/SpokenSigns.h"
 #include "ombrisonic/tts/frontend/TreskoTextNormalizer.h"
 
 #include "GeneratedNumbers.h"
@@ -339,6 +340,52 @@ TEST(VoiceNumberProperties, TextStepsSayCodesDigitByDigit) {
     }
 }
 
+// Versions, short ("3.5.17", "v2.10") or with a build's long part
+// ("10.0.19045", "v6.1.7601", "10.0.22631.4602"), in sentences: the English
+// text steps say "point" between every two parts, as a version is read,
+// never a telephone number's groups, and leave no digit they do not read.
+TEST(VoiceNumberProperties, EnglishTextStepsReadVersionsPartByPart) {
+    static constexpr std::string_view kSentences[] = {
+        "Update to # now.", "The build is # today.", "# fixed it.", "Windows # shipped in May.", "It needs #.", "We run #",
+    };
+    struct Step {
+        const char* name;
+        std::function<std::string(std::string_view)> textStep;
+        Digits digits;
+    };
+    const Step steps[] = {
+        {"English front end", [](std::string_view text) { return EnglishTextNormalizer::normalize(text); }, Digits::spoken},
+        {"Tresko", [](std::string_view text) { return TreskoTextNormalizer::normalize(text); }, Digits::readByModel},
+    };
+    const unsigned long seed = tvtest::generated_numbers::seed();
+    const unsigned long count = tvtest::generated_numbers::count();
+    for (const Step& step : steps) {
+        Random random(static_cast<Random::result_type>(seed));
+        int failures = 0;
+        for (unsigned long i = 0; i < count && failures < 12; ++i) {
+            const bool named = below(random, 3) == 0;
+            const bool build = below(random, 3) != 0;
+            const int parts = build ? 3 + below(random, 2) : (named && below(random, 2) == 0 ? 2 : 3);
+            const int longAt = 1 + below(random, parts - 1);
+            std::string version = named ? "v" : "";
+            version += std::to_string(build && below(random, 3) == 0 ? 10 + below(random, 90) : below(random, 10));
+            for (int k = 1; k < parts; ++k) {
+                const bool longer = build && (k == longAt || (k > longAt && below(random, 2) == 0));
+                // No year of a dotted date ("5.1.2016" is a day).
+                version += "." + std::to_string(longer ? 2100 + below(random, 97900) : below(random, below(random, 3) == 0 ? 30 : 10));
+            }
+            const std::string input = fill(pick(random, kSentences), version);
+            const std::string spoken = step.textStep(input);
+            std::size_t points = 0;
+            for (std::size_t at = spoken.find(" point "); at != std::string::npos; at = spoken.find(" point ", at + 1)) ++points;
+            std::string wrong = rawLeft(spoken, step.digits);
+            if (wrong.empty() && points != static_cast<std::size_t>(parts - 1)) wrong = std::to_string(points) + " points";
+            EXPECT_EQ(wrong, "") << step.name << " seed " << seed << " #" << i << ": " << input << " -> " << spoken;
+            if (!wrong.empty()) ++failures;
+        }
+    }
+}
+
 // Sentences about a game with its score in Spanish and French: the text step
 // reads a score with a dash as the same score with a colon, never left as
 // written or with a bare dash.
@@ -360,6 +407,77 @@ TEST(VoiceNumberProperties, SpanishAndFrenchTextStepsReadScoresAlike) {
             EXPECT_EQ(wrong, "") << RuvoTextNormalizer::rawValue(language) << " seed " << seed << " #" << i << ": "
                                  << score.input << " -> " << score.spoken;
             if (!wrong.empty()) ++failures;
+        }
+    }
+}
+
+// "K" glued to its number ("4K", "8K") is a resolution; set apart ("77 K")
+// a temperature: the text steps that say unit symbols in their language
+// (Kokoro's Mandarin and Japanese, Morvane's French, Spanish and Hindi) say
+// kelvin only for the second, in sentences with words before and after.
+TEST(VoiceNumberProperties, KelvinOnlyWhenSetApartFromItsNumber) {
+    using Voice = RuvoTextNormalizer::Language;
+    struct Case {
+        Voice language;
+        std::string_view kelvin;
+        std::vector<std::string_view> sentences;
+    };
+    const Case cases[] = {
+        {Voice::mandarin, "开尔文", {"这台电视是#的。", "温度是 # 。", "#", "我们看了#视频"}},
+        {Voice::japanese, "ケルビン", {"テレビは#です。", "温度は # でした。", "#", "#の動画を見た"}},
+        {Voice::spanish, "kelvin", {"La tele es # ahora.", "Llegó a # ayer.", "#", "Vimos vídeo # hoy."}},
+        {Voice::french, "kelvin", {"La télé est # ici.", "On a atteint # hier.", "#", "On a vu une vidéo # ce soir."}},
+        {Voice::hindi, "केल्विन", {"TV # hai.", "Taapmaan # tha.", "#"}},
+    };
+    const unsigned long seed = tvtest::generated_numbers::seed();
+    const unsigned long count = tvtest::generated_numbers::count();
+    for (const Case& language : cases) {
+        Random random(static_cast<Random::result_type>(seed));
+        int failures = 0;
+        for (unsigned long i = 0; i < count && failures < 12; ++i) {
+            const bool apart = below(random, 2) == 0;
+            const std::string number = below(random, 2) == 0 ? std::to_string(1 + below(random, 16)) : std::to_string(below(random, 400));
+            const std::string_view sentence =
+                language.sentences[static_cast<std::size_t>(below(random, static_cast<int>(language.sentences.size())))];
+            const std::string input = fill(sentence, number + (apart ? " K" : "K"));
+            const std::string spoken = SpokenSigns::speak(input, language.language);
+            const bool saidKelvin = spoken.find(language.kelvin) != std::string::npos;
+            EXPECT_EQ(saidKelvin, apart) << "seed " << seed << " #" << i << ": " << input << " -> " << spoken;
+            if (saidKelvin != apart) ++failures;
+        }
+    }
+}
+
+// Thousands grouped by apostrophes ("3'000", "1’250’000") in French
+// sentences: Kokoro's French text step and Morvane's French sign step say
+// them as the number written without them, and leave no apostrophe between
+// digits.
+TEST(VoiceNumberProperties, FrenchTextStepsReadApostropheGroupsAsTheirNumber) {
+    using Voice = RuvoTextNormalizer::Language;
+    const std::function<std::string(std::string_view)> steps[] = {
+        [](std::string_view text) { return grammarStep(text, Voice::french); },
+        [](std::string_view text) { return SpokenSigns::speak(text, Voice::french); },
+    };
+    const unsigned long seed = tvtest::generated_numbers::seed();
+    const unsigned long count = tvtest::generated_numbers::count();
+    for (const auto& step : steps) {
+        Random random(static_cast<Random::result_type>(seed));
+        int failures = 0;
+        for (unsigned long i = 0; i < count && failures < 12; ++i) {
+            const std::string mark = below(random, 3) == 0 ? "\u2019" : "'";
+            std::string grouped = std::to_string(1 + below(random, 999));
+            std::string plain = grouped;
+            for (int g = 1 + below(random, 3); g > 0; --g) {
+                const std::string three = std::to_string(1000 + below(random, 1000)).substr(1);
+                grouped += mark + three;
+                plain += three;
+            }
+            const std::string sentence = pick(random, kFrenchSentences);
+            const std::string input = fill(sentence, grouped);
+            const std::string spoken = step(input);
+            const std::string want = step(fill(sentence, plain));
+            EXPECT_EQ(spoken, want) << "seed " << seed << " #" << i << ": " << input;
+            if (spoken != want) ++failures;
         }
     }
 }

@@ -24,22 +24,29 @@ bool is_decimal_token(std::string_view token) {
 constexpr TokenFilter kFilter{.all = is_decimal_token};
 
 // "three point five point seventeen": a version, each part a number of up
-// to three digits; `fewest` parts to four.
+// to three digits; `fewest` parts to four. A build's part of four or five
+// digits ("ten point zero point nineteen thousand forty five") after a first
+// part below a hundred, in three or four parts, as the written side reads one.
 std::optional<std::string> version(std::string_view words, std::size_t fewest) {
     static constexpr std::string_view kPoint = " point ";
     std::string out;
     std::size_t parts = 0;
+    std::int64_t first = 0;
+    bool long_part = false;
     for (std::size_t start = 0;;) {
         const std::size_t cut = words.find(kPoint, start);
         const std::string_view part = words.substr(start, cut == std::string_view::npos ? cut : cut - start);
         const auto value = cardinal::words_to_number(part);
-        if (!value || *value < 0 || *value > 999) return std::nullopt;
+        if (!value || *value < 0 || *value > 99999) return std::nullopt;
+        if (parts == 0) first = *value;
+        long_part |= *value > 999;
         if (parts++ > 0) out += '.';
         out += to_decimal(*value);
         if (cut == std::string_view::npos) break;
         start = cut + kPoint.size();
     }
     if (parts < fewest || parts > 4) return std::nullopt;
+    if (long_part && (first > 99 || parts < 3)) return std::nullopt;
     return out;
 }
 
@@ -112,6 +119,11 @@ std::optional<std::string> parse(const SpanText& span) {
         const auto parts = version(lowered.substr(kVersion.size()), 2);
         if (!parts) return std::nullopt;
         return std::string(trimmed.substr(0, kVersion.size())) + *parts;
+    }
+    // A version's last part may end in a scale word ("... point eighty eight thousand").
+    if (const std::size_t first = lowered.find(" point ");
+        first != std::string_view::npos && lowered.find(" point ", first + 1) != std::string_view::npos) {
+        if (auto parts = version(lowered, 3)) return *parts;
     }
     for (const std::string_view scale : scale_words) {
         if (!ends_with(lowered, scale)) continue;

@@ -106,6 +106,11 @@ std::optional<std::string> read_decade(std::string_view t) {
     return read_plain_decade(t);
 }
 
+bool dotted_year(std::string_view field) {
+    const auto year = parse_u32(field);
+    return year && *year >= 1000 && *year < 2100;
+}
+
 // Three fields split at the one separator that occurs exactly twice.
 std::optional<std::array<std::string_view, 3>> numeric_fields(std::string_view t) {
     for (const char sep : {'/', '-', '.'}) {
@@ -125,6 +130,8 @@ std::optional<std::string> read_numeric(std::string_view t) {
     // Full stops between numbers make a date only with a four-digit year
     // ("25.12.2020"); "3.5.17" is a version.
     if (t[a.size()] == '.' && a.size() != 4 && c.size() != 4) return std::nullopt;
+    // Nor is "6.1.7601": a dotted date's year is one the calendar reads.
+    if (t[a.size()] == '.' && c.size() == 4 && !dotted_year(c)) return std::nullopt;
     if (const auto month = parse_month(a)) {
         const auto day = parse_day(b);
         const auto year = verbalize_year_field(c);

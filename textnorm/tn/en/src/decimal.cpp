@@ -48,29 +48,52 @@ std::optional<std::string> number(std::string_view s, bool has_scale) {
     return *words + " point " + spelled;
 }
 
-// "3.5.17", "v2.10.3": a version, each part a number of up to three digits
-// without a leading zero, said with "point" between; three parts alone (two
-// are a decimal, four an address), two or three after a "v", said "version".
+// "3.5.17", "v2.10.3", "10.0.19045": a version, each part a number without a
+// leading zero, said with "point" between. Parts of up to three digits: three
+// alone (two are a decimal, four an address), two or three after a "v", said
+// "version". A build's part of four or five digits after a first part of one
+// or two: three or four parts, with a "v" or not ("555.123.4567" is dialled).
 std::optional<std::string> version(std::string_view s) {
     const bool named = s.size() > 1 && (s.front() == 'v' || s.front() == 'V');
     if (named) s.remove_prefix(1);
     std::string out = named ? "version" : "";
     std::size_t parts = 0;
+    std::size_t first_size = 0;
+    bool long_part = false;
     for (std::size_t start = 0; start <= s.size(); ++parts) {
         const std::size_t end = std::min(s.find('.', start), s.size());
         const std::string_view part = s.substr(start, end - start);
-        if (part.empty() || part.size() > 3 || !all_ascii_digits(part) || (part.size() > 1 && part.front() == '0')) {
+        if (part.empty() || part.size() > 5 || !all_ascii_digits(part) || (part.size() > 1 && part.front() == '0')) {
             return std::nullopt;
         }
+        if (parts == 0) first_size = part.size();
+        long_part |= part.size() > 3;
         if (!out.empty()) out += parts == 0 ? " " : " point ";
         out += number_to_words(*parse_i64(part));
         start = end + 1;
+    }
+    if (long_part) {
+        if (first_size <= 2 && (parts == 3 || parts == 4)) return out;
+        return std::nullopt;
     }
     if (parts == 3 || (named && parts == 2)) return out;
     return std::nullopt;
 }
 
 }  // namespace
+
+bool is_long_version(std::string_view span) {
+    std::string_view s = text::trim(span);
+    if (s.size() > 1 && (s.front() == 'v' || s.front() == 'V')) s.remove_prefix(1);
+    if (s.empty() || s.find('.') == s.rfind('.')) return false;
+    std::size_t run = 0;
+    bool has_long_part = false;
+    for (const char c : s) {
+        run = c == '.' ? 0 : run + 1;
+        has_long_part |= run > 3;
+    }
+    return has_long_part && version(s).has_value();
+}
 
 std::optional<std::string> parse(std::string_view span) {
     const std::string_view s = text::trim(span);

@@ -2,6 +2,7 @@
 
 #include "textnorm/text_util.h"
 #include "textnorm/tn/en/date.h"
+#include "textnorm/tn/en/decimal.h"
 #include "textnorm/tn/en/number_words.h"
 #include "textnorm/tn/integer_text.h"
 #include "textnorm/tn/telephone_groups.h"
@@ -82,6 +83,8 @@ std::optional<std::string> parse(std::string_view span) {
     const std::string_view t = text::trim(span);
     if (t.empty()) return std::nullopt;
     if (auto lettered = letter_word_number(t)) return lettered;
+    // "10.0.19045" is a build, not a number to dial, unless a phone word announced it.
+    if (decimal::is_long_version(t)) return std::nullopt;
     return tn::telephone::speak_digit_groups(t, digit_words, "plus ");
 }
 

@@ -7,9 +7,11 @@
 // percentages, degrees, currency signs before or after their amount,
 // versions, vulgar and slash fractions, hashtags, @mentions, IPv4 addresses
 // with a port, IPv6 addresses, telephone numbers dialled abroad ("+49 30
-// 1234567", each digit apart), the unit symbols "ms" and "K", and in a
-// sentence about a game its score with a dash or a colon, said as a ratio
-// ("2-1" -> "2比1", not a range). The digits
+// 1234567", each digit apart), the unit symbols "ms" and "K" (kelvin when
+// set apart from its number, "77 K"; "4K" is a resolution), in a sentence
+// about a game its score with a dash or a colon, said as a ratio ("2-1" ->
+// "2比1", not a range), and in French thousands grouped by apostrophes
+// ("3'000" as 3000). The digits
 // stay for the caller's number reader, each in its place. Pure; thread-safe.
 
 #include "ombrisonic/tts/frontend/RuvoTextNormalizer.h"
