@@ -851,20 +851,34 @@ TEST(NoteTakerPageStore, SaveNoteAfterAStartOnAFullDiskIsAnswered) {
 
 namespace note_taker_page_tests {
 
+// The note taker over a retry folder made read-only, so that a note's
+// recording waits only in the temporary folder.
+class NoteTakerPageKeptUntilLogout : public ::testing::Test {
+protected:
+    NoteTakerPageKeptUntilLogout() {
+        std::filesystem::create_directories(folder);
+        ::chmod(folder.c_str(), 0500);
+    }
+    ~NoteTakerPageKeptUntilLogout() override {
+        ::chmod(folder.c_str(), 0700);
+        modes.reset();
+        page.reset();
+    }
+
+    tvtest::PageWorld world;
+    std::shared_ptr<talvero::ManualTimerScheduler> timers = std::make_shared<talvero::ManualTimerScheduler>();
+    std::unique_ptr<NoteTakerPage> page = startPage(world, timers, true);
+    const std::filesystem::path folder = world.env->retryFolder();
+    std::optional<tvtest::ModesApply> modes{std::in_place};
+};
+
 // A note transcribed and shown whose recording the retry folder refuses
 // (made read-only), so that it waits only in the temporary folder: what the
 // user is told of it names what keeps it, Save note, never a Retry the page
 // does not offer for it; the store refusing that save too (a full disk), the
 // press is answered with the same way out; both lifted, Save note keeps it
 // and nothing is said of it any more.
-TEST(NoteTakerPageStore, ATranscribedNoteKeptOnlyUntilTheLogoutIsToldWhatKeepsIt) {
-    tvtest::PageWorld world;
-    auto timers = std::make_shared<talvero::ManualTimerScheduler>();
-    auto page = startPage(world, timers, true);
-    const auto folder = world.env->retryFolder();
-    std::filesystem::create_directories(folder);
-    std::optional<tvtest::ModesApply> modes(std::in_place);
-    ::chmod(folder.c_str(), 0500);
+TEST_F(NoteTakerPageKeptUntilLogout, ATranscribedNoteIsToldWhatKeepsIt) {
     const auto recording = transcribeNote(world, "the plan is set", 4);
     ASSERT_EQ(recording.parent_path(), world.scratch.path()) << "the retry folder took it";
     ASSERT_FALSE(page->parts().transcript->isHidden());
@@ -907,14 +921,7 @@ TEST(NoteTakerPageStore, ATranscribedNoteKeptOnlyUntilTheLogoutIsToldWhatKeepsIt
 // folder, let go without being stored (the next note transcribed while the
 // disk is full): what the user is told of it says it waits for its Retry,
 // beside what keeps the note shown; that one saved, only the Retry is told.
-TEST(NoteTakerPageStore, ANoteKeptUntilTheLogoutAndLetGoIsToldAsWaitingForItsRetry) {
-    tvtest::PageWorld world;
-    auto timers = std::make_shared<talvero::ManualTimerScheduler>();
-    auto page = startPage(world, timers, true);
-    const auto folder = world.env->retryFolder();
-    std::filesystem::create_directories(folder);
-    std::optional<tvtest::ModesApply> modes(std::in_place);
-    ::chmod(folder.c_str(), 0500);
+TEST_F(NoteTakerPageKeptUntilLogout, ANoteLetGoIsToldAsWaitingForItsRetry) {
     const auto first = transcribeNote(world, "the plan is set", 4);
     ASSERT_EQ(first.parent_path(), world.scratch.path()) << "the retry folder took it";
     const auto next = world.scratch.path() / (talvero::recordingPrefix(talvero::RecordingPurpose::note) + "-" +
@@ -941,9 +948,6 @@ TEST(NoteTakerPageStore, ANoteKeptUntilTheLogoutAndLetGoIsToldAsWaitingForItsRet
         << notice;
     EXPECT_NE(notice.find("press Retry on Notes"), std::string::npos) << notice;
     ASSERT_NE(page->parts().keptBanner, nullptr) << "the note let go not offered";
-    ::chmod(folder.c_str(), 0700);
-    modes.reset();
-    page.reset();
 }
 
 // A kept note's Retry while another note is shown and not saved: the one
