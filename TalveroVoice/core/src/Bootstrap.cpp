@@ -44,7 +44,7 @@ void AppEnvironment::bootstrap() {
     // A note transcribed and not saved when the last run ended (a kill
     // among them) is shown again with its words, not offered for a
     // transcription: known before anything here drops words of no note shown.
-    restoreUnsavedNote();
+    if (!restoreUnsavedNote()) restorePageTyping();
     const RecordingRemovals removals = carryOutRecordingDeletion(true);
     if (removals.deleted > 0) {
         applog::info("dictation: deleted " + std::to_string(removals.deleted) +

@@ -54,6 +54,41 @@ std::string AppEnvironment::withoutKeptInPlaceNotice(std::string notice) const {
     return notice;
 }
 
+std::string AppEnvironment::keptInPlaceText(const std::optional<std::filesystem::path>& shown) const {
+    const std::string place =
+        " waits only in this login's temporary folder, which is emptied when you log out: it could not be kept "
+        "for later because " + keptInPlaceCause_ + ".";
+    std::string text;
+    bool waiting = false;
+    bool waitingNotes = true;  // every recording waiting is a note's
+    for (const auto& file : keptInPlace_) {
+        if (file == shown) {
+            // A note transcribed and shown is no recording waiting for a Retry: saving it is what keeps it.
+            text = "The note shown on " + keptRecordingPage(true) + " is not saved, and its recording" + place +
+                   " To keep the note, " + keptInPlaceWayOut_ + ", then press Save note.";
+        } else {
+            waiting = true;
+            waitingNotes = waitingNotes && recordingName(file).purpose == RecordingPurpose::note;
+        }
+    }
+    if (!waiting) return text;
+    // A note let go without being stored waits for its Retry as any recording does.
+    const std::string recording = std::string(waitingNotes ? "A note's recording" : "A recording") + place +
+                                  " To keep it, " + keptInPlaceWayOut_ +
+                                  "; Talvero Vurer keeps it when it starts next. Or press Retry on " +
+                                  keptRecordingPage(waitingNotes) + " to transcribe it now.";
+    return text.empty() ? recording : text + " " + recording;
+}
+
+void AppEnvironment::retellKeptInPlace() {
+    if (keptInPlace_.empty() || keptInPlaceNotice_.empty()) return;
+    const std::string text = keptInPlaceText(unsavedNote);
+    if (text == keptInPlaceNotice_) return;
+    const std::string shown = withoutKeptInPlaceNotice(storeNotice.get());
+    keptInPlaceNotice_ = text;
+    storeNotice.set(shown.empty() ? text : shown + " " + text);
+}
+
 void AppEnvironment::noteKeptInPlace(const std::filesystem::path& kept, bool transcribed) {
     if (kept.parent_path() == retryFolder()) {
         keptInPlace_.erase(kept);
@@ -61,19 +96,11 @@ void AppEnvironment::noteKeptInPlace(const std::filesystem::path& kept, bool tra
     }
     if (!keptInPlace_.insert(kept).second) return;  // told already
     const detail::ChangeRefusal why = whyNotKept(retryFolder());
-    const bool note = recordingName(kept).purpose == RecordingPurpose::note;
     applog::error("dictation: a recording could not be moved to the retry folder (" + why.cause +
                   "); it is kept in the temporary folder until the logout");
-    const std::string place =
-        " waits only in this login's temporary folder, which is emptied when you log out: it could not be kept "
-        "for later because " + why.cause + ".";
-    // A note transcribed and shown is no recording waiting for a Retry: saving it is what keeps it.
-    const std::string text =
-        transcribed ? "The note shown on " + keptRecordingPage(true) + " is not saved, and its recording" + place +
-                          " To keep the note, " + why.wayOut + ", then press Save note."
-                    : std::string(note ? "A note's recording" : "A recording") + place + " To keep it, " +
-                          why.wayOut + "; Talvero Vurer keeps it when it starts next. Or press Retry on " +
-                          keptRecordingPage(note) + " to transcribe it now.";
+    keptInPlaceCause_ = why.cause;
+    keptInPlaceWayOut_ = why.wayOut;
+    const std::string text = keptInPlaceText(transcribed ? std::optional(kept) : unsavedNote);
     // Beside what the banner already says (a store that cannot be written
     // for the same cause): whatever the folder's cause, this is told too.
     const std::string shown = withoutKeptInPlaceNotice(storeNotice.get());

@@ -59,16 +59,37 @@ std::optional<Uuid> AppEnvironment::noteInTheMaking() const {
 }
 
 void AppEnvironment::keepNoteTyping() {
+    const NoteTyping& typed = noteTyping.get();
+    const std::filesystem::path folder = retryFolder();
     // The note recorded or transcribed now has no words yet: what is typed
     // is kept under its id, so a quit or a kill offers it back with them.
     if (const auto making = noteInTheMaking()) {
-        const NoteTyping& typed = noteTyping.get();
-        if (!detail::writeNoteTyping(retryFolder(), *making, typed.title, typed.notes)) {
+        if (!detail::writeNoteTyping(folder, *making, typed.title, typed.notes)) {
             applog::error("notes: what was typed for a note being recorded could not be kept");
         }
+        detail::removePageTyping(folder);
         return;
     }
-    writeUnsavedNoteWords();
+    if (unsavedNote) {
+        writeUnsavedNoteWords();
+        detail::removePageTyping(folder);
+        return;
+    }
+    // Typed for no recording: a blank page before its recording begins, or
+    // edits of a stored note not saved again. Kept until a recording or a
+    // save takes them, so a kill loses none of it.
+    if (typed.asStored || (typed.title.empty() && typed.notes.empty() && !typed.storedNote)) {
+        detail::removePageTyping(folder);
+    } else if (!detail::writePageTyping(folder, {typed.title, typed.notes, typed.storedNote})) {
+        applog::error("notes: what was typed on Notes could not be kept");
+    }
+}
+
+void AppEnvironment::restorePageTyping() {
+    const auto typed = detail::readPageTyping(retryFolder());
+    if (!typed) return;
+    noteTyping.set({typed->title, typed->notes, typed->storedNote, false});
+    applog::info("notes: what was typed on Notes before the last run ended is shown again");
 }
 
 void AppEnvironment::adoptKeptNoteTyping(const std::filesystem::path& recording) {
@@ -79,7 +100,8 @@ void AppEnvironment::adoptKeptNoteTyping(const std::filesystem::path& recording)
     // Typed for it before the last run ended; a field left empty then keeps
     // what the page holds now.
     const NoteTyping& shown = noteTyping.get();
-    noteTyping.set({kept->title.empty() ? shown.title : kept->title, kept->notes.empty() ? shown.notes : kept->notes});
+    noteTyping.set({kept->title.empty() ? shown.title : kept->title, kept->notes.empty() ? shown.notes : kept->notes,
+                    std::nullopt, false});
 }
 
 void AppEnvironment::typeNote(NoteTyping typed) {
@@ -115,8 +137,10 @@ bool AppEnvironment::restoreUnsavedNote() {
         unsavedNoteRaw_ = words->raw;
         unsavedNoteCleaned_ = words->cleaned;
         unsavedNoteSeconds_ = words->seconds;
-        noteTyping.set({words->title, words->notes});
+        noteTyping.set({words->title, words->notes, std::nullopt, false});
         applog::info("notes: a note transcribed and not saved before the last run ended is shown again on Notes");
+        // What was typed for no recording is older than the note shown.
+        detail::removePageTyping(retryFolder());
         unsavedNoteRestored.emit();
         return true;
     }

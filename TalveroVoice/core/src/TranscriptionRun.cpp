@@ -162,6 +162,8 @@ void AppEnvironment::refreshKeptRecordings() {
         storeNotice.set(withoutKeptInPlaceNotice(storeNotice.get()));
         keptInPlaceNotice_.clear();
     }
+    // A note shown and let go since (or one kept before it gone): told as they stand.
+    retellKeptInPlace();
     std::sort(found.begin(), found.end(), std::greater<>());
     std::vector<std::filesystem::path> kept;
     for (auto& [written, path] : found) kept.push_back(std::move(path));

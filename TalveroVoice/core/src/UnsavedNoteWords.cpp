@@ -21,6 +21,7 @@ namespace {
 constexpr std::string_view kWordsPrefix = "words-";
 constexpr std::string_view kWordsExtension = ".json";
 constexpr std::string_view kKeptNotePrefix = "retry-note-";
+constexpr std::string_view kPageTypingName = "typed-note.json";
 
 bool synced(const std::filesystem::path& path, int flags) {
     const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
@@ -64,12 +65,8 @@ std::optional<std::filesystem::path> recordingOfNoteWords(const std::filesystem:
 
 namespace {
 
-bool writeWordsFile(const std::filesystem::path& file, const NoteWords& words) {
+bool writeWholeFile(const std::filesystem::path& file, const std::string& text) {
     const std::filesystem::path partial = file.parent_path() / ("." + file.filename().string() + ".partial");
-    const std::string text =
-        nlohmann::json{{"raw", words.raw},     {"cleaned", words.cleaned}, {"seconds", words.seconds},
-                       {"title", words.title}, {"notes", words.notes}}
-            .dump();
     {
         std::ofstream out(partial, std::ios::binary | std::ios::trunc);
         out << text;
@@ -92,6 +89,15 @@ bool writeWordsFile(const std::filesystem::path& file, const NoteWords& words) {
     }
     synced(file.parent_path(), O_RDONLY | O_DIRECTORY);
     return true;
+}
+
+bool writeWordsFile(const std::filesystem::path& file, const NoteWords& words) {
+    return writeWholeFile(file, nlohmann::json{{"raw", words.raw},
+                                               {"cleaned", words.cleaned},
+                                               {"seconds", words.seconds},
+                                               {"title", words.title},
+                                               {"notes", words.notes}}
+                                    .dump());
 }
 
 // Whatever the file holds, each part read on its own: typed texts may be
@@ -157,5 +163,28 @@ std::optional<NoteWords> readNoteTyping(const std::filesystem::path& folder, con
 void removeNoteWords(const std::filesystem::path& recording) {
     if (const auto file = noteWordsFile(recording)) removeFileQuietly(*file);
 }
+
+bool writePageTyping(const std::filesystem::path& folder, const PageTyping& typed) {
+    nlohmann::json json{{"title", typed.title}, {"notes", typed.notes}};
+    if (typed.storedNote) json["note"] = typed.storedNote->uuidString();
+    return makePrivateFolder(folder) && writeWholeFile(folder / kPageTypingName, json.dump());
+}
+
+std::optional<PageTyping> readPageTyping(const std::filesystem::path& folder) {
+    std::ifstream in(folder / kPageTypingName, std::ios::binary);
+    if (!in) return std::nullopt;
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto json = nlohmann::json::parse(text, nullptr, false);
+    if (!json.is_object()) return std::nullopt;
+    const auto part = [&](const char* key) {
+        const auto found = json.find(key);
+        return found != json.end() && found->is_string() ? found->get<std::string>() : std::string();
+    };
+    PageTyping typed{part("title"), part("notes"), Uuid::fromString(part("note"))};
+    if (typed.title.empty() && typed.notes.empty() && !typed.storedNote) return std::nullopt;
+    return typed;
+}
+
+void removePageTyping(const std::filesystem::path& folder) { removeFileQuietly(folder / kPageTypingName); }
 
 }  // namespace talvero::detail

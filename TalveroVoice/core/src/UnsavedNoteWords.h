@@ -51,4 +51,17 @@ bool writeNoteTyping(const std::filesystem::path& folder, const Uuid& id, const 
 // Its title and notes (in `title` and `notes`); nothing when none were typed.
 std::optional<NoteWords> readNoteTyping(const std::filesystem::path& folder, const Uuid& id);
 
+// What is typed on Notes for no recording (a blank page before its
+// recording begins, or edits of a stored note shown): one file in the retry
+// folder, "typed-note.json", with the stored note's id when it is for one.
+struct PageTyping {
+    std::string title;
+    std::string notes;
+    std::optional<Uuid> storedNote;
+};
+// False when it could not be written.
+bool writePageTyping(const std::filesystem::path& folder, const PageTyping& typed);
+std::optional<PageTyping> readPageTyping(const std::filesystem::path& folder);
+void removePageTyping(const std::filesystem::path& folder);
+
 }  // namespace talvero::detail

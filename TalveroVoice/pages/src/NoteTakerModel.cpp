@@ -86,6 +86,7 @@ NoteTakerModel::NoteTakerModel(std::shared_ptr<AppEnvironment> env, ModelContext
         }
         selectedNoteID_.reset();
         reopened_.reset();
+        storedTexts_.reset();
     }));
     keep(context_.observeSaves([this] {
         reload();
@@ -109,14 +110,38 @@ void NoteTakerModel::setNotesText(std::string notes) {
     Q_EMIT changed();
 }
 
-void NoteTakerModel::keepTyping() { env_->typeNote({title_, notesText_}); }
+void NoteTakerModel::keepTyping() {
+    // Typed for the stored note shown while its words are on the page.
+    const bool stored = storedTexts_ && selectedNoteID_ && !transcript().empty();
+    env_->typeNote({title_, notesText_, stored ? selectedNoteID_ : std::nullopt,
+                    stored && title_ == storedTexts_->title && notesText_ == storedTexts_->notes});
+}
 
 bool NoteTakerModel::adoptTyping() {
     const AppEnvironment::NoteTyping& typed = env_->noteTyping.get();
-    if (typed.title == title_ && typed.notes == notesText_) return false;
+    bool changed = false;
+    if (typed.storedNote && selectedNoteID_ != typed.storedNote) {
+        reopenTypedFor(*typed.storedNote);
+        changed = true;
+    }
+    if (typed.title == title_ && typed.notes == notesText_) return changed;
     title_ = typed.title;
     notesText_ = typed.notes;
     return true;
+}
+
+void NoteTakerModel::reopenTypedFor(const Uuid& id) {
+    ModelContext::RecordPtr record;
+    try {
+        record = context_.transcript(id);
+    } catch (const StoreError&) {
+        // Unread: the typed texts come back on a blank page.
+    }
+    if (!record) return;
+    selectedNoteID_ = id;
+    lastSaved_.reset();
+    storedTexts_ = StoredTexts{record->appName.get().value_or(""), record->notes.get().value_or("")};
+    reopened_ = Reopened{record->rawText.get(), record->text.get()};
 }
 
 bool NoteTakerModel::isRecordingNote() const {
@@ -227,11 +252,12 @@ void NoteTakerModel::startNewNote() {
     env_->discardUnsavedNote();
     notice_.reset();
     lastSaved_.reset();
+    storedTexts_.reset();
     title_.clear();
     notesText_.clear();
-    keepTyping();
     selectedNoteID_.reset();
     reopened_.reset();
+    keepTyping();
     if (showsEnvironmentNote()) {
         env_->lastRaw.set("");
         env_->lastCleaned.set("");
@@ -246,6 +272,11 @@ bool NoteTakerModel::clearTranscript() {
     // dropped; refused, it stays shown.
     if (env_->heldNote() && !letUnsavedNoteGo()) return false;
     reopened_.reset();
+    // What stays typed is the next note's, no longer edits of a stored one.
+    if (storedTexts_) {
+        storedTexts_.reset();
+        keepTyping();
+    }
     if (!showsEnvironmentNote()) return true;  // a dictation's or a file's stays on its page
     env_->lastRaw.set("");
     env_->lastCleaned.set("");
@@ -297,6 +328,7 @@ bool NoteTakerModel::storeShownNote(const std::string& next) {
 void NoteTakerModel::typeAfresh() {
     // What was typed went with the note stored: the next note starts blank.
     lastSaved_.reset();
+    storedTexts_.reset();
     title_.clear();
     notesText_.clear();
     keepTyping();
@@ -333,8 +365,10 @@ bool NoteTakerModel::saveCurrentNote() {
     if (!again) {
         selectedNoteID_ = env_->lastRecordID.get();
         lastSaved_ = Saved{raw, title_, notesText_};
+        storedTexts_ = StoredTexts{title_, notesText_};
         // Shown beside another page's transcript, it stays shown as the note now stored.
         if (held) reopened_ = Reopened{held->raw, held->cleaned};
+        keepTyping();
     }
     savedConfirmation_ = true;
     // Each save hides the label after its own delay; an earlier one may hide it sooner.
@@ -378,8 +412,9 @@ void NoteTakerModel::selectNote(const ModelContext::RecordPtr& record) {
     lastSaved_.reset();
     title_ = record->appName.get().value_or("");
     notesText_ = record->notes.get().value_or("");
-    keepTyping();
+    storedTexts_ = StoredTexts{title_, notesText_};
     reopened_ = Reopened{record->rawText.get(), record->text.get()};
+    keepTyping();
     Q_EMIT changed();
 }
 

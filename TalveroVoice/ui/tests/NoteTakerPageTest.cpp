@@ -369,6 +369,136 @@ TEST(NoteTakerPageTyping, WhatIsTypedForANoteIsKeptThroughAQuitAKillAndItsLetGo)
     }
 }
 
+// The notes of a stored note that hold `raw`.
+int storedWith(tvtest::PageWorld& world, const std::string& raw) {
+    int found = 0;
+    for (const auto& note : world.container->mainContext().transcriptsNewestFirst()) found += note->rawText.get() == raw;
+    return found;
+}
+
+// Keys typed at the end of a field, as a user carries on from what it shows.
+void typeAtEnd(QWidget* field, const QString& text, std::mt19937_64& draw) {
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_End, Qt::ControlModifier);
+    typeInto(field, text, draw);
+}
+
+// Whatever the user types on Notes for no recording survives the
+// application quit or killed after any key of it, once or more: on a blank
+// page before record is pressed it comes back on the blank page; typed as
+// edits of the note just saved, or of a stored note reopened from the list,
+// that note is shown again with the edits, and Save note stores them once
+// (pressed again, nothing more). A page left with nothing typed (New note,
+// or edits typed back to what is stored) brings nothing back.
+// TV_NOTE_TYPING_SEED and TV_NOTE_TYPING_ORDERS pick the series.
+TEST(NoteTakerPageTyping, WhatIsTypedForNoRecordingIsKeptThroughAQuitAndAKill) {
+    enum class Phase { blank, afterSave, reopened };
+    const char* const phaseNames[] = {"a blank page", "the note just saved", "a reopened note"};
+    const tvtest::SeededOrders orders("TV_NOTE_TYPING", 6);
+    for (unsigned long seed = orders.first; seed < orders.first + orders.count; ++seed) {
+        SCOPED_TRACE("TV_NOTE_TYPING_SEED=" + std::to_string(seed));
+        std::mt19937_64 draw(seed);
+        tvtest::PageWorld world;
+        auto timers = std::make_shared<talvero::ManualTimerScheduler>();
+        storeOtherNote(world);
+        auto page = startPage(world, timers, draw() % 2 == 0);
+        const Phase phase = static_cast<Phase>(draw() % 3);
+        SCOPED_TRACE(phaseNames[static_cast<int>(phase)]);
+        std::string raw;
+        if (phase == Phase::afterSave) {
+            raw = "the launch is ready " + std::to_string(seed % 1000);
+            ASSERT_FALSE(transcribeNote(world, raw, 5).empty());
+            typeInto(page->parts().title, QString::fromUtf8(kTitles[draw() % std::size(kTitles)]), draw);
+            page->parts().save->click();
+            QApplication::processEvents();
+            ASSERT_FALSE(page->parts().saved->isHidden()) << "not saved";
+        } else if (phase == Phase::reopened) {
+            raw = "the other note";
+            const auto other = std::find_if(page->parts().rows.begin(), page->parts().rows.end(),
+                                            [](const auto& row) { return row.title->text() == "Other"; });
+            ASSERT_NE(other, page->parts().rows.end());
+            other->button->click();
+            QApplication::processEvents();
+        }
+        const std::string shownText = page->parts().transcript->isHidden()
+                                          ? std::string()
+                                          : page->parts().transcript->text().toStdString();
+        const int storedBefore = raw.empty() ? 0 : storedWith(world, raw);
+
+        // Typed in pieces, the application ended after some of them.
+        const QString title = QString::fromUtf8(kTitles[draw() % std::size(kTitles)]);
+        const QString notes = QString::fromUtf8(kNotes[1 + draw() % (std::size(kNotes) - 1)]);
+        const int keys = static_cast<int>(title.size() + notes.size());
+        // A stored note's edits begin before its first end (none kept, none to keep).
+        int typed = 0;
+        const int least = phase == Phase::blank ? 0 : 1;
+        const int ends = 1 + static_cast<int>(draw() % 3);
+        for (int end = 0; end < ends; ++end) {
+            const int next = end + 1 == ends ? keys
+                                             : std::max(least, typed + static_cast<int>(draw() % (keys - typed + 1)));
+            for (; typed < next; ++typed) {
+                const bool inTitle = typed < title.size();
+                typeAtEnd(inTitle ? static_cast<QWidget*>(page->parts().title) : page->parts().notes,
+                          inTitle ? title.mid(typed, 1) : notes.mid(typed - title.size(), 1), draw);
+            }
+            const QString shownTitle = page->parts().title->text();
+            const QString shownNotes = page->parts().notes->toPlainText();
+            const bool quit = draw() % 2 == 0;
+            SCOPED_TRACE(std::string(quit ? "quit" : "killed") + " after " + std::to_string(typed) + " of " +
+                         std::to_string(keys) + " keys");
+            page.reset();
+            if (quit) {
+                world.restart(true);
+            } else {
+                world.kill();
+            }
+            page = startPage(world, timers, draw() % 2 == 0);
+            EXPECT_EQ(page->parts().title->text().toStdString(), shownTitle.toStdString()) << "its title lost";
+            EXPECT_EQ(page->parts().notes->toPlainText().toStdString(), shownNotes.toStdString()) << "its notes lost";
+            if (phase != Phase::blank) {
+                EXPECT_FALSE(page->parts().transcript->isHidden()) << "the stored note not shown with its edits";
+                EXPECT_EQ(page->parts().transcript->text().toStdString(), shownText);
+                const auto selected = std::find_if(page->parts().rows.begin(), page->parts().rows.end(),
+                                                   [](const auto& row) { return row.selected; });
+                EXPECT_NE(selected, page->parts().rows.end()) << "its row not selected";
+            }
+            if (phase == Phase::blank) EXPECT_TRUE(page->parts().transcript->isHidden());
+        }
+
+        if (phase == Phase::blank) {
+            // Nothing typed any more: nothing comes back.
+            page->parts().newNote->click();
+            page.reset();
+            world.kill();
+            page = startPage(world, timers, true);
+            EXPECT_EQ(page->parts().title->text(), "");
+            EXPECT_EQ(page->parts().notes->toPlainText(), "");
+            page.reset();
+            continue;
+        }
+        // Save note stores the edits once, and a second press nothing more.
+        const std::string title2 = page->parts().title->text().toStdString();
+        const std::string notes2 = page->parts().notes->toPlainText().trimmed().toStdString();
+        ASSERT_TRUE(page->parts().save->isEnabled());
+        page->parts().save->click();
+        page->parts().save->click();
+        QApplication::processEvents();
+        EXPECT_FALSE(page->parts().saved->isHidden());
+        EXPECT_EQ(storedWith(world, raw), storedBefore + 1) << "not stored once";
+        const auto newest = world.container->mainContext().transcriptsNewestFirst().front();
+        EXPECT_EQ(newest->rawText.get(), raw);
+        EXPECT_EQ(newest->appName.get().value_or(""), title2.empty() ? std::string("Untitled note") : title2);
+        EXPECT_EQ(newest->notes.get().value_or(""), notes2);
+        // Saved, nothing is left to keep: a kill brings no edits back.
+        page.reset();
+        world.kill();
+        page = startPage(world, timers, false);
+        EXPECT_EQ(page->parts().title->text(), "");
+        EXPECT_EQ(storedWith(world, raw), storedBefore + 1);
+        page.reset();
+    }
+}
+
 // The workers of the world's context kept busy until release(): a
 // transcription asked meanwhile waits, so the note stays in its transcribing.
 class BusyWorkers {
@@ -721,20 +851,34 @@ TEST(NoteTakerPageStore, SaveNoteAfterAStartOnAFullDiskIsAnswered) {
 
 namespace note_taker_page_tests {
 
+// The note taker over a retry folder made read-only, so that a note's
+// recording waits only in the temporary folder.
+class NoteTakerPageKeptUntilLogout : public ::testing::Test {
+protected:
+    NoteTakerPageKeptUntilLogout() {
+        std::filesystem::create_directories(folder);
+        ::chmod(folder.c_str(), 0500);
+    }
+    ~NoteTakerPageKeptUntilLogout() override {
+        ::chmod(folder.c_str(), 0700);
+        modes.reset();
+        page.reset();
+    }
+
+    tvtest::PageWorld world;
+    std::shared_ptr<talvero::ManualTimerScheduler> timers = std::make_shared<talvero::ManualTimerScheduler>();
+    std::unique_ptr<NoteTakerPage> page = startPage(world, timers, true);
+    const std::filesystem::path folder = world.env->retryFolder();
+    std::optional<tvtest::ModesApply> modes{std::in_place};
+};
+
 // A note transcribed and shown whose recording the retry folder refuses
 // (made read-only), so that it waits only in the temporary folder: what the
 // user is told of it names what keeps it, Save note, never a Retry the page
 // does not offer for it; the store refusing that save too (a full disk), the
 // press is answered with the same way out; both lifted, Save note keeps it
 // and nothing is said of it any more.
-TEST(NoteTakerPageStore, ATranscribedNoteKeptOnlyUntilTheLogoutIsToldWhatKeepsIt) {
-    tvtest::PageWorld world;
-    auto timers = std::make_shared<talvero::ManualTimerScheduler>();
-    auto page = startPage(world, timers, true);
-    const auto folder = world.env->retryFolder();
-    std::filesystem::create_directories(folder);
-    std::optional<tvtest::ModesApply> modes(std::in_place);
-    ::chmod(folder.c_str(), 0500);
+TEST_F(NoteTakerPageKeptUntilLogout, ATranscribedNoteIsToldWhatKeepsIt) {
     const auto recording = transcribeNote(world, "the plan is set", 4);
     ASSERT_EQ(recording.parent_path(), world.scratch.path()) << "the retry folder took it";
     ASSERT_FALSE(page->parts().transcript->isHidden());
@@ -771,6 +915,39 @@ TEST(NoteTakerPageStore, ATranscribedNoteKeptOnlyUntilTheLogoutIsToldWhatKeepsIt
     EXPECT_FALSE(std::filesystem::exists(recording));
     EXPECT_EQ(world.env->storeNotice.get(), "") << "still told as kept until the logout";
     page.reset();
+}
+
+// A note transcribed and shown whose recording waits only in the temporary
+// folder, let go without being stored (the next note transcribed while the
+// disk is full): what the user is told of it says it waits for its Retry,
+// beside what keeps the note shown; that one saved, only the Retry is told.
+TEST_F(NoteTakerPageKeptUntilLogout, ANoteLetGoIsToldAsWaitingForItsRetry) {
+    const auto first = transcribeNote(world, "the plan is set", 4);
+    ASSERT_EQ(first.parent_path(), world.scratch.path()) << "the retry folder took it";
+    const auto next = world.scratch.path() / (talvero::recordingPrefix(talvero::RecordingPurpose::note) + "-" +
+                                              talvero::Uuid::random().uuidString() + ".wav");
+    audiotest::writeWav(next, 16000, {audiotest::sine(220, 16000, 16000 * 4, 0.2f)});
+    {
+        tvtest::FileSizeCap full(0);
+        world.env->finishTranscription(talvero::TranscriptionOutput{"the budget is final", 0.9f, 4, 0.1, "parakeet-v3"},
+                                       false, 4, next);
+        QApplication::processEvents();
+    }
+    ASSERT_EQ(world.env->unsavedNote, next);
+    ASSERT_TRUE(std::filesystem::exists(first)) << "let go and lost";
+    std::string notice = world.env->storeNotice.get();
+    EXPECT_NE(notice.find("Save note"), std::string::npos) << "the note shown not told: " << notice;
+    EXPECT_NE(notice.find("press Retry on Notes"), std::string::npos) << "the note let go not told: " << notice;
+
+    page->parts().save->click();
+    QApplication::processEvents();
+    ASSERT_FALSE(page->parts().saved->isHidden());
+    notice = world.env->storeNotice.get();
+    EXPECT_EQ(notice.find("Save note"), std::string::npos) << "a save no note waits for: " << notice;
+    EXPECT_NE(notice.find("A note's recording waits only in this login's temporary folder"), std::string::npos)
+        << notice;
+    EXPECT_NE(notice.find("press Retry on Notes"), std::string::npos) << notice;
+    ASSERT_NE(page->parts().keptBanner, nullptr) << "the note let go not offered";
 }
 
 // A kept note's Retry while another note is shown and not saved: the one

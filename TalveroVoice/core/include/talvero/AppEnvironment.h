@@ -174,6 +174,10 @@ public:
     struct NoteTyping {
         std::string title;
         std::string notes;
+        // The stored note they are typed for (a reopened or saved one shown),
+        // and whether they are what the store holds of it (nothing to keep).
+        std::optional<Uuid> storedNote;
+        bool asStored = false;
         bool operator==(const NoteTyping&) const = default;
     };
     platform::Observable<NoteTyping> noteTyping;
@@ -372,6 +376,13 @@ public:
     // Recordings kept in the temporary folder because the retry folder refused them.
     std::set<std::filesystem::path> keptInPlace_;
     std::string keptInPlaceNotice_;  // what storeNotice says of them, while it does
+    // Why the retry folder refused the last of them, and the way out.
+    std::string keptInPlaceCause_;
+    std::string keptInPlaceWayOut_;
+    // What keptInPlaceNotice_ says as they stand, `shown` the note shown unsaved.
+    std::string keptInPlaceText(const std::optional<std::filesystem::path>& shown) const;
+    // keptInPlaceNotice_ told again as they stand now.
+    void retellKeptInPlace();
     // `notice` without keptInPlaceNotice_ at its end.
     std::string withoutKeptInPlaceNotice(std::string notice) const;
     // The unsaved note's transcript once another page's (a file's, a
@@ -724,6 +735,9 @@ private:
     void keepNoteTyping();
     // A kept note's retry: what was typed for it comes back to the page.
     void adoptKeptNoteTyping(const std::filesystem::path& recording);
+    // At the start, no unsaved note shown: what was typed for no recording
+    // (a blank page, edits of a stored note) comes back to the page.
+    void restorePageTyping();
     platform::Subscription unsavedNoteWatch_;
     // Set while a note gives lastCleaned back to the page it came from: latestCleaned keeps the note's.
     bool givingBackOwn_ = false;

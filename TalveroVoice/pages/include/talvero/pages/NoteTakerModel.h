@@ -171,6 +171,16 @@ private:
         std::string notes;
     };
     std::optional<Saved> lastSaved_;
+    // What the store holds of the title and notes of the stored note shown
+    // (reopened or just saved): typed away from it, the edits are kept
+    // through a kill until Save note stores them.
+    struct StoredTexts {
+        std::string title;
+        std::string notes;
+    };
+    std::optional<StoredTexts> storedTexts_;
+    // A start brought back edits of a stored note: it is shown again with them.
+    void reopenTypedFor(const Uuid& id);
     std::optional<std::string> refusal_;
     // What the page tells of its own last action (a note saved before the
     // next, nothing heard), until the next action or the banner's close.
