@@ -184,11 +184,15 @@ std::string spokenAddress(std::string_view address, Reading reading) {
 
 std::string speak(std::string_view text, Reading reading) {
     const auto& p = addressPatterns();
-    // IPv6 first: a URL or IP address pattern would take its last groups.
-    auto spokenUrls = detail::replaceMatches(detail::ipv6AddressPattern(), detail::toUnicode(text),
+    // IPv6 first: a URL or IP address pattern would take its last groups;
+    // one in brackets with its port is said as the address, a colon, the port.
+    auto spokenUrls = detail::replaceMatches(detail::bracketedIpv6PortPattern(), detail::toUnicode(text),
                                              [reading](const std::vector<std::string>& g) {
-                                                 return std::optional<std::string>(spokenAddress(g[1], reading));
+                                                 return std::optional<std::string>(spokenAddress(g[1] + ":" + g[2], reading));
                                              });
+    spokenUrls = detail::replaceMatches(detail::ipv6AddressPattern(), spokenUrls, [reading](const std::vector<std::string>& g) {
+        return std::optional<std::string>(spokenAddress(g[1], reading));
+    });
     spokenUrls = detail::replaceMatches(*p.url, spokenUrls, [reading](const std::vector<std::string>& g) {
             return std::optional<std::string>(urlWords(g[0], reading));
         });
