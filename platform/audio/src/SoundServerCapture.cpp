@@ -284,8 +284,7 @@ public:
                 pulse::libpulse().pa_stream_set_read_callback(stream_, nullptr, nullptr);
                 pulse::libpulse().pa_stream_set_moved_callback(stream_, nullptr, nullptr);
                 pulse::libpulse().pa_stream_set_suspended_callback(stream_, nullptr, nullptr);
-                pulse::libpulse().pa_stream_disconnect(stream_);
-                pulse::libpulse().pa_stream_unref(stream_);
+                pulse::endStream(stream_);
                 stream_ = nullptr;
             }
             tap_ = nullptr;
@@ -454,8 +453,7 @@ private:
         }
         pa.pa_stream_set_state_callback(stream, nullptr, nullptr);
         pa.pa_stream_set_read_callback(stream, nullptr, nullptr);
-        pa.pa_stream_disconnect(stream);
-        pa.pa_stream_unref(stream);
+        pulse::endStream(stream);
         return answer;
     }
 
@@ -481,8 +479,7 @@ private:
             }
         }
         pa.pa_stream_set_state_callback(stream, nullptr, nullptr);
-        pa.pa_stream_disconnect(stream);
-        pa.pa_stream_unref(stream);
+        pulse::endStream(stream);
         return link;
     }
 
