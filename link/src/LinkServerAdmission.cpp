@@ -253,14 +253,17 @@ void LinkServer::pushOut(ClientState& client) {
     // A silent one cut less than a moment after connecting may be such a
     // phone too, its hello still on its way (a phone on Wi-Fi is late);
     // one silent past it would have spoken.
-    const bool helloMayCome = !client.spoke && client.sentHelloAck && now() - client.acceptedAt < helloPatience;
-    if ((client.spoke || helloMayCome) && codeIsValid() && client.helloAckCode == codeNumber_ && !refused(client.address)) {
+    // The clock is read once: a crowd is cut by the thousand.
+    const auto current = now();
+    const bool helloMayCome = !client.spoke && client.sentHelloAck && current - client.acceptedAt < helloPatience;
+    const bool codeValid = !pairingLocked_.get() && current < codeExpiresAt_.get();
+    if ((client.spoke || helloMayCome) && codeValid && client.helloAckCode == codeNumber_ && !refused(client.address)) {
         pairingInterrupted_.set(true);
         refusalIsLatest_.set(false);
         crowded_.set(true);
-        lastCrowdedAt_ = now();
+        lastCrowdedAt_ = current;
     }
-    lastPushOutAt_ = now();
+    lastPushOutAt_ = current;
     if (crowded_.get()) crowdCheck_->arm(lastPushOutAt_ + options_.crowdQuiet);
     client.session->close();
 }
