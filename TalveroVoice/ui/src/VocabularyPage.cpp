@@ -5,6 +5,7 @@
 
 #include "ToggleSwitch.h"
 
+#include "talvero/uikit/KeyboardReach.h"
 #include "talvero/uikit/EmptyStateView.h"
 #include "talvero/uikit/Fonts.h"
 #include "talvero/uikit/Hairline.h"
@@ -52,6 +53,7 @@ QLineEdit* vocabularyField(const QString& placeholder, int horizontal, int verti
                              .arg(Palette::sunken().name(QColor::HexArgb), Palette::hairline().name(QColor::HexArgb))
                              .arg(vertical)
                              .arg(horizontal));
+    uikit::addFocusRing(field, {9}, true);
     return field;
 }
 
@@ -217,6 +219,7 @@ void VocabularyPage::build() {
     parts_.search->setFrame(false);
     parts_.search->setFont(uikit::kitFont(Typeface::body, 12));
     parts_.search->setStyleSheet("QLineEdit { background: transparent; border: none; }");
+    uikit::addFocusRing(parts_.search, {6}, true);
     searchRow->addWidget(parts_.search, 1);
     parts_.matchCount = new TextLabel("0", uikit::kitFont(Typeface::mono, 9, FontWeight::regular, 0.72),
                                       ColorRole::inkMuted);

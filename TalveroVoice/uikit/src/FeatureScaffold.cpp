@@ -3,6 +3,7 @@
 #include "talvero/uikit/Palette.h"
 
 #include <QBoxLayout>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 
@@ -25,6 +26,14 @@ FeatureScaffold::FeatureScaffold(double maxWidth, QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setWidgetResizable(true);
+    // No stop of its own: Tab goes from control to control, each brought into
+    // view, and the page keys a control leaves reach the page.
+    setFocusPolicy(Qt::NoFocus);
+    // Whatever brings the focus here (Tab from the sidebar, a page made again
+    // around it) brings it into view; a click is already where the user looks.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && isAncestorOf(now) && QGuiApplication::mouseButtons() == Qt::NoButton) ensureWidgetVisible(now);
+    });
 
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(kScaffoldSpacing);
