@@ -91,6 +91,7 @@ protected:
     }
     void focusInEvent(QFocusEvent* event) override {
         QAbstractButton::focusInEvent(event);
+        kit::noteFocusReason(this, event->reason());
         update();
     }
     void focusOutEvent(QFocusEvent* event) override {

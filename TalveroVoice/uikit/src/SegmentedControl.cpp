@@ -3,6 +3,7 @@
 #include "SegmentedControlAccessible.h"
 
 #include "talvero/uikit/Fonts.h"
+#include "talvero/uikit/KeyboardReach.h"
 #include "talvero/uikit/Palette.h"
 
 #include <QFontMetricsF>
@@ -136,6 +137,7 @@ void SegmentedControl::keyPressEvent(QKeyEvent* event) {
 
 void SegmentedControl::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
+    noteFocusReason(this, event->reason());
     update();
     // After the focus event Qt tells of the control itself: the chosen
     // segment is the one announced.
