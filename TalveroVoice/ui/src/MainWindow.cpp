@@ -11,7 +11,7 @@
 #include "talvero/ui/OnboardingView.h"
 #include "talvero/ui/SidebarView.h"
 #include "talvero/uikit/FeatureScaffold.h"
-#include "talvero/uikit/KeyboardReach.h"
+#include "talvero/uikit/KeptFocus.h"
 #include "talvero/uikit/PageHeader.h"
 #include "talvero/uikit/RetiredWidget.h"
 #include "talvero/NotificationCenter.h"
@@ -21,8 +21,6 @@
 #include "WindowFit.h"
 
 #include <QAction>
-#include <QApplication>
-#include <QPointer>
 #include <QBoxLayout>
 #include <QGuiApplication>
 #include <QMenuBar>
@@ -30,7 +28,6 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <vector>
 #include <optional>
 
 namespace talvero::ui {
@@ -41,20 +38,6 @@ namespace {
 
 constexpr QSize kPreferredSize(1200, 800);
 constexpr QSize kMinimumSize(940, 640);
-
-bool isTabStop(const QWidget* widget) {
-    return widget->isVisibleTo(widget->window()) && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus);
-}
-
-// The stops of `part`'s Tab order, in that order.
-std::vector<QWidget*> tabStops(QWidget* part) {
-    std::vector<QWidget*> stops;
-    for (QWidget* widget = part->nextInFocusChain(); widget != part && part->isAncestorOf(widget);
-         widget = widget->nextInFocusChain()) {
-        if (isTabStop(widget)) stops.push_back(widget);
-    }
-    return stops;
-}
 
 }  // namespace
 
@@ -163,26 +146,8 @@ void MainWindow::rebuildColumns() {
     std::optional<bool> showTools;
     // The focus goes to the same place of the new sidebar or page: a theme
     // chosen from the keyboard leaves the user on the swatch they pressed.
-    struct FocusPlace {
-        bool inSidebar;
-        std::size_t stop;
-        QString kind;  // the control's class and name: a stop that shows later shifts the order
-        QString name;
-        bool keyboard;
-    };
-    std::optional<FocusPlace> focusPlace;
-    if (QWidget* focus = QApplication::focusWidget()) {
-        for (QWidget* part : {static_cast<QWidget*>(sidebar_), page_}) {
-            if (!part || !part->isAncestorOf(focus)) continue;
-            const auto stops = tabStops(part);
-            const auto at = std::find(stops.begin(), stops.end(), focus);
-            if (at != stops.end()) {
-                focusPlace = FocusPlace{part == sidebar_, static_cast<std::size_t>(at - stops.begin()),
-                                        focus->metaObject()->className(), focus->accessibleName(),
-                                        kit::hasKeyboardFocus(focus)};
-            }
-        }
-    }
+    const auto sidebarFocus = kit::KeptFocus::within(sidebar_);
+    const auto pageFocus = kit::KeptFocus::within(page_);
     if (sidebar_) {
         showTools = sidebar_->model().showTools();
         columns_->removeWidget(sidebar_);
@@ -204,29 +169,8 @@ void MainWindow::rebuildColumns() {
     }
     keptPages_.clear();
     showPage();
-    if (!focusPlace) return;
-    // Once the new parts show (a widget added to a shown window shows after this turn).
-    QPointer<QWidget> part = focusPlace->inSidebar ? static_cast<QWidget*>(sidebar_) : page_;
-    QMetaObject::invokeMethod(
-        this,
-        [part, place = *focusPlace] {
-            if (!part) return;
-            const auto stops = tabStops(part);
-            if (stops.empty()) return;
-            // The same control, the nearest to its place; else whatever holds its place now.
-            QWidget* target = stops[std::min(place.stop, stops.size() - 1)];
-            std::size_t nearest = stops.size();
-            for (std::size_t i = 0; i < stops.size(); ++i) {
-                if (stops[i]->metaObject()->className() != place.kind || stops[i]->accessibleName() != place.name) {
-                    continue;
-                }
-                const auto distance = [&](std::size_t at) { return at > place.stop ? at - place.stop : place.stop - at; };
-                if (nearest == stops.size() || distance(i) < distance(nearest)) nearest = i;
-            }
-            if (nearest < stops.size()) target = stops[nearest];
-            target->setFocus(place.keyboard ? Qt::TabFocusReason : Qt::MouseFocusReason);
-        },
-        Qt::QueuedConnection);
+    if (sidebarFocus) sidebarFocus->restoreIn(sidebar_);
+    if (pageFocus) pageFocus->restoreIn(page_);
 }
 
 void MainWindow::selectionChanged() {

@@ -5,6 +5,7 @@
 
 #include "ToggleSwitch.h"
 
+#include "talvero/uikit/KeptFocus.h"
 #include "talvero/uikit/KeyboardReach.h"
 #include "talvero/uikit/EmptyStateView.h"
 #include "talvero/uikit/Fonts.h"
@@ -273,6 +274,9 @@ void VocabularyPage::refresh() {
 }
 
 void VocabularyPage::rebuildRows() {
+    // A row's switch or button pressed from the keyboard keeps the user on its row.
+    QWidget* rowsPart = rowsLayout_->parentWidget();
+    const auto keptFocus = uikit::KeptFocus::within(rowsPart);
     while (QLayoutItem* item = rowsLayout_->takeAt(0)) {
         if (QWidget* widget = item->widget()) uikit::retireWidget(widget);
         delete item;
@@ -342,6 +346,7 @@ void VocabularyPage::rebuildRows() {
         rowsLayout_->addWidget(entry);
         parts_.rows.push_back(row);
     }
+    if (keptFocus) keptFocus->restoreIn(rowsPart);
 }
 
 void VocabularyPage::tellIfRefused(const QString& title) {

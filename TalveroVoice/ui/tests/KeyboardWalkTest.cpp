@@ -16,6 +16,8 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
+#include <QSignalBlocker>
 #include <QMenu>
 #include <QPointer>
 #include <QTest>
@@ -112,8 +114,8 @@ bool drawsRing(const QImage& focused, const QImage& plain) {
            found({middle.x(), box.top()}, {0, 1}) && found({middle.x(), box.bottom()}, {0, -1});
 }
 
-// Closes whatever a press opened over the view (a dialog, a menu) while the
-// press and its events run, as a user dismissing it would.
+// Closes whatever a press opened over the view (a dialog, a menu) with
+// Escape while the press and its events run, as a user dismissing it would.
 class Dismisser : public QObject {
 public:
     Dismisser() {
@@ -122,13 +124,12 @@ public:
         timer_.start();
     }
     void dismiss() {
-        if (QWidget* popup = QApplication::activePopupWidget()) {
-            popup->close();
+        for (QWidget* open : {QApplication::activePopupWidget(), QApplication::activeModalWidget()}) {
+            if (open == nullptr) continue;
+            QTest::keyClick(open, Qt::Key_Escape);
+            if (open->isVisible()) open->close();
             ++dismissed;
-        }
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            modal->close();
-            ++dismissed;
+            return;
         }
     }
     int dismissed = 0;
@@ -145,6 +146,17 @@ QWidget* partOf(QWidget& view, QWidget* stop) {
         return window->page();
     }
     return &view;
+}
+
+// The controls whose action a preview runs as the application would: going
+// to a section, choices, switches, menus. The others' actions need the
+// running application (a recorder, an engine, the desktop).
+bool actsInAPreview(QAbstractButton* button) {
+    for (const char* kind : {"talvero::ui::SidebarRow", "talvero::ui::ThemeSwatchButton", "talvero::ui::ToggleSwitch",
+                             "talvero::ui::StyleModeCard", "talvero::ui::SettingsChoiceMenu", "QToolButton"}) {
+        if (button->inherits(kind)) return true;
+    }
+    return false;
 }
 
 bool isTabStop(QWidget* widget) {
@@ -208,7 +220,10 @@ TEST(KeyboardWalkTest, EveryButtonOfEveryViewIsPressedByEnterAndSpaceAndTheFocus
             if (!shown.active) continue;
             const auto order = tabOrder(*shown.view);
             for (std::size_t i = 0; i < order.size(); ++i) {
-                if (qobject_cast<QAbstractButton*>(order[i].data())) buttons.push_back(i);
+                // A preview has no recorder: the record buttons' keys are the dictation tests'.
+                if (qobject_cast<QAbstractButton*>(order[i].data()) && !order[i]->inherits("talvero::ui::RecordButton")) {
+                    buttons.push_back(i);
+                }
             }
         }
         if (!all) {
@@ -230,9 +245,21 @@ TEST(KeyboardWalkTest, EveryButtonOfEveryViewIsPressedByEnterAndSpaceAndTheFocus
                 QWidget* part = partOf(*shown.view, button);
                 const bool inSidebar = part != shown.view.get() && part != nullptr &&
                                        qobject_cast<ui::SidebarView*>(part) != nullptr;
+                ++presses;
+                if (!actsInAPreview(button)) {
+                    // Its action needs the running application: the key is
+                    // seen to press it, with its signals held back.
+                    const QSignalBlocker held(button);
+                    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, key == Qt::Key_Space ? " " : "\r");
+                    QApplication::sendEvent(button, &down);
+                    const bool pressed = down.isAccepted() && (key == Qt::Key_Return || button->isDown());
+                    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, key == Qt::Key_Space ? " " : "\r");
+                    QApplication::sendEvent(button, &up);
+                    if (!pressed) faults << where + ": not pressed";
+                    continue;
+                }
                 int clicks = 0;
                 QObject::connect(button, &QAbstractButton::clicked, [&clicks] { ++clicks; });
-                ++presses;
                 int opened = 0;  // a menu button's press opens its menu
                 {
                     Dismisser dismisser;
