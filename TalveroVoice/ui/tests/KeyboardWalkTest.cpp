@@ -275,7 +275,9 @@ TEST(KeyboardWalkTest, EveryButtonOfEveryViewIsPressedByEnterAndSpaceAndTheFocus
                     faults << where + ": pressed " + QString::number(clicks) + " times";
                     continue;
                 }
-                QWidget* focus = QApplication::focusWidget();
+                // The window's focus (a menu just closed may leave no window
+                // active here, where no window manager gives it back).
+                QWidget* focus = shown.view->window()->focusWidget();
                 if (focus == nullptr || focus->window() != shown.view->window() || !isTabStop(focus)) {
                     faults << where + ": the focus went " +
                                   (focus == nullptr ? QString("nowhere") : "to " + describe(focus));

@@ -45,6 +45,17 @@ public:
     RingFrame(QWidget* control, FocusRingShape shape) : QFocusFrame(control), shape_(shape) { setStyle(ringStyle()); }
 
 protected:
+    // A control focused while out of view (then scrolled into it) had its
+    // frame hidden: shown once it is in view.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const bool taken = QFocusFrame::eventFilter(watched, event);
+        if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && widget() && isHidden() &&
+            widget()->isVisible() && parentWidget() && parentWidget()->rect().intersects(geometry())) {
+            raise();
+            show();
+        }
+        return taken;
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
