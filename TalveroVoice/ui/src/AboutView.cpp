@@ -82,7 +82,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        if (!hasFocus()) return;
+        if (!kit::hasKeyboardFocus(this)) return;
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(kit::Palette::signalText(), 1.5));

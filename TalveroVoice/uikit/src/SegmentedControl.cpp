@@ -100,8 +100,9 @@ void SegmentedControl::paintEvent(QPaintEvent*) {
         painter.setPen(chosen ? Palette::ink() : Palette::inkSoft());
         painter.drawText(segment, Qt::AlignCenter, labels_.at(i));
     }
-    // The focus is the chosen segment's: its ring is drawn around it.
-    if (hasFocus() && current_ >= 0) {
+    // The focus is the chosen segment's: its ring is drawn around it while
+    // the keyboard holds it (a window opening on it, or a click, draws none).
+    if (hasKeyboardFocus(this) && current_ >= 0) {
         const double radius = kTrackRadius - kTrackInset;
         painter.setPen(QPen(Palette::signalText(), 1.5));
         painter.setBrush(Qt::NoBrush);
