@@ -182,7 +182,7 @@ void HistoryPage::build() {
     auto* rows = new HistoryRowModel([this](const pages::HistoryEntry& entry) { return model_->record(entry); }, this);
     p.list = new HistoryListView;
     p.list->setAccessibleName("Transcripts");
-    uikit::addFocusRing(p.list, {8, QMarginsF(2, 2, 2, 2)});
+    uikit::addFocusRing(p.list, {8});
     p.list->setModel(rows);
     p.list->setItemDelegate(new HistoryRowDelegate(services_.dates, rows, p.list));
     p.list->setFrameShape(QFrame::NoFrame);
