@@ -58,7 +58,9 @@ struct ShownView {
         view->show();
         view->activateWindow();
         active = QTest::qWaitForWindowActive(view.get());
-        QApplication::processEvents();
+        // A layout that changes direction on a resize settles over a few turns,
+        // as the screenshots let it.
+        for (int turn = 0; turn < 4; ++turn) QApplication::processEvents();
     }
 };
 

@@ -10,11 +10,14 @@
 #include <QPointer>
 #include <QProxyStyle>
 
+#include <algorithm>
+
 namespace talvero::uikit {
 
 namespace {
 
 constexpr double kRingWidth = 2;
+constexpr double kHaloWidth = 1;
 // The frame reaches this far outside the control: room for the ring.
 constexpr int kRingRoom = 3;
 constexpr const char* kKeyboardFocusProperty = "talveroKeyboardFocus";
@@ -67,7 +70,19 @@ protected:
                                   .adjusted(kRingRoom, kRingRoom, -kRingRoom, -kRingRoom)
                                   .marginsRemoved(shape_.inset)
                                   .adjusted(-half, -half, half, half);
-        painter.drawRoundedRect(around, shape_.radius + half, shape_.radius + half);
+        // A control against the edge of what shows (a window's, a scroll
+        // area's) has its ring drawn inside there instead of cut off.
+        const QRectF shown = QRectF(QRect(mapFromParent(QPoint()), parentWidget()->size()) & rect())
+                                 .adjusted(half, half, -half, -half);
+        const QRectF ring = around.intersected(shown);
+        if (ring.width() < 4 || ring.height() < 4) return;
+        painter.drawRoundedRect(ring, shape_.radius + half, shape_.radius + half);
+        // A line of the page's colour just inside keeps the ring apart from a
+        // fill as light as it (a scroll bar in the dark theme).
+        const double edge = half + kHaloWidth / 2;
+        painter.setPen(QPen(Palette::canvas(), kHaloWidth));
+        painter.drawRoundedRect(ring.adjusted(edge, edge, -edge, -edge), std::max(0.0, shape_.radius + half - edge),
+                                std::max(0.0, shape_.radius + half - edge));
     }
 
 private:
