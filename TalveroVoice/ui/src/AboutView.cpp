@@ -1,6 +1,7 @@
 #include "talvero/ui/AboutView.h"
 
 #include "talvero/pages/AboutModel.h"
+#include "talvero/uikit/KeyboardReach.h"
 #include "talvero/uikit/FeatureScaffold.h"
 #include "talvero/uikit/Fonts.h"
 #include "talvero/uikit/Hairline.h"
@@ -62,23 +63,6 @@ protected:
 // Between a link's labels and the ring drawn around them while it has the focus.
 constexpr int kLinkRingRoom = 3;
 
-// A link is pressed from the keyboard with Enter as with Space (a button
-// alone takes only Space).
-class EnterPresses final : public QObject {
-public:
-    explicit EnterPresses(QAbstractButton* button) : QObject(button) { button->installEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::KeyPress) return false;
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
-        auto* button = static_cast<QAbstractButton*>(watched);
-        if (button->isEnabled()) button->click();
-        return true;
-    }
-};
-
 // Labels that run `action` on a click: a button to a screen reader, named
 // by `name`, its labels drawing it. A stop of the Tab order, its ring drawn
 // around it while it has the focus.
@@ -87,7 +71,7 @@ public:
     AboutClickable(const QString& name, std::function<void()> action) : action_(std::move(action)) {
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
-        new EnterPresses(this);
+        kit::pressWithEnter(this);  // a link takes Enter as Space
         setAccessibleName(name);
         // Its labels keep their own colours: a button's background role would
         // have them draw in its text role.
@@ -98,7 +82,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        if (!hasFocus()) return;
+        if (!kit::hasKeyboardFocus(this)) return;
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(kit::Palette::signalText(), 1.5));
@@ -107,6 +91,7 @@ protected:
     }
     void focusInEvent(QFocusEvent* event) override {
         QAbstractButton::focusInEvent(event);
+        kit::noteFocusReason(this, event->reason());
         update();
     }
     void focusOutEvent(QFocusEvent* event) override {
@@ -171,6 +156,9 @@ LicenseSheet::LicenseSheet(QWidget* parent) : QDialog(parent) {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // A stop of the Tab order: the keyboard scrolls the texts.
+    scroll->setAccessibleName("Licenses");
+    kit::addFocusRing(scroll, {6, QMarginsF(3, 3, 3, 3)});
     auto* content = new QWidget;
     auto* list = new QVBoxLayout(content);
     list->setContentsMargins(24, 24, 24, 24);
@@ -226,7 +214,6 @@ AboutView::AboutView(pages::AboutModel* model, QWidget* parent) : QWidget(parent
                                        QString("arrow.up.right"));
     product->setCompact(true);
     connect(product, &QAbstractButton::clicked, this, [this] { model_->openProductSite(); });
-    new EnterPresses(product);
     links->addWidget(product, 0, Qt::AlignRight);
     auto* makerLink = new AboutClickable(QString::fromStdString(pages::hostName(pages::webAddress::maker)),
                                         [this] { model_->openMakerSite(); });

@@ -2,6 +2,7 @@
 
 #include "talvero/AppEnvironment.h"
 #include "talvero/pages/AppearanceCard.h"
+#include "talvero/uikit/KeyboardReach.h"
 #include "talvero/uikit/Fonts.h"
 #include "talvero/uikit/Palette.h"
 #include "talvero/uikit/Symbols.h"
@@ -26,6 +27,7 @@ ThemeSwatchButton::ThemeSwatchButton(AppearanceMode mode, QWidget* parent) : QAb
     // One choice of four, as a screen reader hears it; only the setting moves the check.
     setCheckable(true);
     setAutoExclusive(true);
+    uikit::keyboardReach(this, {10});
 }
 
 void ThemeSwatchButton::setSelected(bool selected) {

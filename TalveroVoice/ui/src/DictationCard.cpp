@@ -5,6 +5,7 @@
 #include "talvero/LanguageOption.h"
 #include "talvero/pages/DictationCard.h"
 #include "talvero/ui/SettingsComponents.h"
+#include "talvero/uikit/KeyboardReach.h"
 #include "talvero/uikit/Fonts.h"
 #include "talvero/uikit/Symbols.h"
 #include "talvero/uikit/TextLabel.h"
@@ -23,6 +24,7 @@ public:
     explicit DisclosureRow(QWidget* parent) : QAbstractButton(parent) {
         setCheckable(true);
         setCursor(Qt::PointingHandCursor);
+        uikit::keyboardReach(this, {6});
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(0, 10, 0, 10);
         row->setSpacing(8);

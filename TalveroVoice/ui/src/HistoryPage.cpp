@@ -9,6 +9,7 @@
 #include "talvero/ShownFileName.h"
 #include "talvero/pages/TranscriptExport.h"
 #include "talvero/pages/WordCount.h"
+#include "talvero/uikit/KeyboardReach.h"
 #include "talvero/uikit/EmptyStateView.h"
 #include "talvero/uikit/FeatureScaffold.h"
 #include "talvero/uikit/Hairline.h"
@@ -52,6 +53,7 @@ QToolButton* makeHistoryChip(QWidget* parent) {
     chip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     chip->setFont(uikit::kitFont(Typeface::body, 10, FontWeight::medium));
     chip->setCursor(Qt::PointingHandCursor);
+    uikit::keyboardReach(chip, {11});
     const QColor raised = Palette::surfaceRaised(), line = Palette::hairline(), soft = Palette::inkSoft();
     chip->setStyleSheet(QString("QToolButton { background: %1; border: 1px solid %2; border-radius: 11px;"
                                 " padding: 4px 8px; color: %3; } QToolButton::menu-indicator { image: none; width: 0; }")
@@ -128,6 +130,7 @@ void HistoryPage::build() {
     p.search->setPlaceholderText("Search transcripts");
     p.search->setAccessibleName("Search transcripts");
     p.search->setClearButtonEnabled(true);
+    uikit::addFocusRing(p.search, {8}, true);
     p.search->setFont(uikit::kitFont(Typeface::body, 12));
     // The magnifier is a button to a screen reader: named, and it puts the keyboard in the field.
     QAction* searchMark =
@@ -179,6 +182,7 @@ void HistoryPage::build() {
     auto* rows = new HistoryRowModel([this](const pages::HistoryEntry& entry) { return model_->record(entry); }, this);
     p.list = new HistoryListView;
     p.list->setAccessibleName("Transcripts");
+    uikit::addFocusRing(p.list, {8});
     p.list->setModel(rows);
     p.list->setItemDelegate(new HistoryRowDelegate(services_.dates, rows, p.list));
     p.list->setFrameShape(QFrame::NoFrame);
@@ -272,6 +276,7 @@ void HistoryPage::build() {
     p.editor = new QPlainTextEdit;
     p.editor->setAccessibleName("Transcript");
     p.editor->setTabChangesFocus(true);  // Tab moves on, so the keyboard reaches what follows
+    uikit::addFocusRing(p.editor, {12}, true);
     p.editor->setFont(uikit::kitFont(Typeface::body, 14.5));
     p.editor->setMinimumHeight(250);
     p.editor->setStyleSheet(QString("QPlainTextEdit { background: %1; border: 1px solid %2; border-radius: 12px;"

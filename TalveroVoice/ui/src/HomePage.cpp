@@ -20,6 +20,7 @@
 #include "talvero/ui/KeyComboBadge.h"
 #include "talvero/ui/RecordButton.h"
 #include "talvero/ui/ShortcutAccessBanner.h"
+#include "talvero/uikit/KeyboardReach.h"
 #include "talvero/uikit/FeatureScaffold.h"
 #include "talvero/uikit/Hairline.h"
 #include "talvero/uikit/KitButton.h"
@@ -646,6 +647,7 @@ void HomePage::refreshRecent() {
         auto* button = new QPushButton;
         button->setFlat(true);
         button->setCursor(Qt::PointingHandCursor);
+        uikit::keyboardReach(button, {8});
         button->setStyleSheet("QPushButton { border: none; background: transparent; text-align: left; }");
         auto* line = new QHBoxLayout(button);
         line->setContentsMargins(16, 10, 16, 10);

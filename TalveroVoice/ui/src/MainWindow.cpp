@@ -11,6 +11,7 @@
 #include "talvero/ui/OnboardingView.h"
 #include "talvero/ui/SidebarView.h"
 #include "talvero/uikit/FeatureScaffold.h"
+#include "talvero/uikit/KeptFocus.h"
 #include "talvero/uikit/PageHeader.h"
 #include "talvero/uikit/RetiredWidget.h"
 #include "talvero/uikit/RetiredWindow.h"
@@ -144,6 +145,10 @@ void MainWindow::rebuildColumns() {
     // and until then the old one would still be drawn.
     // The Tools group's fold is the user's: it stays as they left it.
     std::optional<bool> showTools;
+    // The focus goes to the same place of the new sidebar or page: a theme
+    // chosen from the keyboard leaves the user on the swatch they pressed.
+    const auto sidebarFocus = kit::KeptFocus::within(sidebar_);
+    const auto pageFocus = kit::KeptFocus::within(page_);
     if (sidebar_) {
         showTools = sidebar_->model().showTools();
         columns_->removeWidget(sidebar_);
@@ -165,6 +170,8 @@ void MainWindow::rebuildColumns() {
     }
     keptPages_.clear();
     showPage();
+    if (sidebarFocus) sidebarFocus->restoreIn(sidebar_);
+    if (pageFocus) pageFocus->restoreIn(page_);
 }
 
 void MainWindow::selectionChanged() {

@@ -2,6 +2,7 @@
 
 #include "PageFrame.h"
 
+#include "talvero/uikit/KeyboardReach.h"
 #include "talvero/uikit/Fonts.h"
 #include "talvero/uikit/Hairline.h"
 #include "talvero/uikit/Haptics.h"
@@ -75,6 +76,7 @@ QToolButton* modelsMenuButton(QWidget* parent) {
     button->setStyleSheet("QToolButton { border: none; background: transparent; }"
                           " QToolButton::menu-indicator { image: none; width: 0; }");
     button->setAccessibleName("More");
+    uikit::keyboardReach(button, {6});
     return button;
 }
 

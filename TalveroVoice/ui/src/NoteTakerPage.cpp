@@ -11,6 +11,7 @@
 #include "talvero/desktop/QtTimerScheduler.h"
 #include "talvero/ui/ErrorBanner.h"
 #include "talvero/ui/RecordButton.h"
+#include "talvero/uikit/KeyboardReach.h"
 #include "talvero/uikit/Fonts.h"
 #include "talvero/uikit/Hairline.h"
 #include "talvero/uikit/KitButton.h"
@@ -123,6 +124,8 @@ QWidget* NoteTakerPage::buildNoteCard() {
     parts_.title = new QLineEdit;
     parts_.title->setPlaceholderText("Note title");
     parts_.title->setAccessibleName("Note title");
+    // Inside the card's edge, which the field reaches.
+    uikit::addFocusRing(parts_.title, {8, QMarginsF(6, 6, 6, 6)}, true);
     parts_.title->setFrame(false);
     parts_.title->setFont(uikit::kitFont(Typeface::display, 22, FontWeight::medium, -0.44));
     // The colours from the palette: a style sheet's text colour would draw the
@@ -149,6 +152,7 @@ QWidget* NoteTakerPage::buildNoteCard() {
     parts_.notes = new QPlainTextEdit;
     parts_.notes->setAccessibleName("Your notes");
     parts_.notes->setTabChangesFocus(true);  // Tab moves on, so the keyboard reaches what follows
+    uikit::addFocusRing(parts_.notes, {6}, true);
     parts_.notes->setFrameShape(QFrame::NoFrame);
     parts_.notes->setMinimumHeight(260);
     parts_.notes->setFont(uikit::kitFont(Typeface::body, 13.5));
@@ -174,6 +178,9 @@ QWidget* NoteTakerPage::buildNoteCard() {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setMinimumHeight(260);
+    // A stop of the Tab order: the keyboard scrolls a long transcript.
+    scroll->setAccessibleName("Transcript");
+    uikit::addFocusRing(scroll, {6});
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
@@ -424,6 +431,7 @@ void NoteTakerPage::refreshRows() {
         row.button = new QPushButton;
         row.button->setFlat(true);
         row.button->setCursor(Qt::PointingHandCursor);
+        uikit::keyboardReach(row.button, {8});
         row.button->setStyleSheet(QString("QPushButton { border: none; border-radius: 8px; background: %1; }")
                                       .arg(row.selected ? selectedFill.name(QColor::HexArgb) : QString("transparent")));
         auto* label = new QVBoxLayout(row.button);

@@ -5,6 +5,7 @@
 #include "talvero/KeyCombo.h"
 #include "talvero/ModelDescriptor.h"
 #include "talvero/pages/OnboardingModel.h"
+#include "talvero/uikit/KeyboardReach.h"
 #include "talvero/uikit/Fonts.h"
 #include "talvero/uikit/KitButton.h"
 #include "talvero/uikit/Palette.h"
@@ -85,6 +86,7 @@ public:
     explicit OnboardingPlainButton(const QString& text) {
         setText(text);
         setCursor(Qt::PointingHandCursor);
+        kit::keyboardReach(this, {4});
     }
     QSize sizeHint() const override {
         return QFontMetrics(labelFont()).size(Qt::TextSingleLine, text()) + QSize(4, 4);

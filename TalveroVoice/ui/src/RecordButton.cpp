@@ -1,6 +1,7 @@
 #include "talvero/ui/RecordButton.h"
 
 #include "talvero/pages/HomeTexts.h"
+#include "talvero/uikit/KeyboardReach.h"
 #include "talvero/uikit/Motion.h"
 #include "talvero/uikit/Palette.h"
 #include "talvero/uikit/Shadow.h"
@@ -28,6 +29,7 @@ RecordButton::RecordButton(double size, QWidget* parent)
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
     setFixedSize(sizeHint());
+    uikit::keyboardReach(this, {sizeHint().height() / 2.0});
     pulse_->setStartValue(0.0);
     pulse_->setEndValue(1.0);
     pulse_->setDuration(1500);

@@ -1,5 +1,6 @@
 #include "RecorderFieldButton.h"
 
+#include "talvero/uikit/KeyboardReach.h"
 #include "talvero/uikit/Fonts.h"
 #include "talvero/uikit/Palette.h"
 #include "talvero/uikit/Symbols.h"
@@ -23,6 +24,7 @@ RecorderFieldButton::RecorderFieldButton(QWidget* parent) : QAbstractButton(pare
     setFixedWidth(kRecorderFieldWidth);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
+    uikit::keyboardReach(this, {8});
 }
 
 void RecorderFieldButton::setRecording(bool recording) {

@@ -2,6 +2,7 @@
 
 #include "ToggleSwitch.h"
 #include "talvero/ui/SettingsComponents.h"
+#include "talvero/uikit/KeyboardReach.h"
 #include "talvero/uikit/Hairline.h"
 
 #include "talvero/uikit/Fonts.h"
@@ -64,6 +65,7 @@ ValueSlider makeValueSlider(int minimum, int maximum, int width, QWidget* parent
     auto* slider = new QSlider(Qt::Horizontal, row);
     slider->setRange(minimum, maximum);
     slider->setFixedWidth(width);
+    uikit::addFocusRing(slider, {6});
     layout->addWidget(slider);
     auto* label = new uikit::TextLabel({}, uikit::kitFont(uikit::Typeface::mono, 9, uikit::FontWeight::regular, 0.72),
                                        uikit::ColorRole::inkMuted, row);

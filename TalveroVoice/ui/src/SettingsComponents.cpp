@@ -1,5 +1,6 @@
 #include "talvero/ui/SettingsComponents.h"
 
+#include "talvero/uikit/KeyboardReach.h"
 #include "talvero/uikit/Fonts.h"
 #include "talvero/uikit/Hairline.h"
 #include "talvero/uikit/KitButton.h"
@@ -211,6 +212,7 @@ SettingsChoiceMenu::SettingsChoiceMenu(const QString& text, QWidget* parent)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(text);
+    uikit::keyboardReach(this, {8});
     connect(this, &QAbstractButton::clicked, this,
             [this] { menu_->popup(mapToGlobal(QPoint(0, height() + 2))); });
 }

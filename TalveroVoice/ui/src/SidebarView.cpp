@@ -3,6 +3,7 @@
 #include "ShellText.h"
 
 #include "talvero/pages/SidebarModel.h"
+#include "talvero/uikit/KeyboardReach.h"
 #include "talvero/uikit/Fonts.h"
 #include "talvero/uikit/Hairline.h"
 #include "talvero/uikit/Palette.h"
@@ -34,6 +35,7 @@ public:
         : QAbstractButton(parent), hint_(hint), paint_(std::move(paint)) {
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        kit::keyboardReach(this, {6, QMarginsF(8, 0, 8, 0)});
     }
     QSize sizeHint() const override { return hint_; }
 
@@ -77,6 +79,8 @@ SidebarRow::SidebarRow(AppSection section, bool selected, QWidget* parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setText(sidebarSectionTitle(section));
     setAccessibleName(sidebarSectionTitle(section));
+    // On the fill's edge above and below: the list's first row is at its top.
+    kit::keyboardReach(this, {9, QMarginsF(8, 1, 8, 1)});
     setSelected(selected);
 }
 
@@ -132,6 +136,8 @@ SidebarView::SidebarView(pages::SidebarModel* model, QWidget* parent) : QWidget(
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setWidgetResizable(true);
+    // No stop of its own: Tab goes from row to row, each brought into view.
+    scroll->setFocusPolicy(Qt::NoFocus);
     // The column's own fill shows through the list.
     scroll->setStyleSheet("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }");
     auto* listWidget = new QWidget;

@@ -1,5 +1,6 @@
 #include "StyleModeCard.h"
 
+#include "talvero/uikit/KeyboardReach.h"
 #include "talvero/uikit/Palette.h"
 
 #include <QLayout>
@@ -9,6 +10,7 @@ namespace talvero::ui {
 
 StyleModeCard::StyleModeCard(QWidget* parent) : QAbstractButton(parent) {
     setCursor(Qt::PointingHandCursor);
+    uikit::keyboardReach(this, {20});
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
 

@@ -1,5 +1,6 @@
 #include "ToggleSwitch.h"
 
+#include "talvero/uikit/KeyboardReach.h"
 #include "talvero/uikit/Palette.h"
 
 #include <QPainter>
@@ -10,6 +11,7 @@ ToggleSwitch::ToggleSwitch(QWidget* parent) : QAbstractButton(parent) {
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
     setFixedSize(sizeHint());
+    uikit::keyboardReach(this, {sizeHint().height() / 2.0});
 }
 
 void ToggleSwitch::paintEvent(QPaintEvent*) {

@@ -1,5 +1,6 @@
 #include "TranscribeWidgets.h"
 
+#include "talvero/uikit/KeyboardReach.h"
 #include "talvero/uikit/Fonts.h"
 #include "talvero/uikit/Motion.h"
 #include "talvero/uikit/Palette.h"
@@ -42,6 +43,7 @@ ChoiceMenuButton::ChoiceMenuButton(std::function<void(const std::string&)> choos
     setMenu(menu_);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    uikit::keyboardReach(this, {6});
 }
 
 void ChoiceMenuButton::present(const pages::ChoiceMenu& menu) {
@@ -94,6 +96,7 @@ LinkButton::LinkButton(const QString& text, double points, QWidget* parent) : QA
     setText(text);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    uikit::keyboardReach(this, {4});
 }
 
 QSize LinkButton::sizeHint() const {

@@ -3,6 +3,7 @@
 #include "TranscribeWidgets.h"
 
 #include "talvero/pages/TranscribeModel.h"
+#include "talvero/uikit/KeyboardReach.h"
 #include "talvero/uikit/KitButton.h"
 #include "talvero/uikit/Palette.h"
 #include "talvero/uikit/SegmentedControl.h"
@@ -97,6 +98,7 @@ void TranscriptPanel::build() {
     p.editor->setObjectName("transcriptEditor");
     p.editor->setAccessibleName("Transcript");
     p.editor->setTabChangesFocus(true);  // Tab moves on, so the keyboard reaches what follows
+    uikit::addFocusRing(p.editor, {12}, true);
     p.editor->setFont(uikit::kitFont(Typeface::body, 15));
     p.editor->setMinimumHeight(320);
     p.editor->setAcceptDrops(false);  // a dropped file goes to the page

@@ -5,6 +5,8 @@
 
 #include "ToggleSwitch.h"
 
+#include "talvero/uikit/KeptFocus.h"
+#include "talvero/uikit/KeyboardReach.h"
 #include "talvero/uikit/EmptyStateView.h"
 #include "talvero/uikit/Fonts.h"
 #include "talvero/uikit/Hairline.h"
@@ -53,6 +55,7 @@ QLineEdit* vocabularyField(const QString& placeholder, int horizontal, int verti
                              .arg(Palette::sunken().name(QColor::HexArgb), Palette::hairline().name(QColor::HexArgb))
                              .arg(vertical)
                              .arg(horizontal));
+    uikit::addFocusRing(field, {9}, true);
     return field;
 }
 
@@ -218,6 +221,7 @@ void VocabularyPage::build() {
     parts_.search->setFrame(false);
     parts_.search->setFont(uikit::kitFont(Typeface::body, 12));
     parts_.search->setStyleSheet("QLineEdit { background: transparent; border: none; }");
+    uikit::addFocusRing(parts_.search, {6}, true);
     searchRow->addWidget(parts_.search, 1);
     parts_.matchCount = new TextLabel("0", uikit::kitFont(Typeface::mono, 9, FontWeight::regular, 0.72),
                                       ColorRole::inkMuted);
@@ -271,6 +275,9 @@ void VocabularyPage::refresh() {
 }
 
 void VocabularyPage::rebuildRows() {
+    // A row's switch or button pressed from the keyboard keeps the user on its row.
+    QWidget* rowsPart = rowsLayout_->parentWidget();
+    const auto keptFocus = uikit::KeptFocus::within(rowsPart);
     while (QLayoutItem* item = rowsLayout_->takeAt(0)) {
         if (QWidget* widget = item->widget()) uikit::retireWidget(widget);
         delete item;
@@ -340,6 +347,7 @@ void VocabularyPage::rebuildRows() {
         rowsLayout_->addWidget(entry);
         parts_.rows.push_back(row);
     }
+    if (keptFocus) keptFocus->restoreIn(rowsPart);
 }
 
 void VocabularyPage::tellIfRefused(const QString& title) {

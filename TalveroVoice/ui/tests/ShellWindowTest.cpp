@@ -12,10 +12,16 @@
 #include "talvero/ui/SidebarView.h"
 #include "talvero/ui/SingleInstanceGuard.h"
 #include "talvero/ui/WebAddressOpener.h"
+#include "talvero/uikit/KeyboardReach.h"
 #include "talvero/uikit/KitButton.h"
 #include "talvero/uikit/TextLabel.h"
 
 #include "AlertSheet.h"
+#include "NotesCalendarPreviews.h"
+#include "PagePreviews.h"
+#include "SettingsPreviews.h"
+#include "ToolPagePreviews.h"
+#include "TranscribePreviews.h"
 #include "ShellFixture.h"
 #include "WindowFit.h"
 
@@ -928,6 +934,85 @@ TEST_F(ShellWindowTest, EveryLinkOnAboutIsReachedAndPressedFromTheKeyboard) {
         EXPECT_NE(std::find(stops.begin(), stops.end(), about.copyButton()), stops.end());
         EXPECT_NE(std::find(stops.begin(), stops.end(), about.licensesButton()), stops.end());
     }
+}
+
+// The page of a section over the screenshots' fixtures.
+QWidget* fixturePage(AppSection section) {
+    switch (section) {
+        case AppSection::home: return ui::makeHomePreview();
+        case AppSection::transcribe: return ui::makeTranscribePreview();
+        case AppSection::noteTaker: return ui::makeNoteTakerPreview();
+        case AppSection::calendar: return ui::makeCalendarPreview();
+        case AppSection::history: return ui::makeHistoryPreview();
+        case AppSection::insights: return ui::makeInsightsPreview();
+        case AppSection::vocabulary: return ui::makeVocabularyPreview();
+        case AppSection::style: return ui::makeStylePreview();
+        case AppSection::models: return ui::makeModelsPreview();
+        case AppSection::settings: return ui::makeSettingsPreview(pages::SettingsPane::essentials);
+        case AppSection::about: return nullptr;
+    }
+    return nullptr;
+}
+
+// A theme chosen from the keyboard makes the sidebar and the page again: the
+// focus lands on the same stop of the new one, marked as the keyboard's, on
+// every page and in the sidebar (seeded: which stops, TV_THEME_FOCUS_SEED).
+TEST_F(ShellWindowTest, AThemeChangeKeepsTheKeyboardFocusWhereTheUserIsOnEveryPage) {
+    settings_.hasCompletedOnboarding.set(true);
+    const char* seedText = std::getenv("TV_THEME_FOCUS_SEED");
+    const unsigned seed = seedText ? static_cast<unsigned>(std::strtoul(seedText, nullptr, 10)) : std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed) + " (TV_THEME_FOCUS_SEED)");
+    std::mt19937 random(seed);
+    int version = 0;
+    int checked = 0;
+    for (const AppSection section : talvero::allAppSections()) {
+        SCOPED_TRACE(std::string(talvero::rawValue(section)));
+        ui::ShellContext c = context({"x", "--section", std::string(talvero::rawValue(section))});
+        c.makePage = fixturePage;
+        ui::MainWindow window(c);
+        window.setAttribute(Qt::WA_DeleteOnClose, false);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        settle();
+        // The window's Tab order once round.
+        window.setFocus();
+        QTest::keyClick(&window, Qt::Key_Tab);
+        std::vector<QWidget*> order{QApplication::focusWidget()};
+        for (int step = 0; step < 120 && order.front(); ++step) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            if (QApplication::focusWidget() == order.front()) break;
+            order.push_back(QApplication::focusWidget());
+        }
+        ASSERT_GT(order.size(), 2u);
+        for (int round = 0; round < 3; ++round) {
+            // Reached by Tab from the first stop, as the user goes.
+            const std::size_t index = std::uniform_int_distribution<std::size_t>(0, order.size() - 1)(random);
+            window.setFocus();
+            QTest::keyClick(&window, Qt::Key_Tab);
+            for (std::size_t i = 0; i < index; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* before = QApplication::focusWidget();
+            ASSERT_NE(before, nullptr);
+            const bool inSidebar = window.sidebar()->isAncestorOf(before);
+            const QString kind = before->metaObject()->className();
+            const QString beforeName = before->accessibleName();
+            const QString name = beforeName.isEmpty() ? kind : beforeName;
+            appearanceVersion_.set(++version);
+            settle();
+            settle();
+            QWidget* now = QApplication::focusWidget();
+            ASSERT_NE(now, nullptr) << "stop " << index << " (" << name.toStdString() << "): the focus went nowhere";
+            EXPECT_EQ(window.sidebar()->isAncestorOf(now), inSidebar) << "stop " << index << " (" << name.toStdString()
+                                                                      << "): the focus changed sides";
+            // The same control of the new one: its kind and its name.
+            EXPECT_EQ(QString(now->metaObject()->className()), kind) << "stop " << index << " (" << name.toStdString() << ")";
+            EXPECT_EQ(now->accessibleName(), beforeName) << "stop " << index;
+            EXPECT_TRUE(talvero::uikit::hasKeyboardFocus(now))
+                << "stop " << index << " (" << name.toStdString() << "): not marked as the keyboard's";
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 20);
 }
 
 }  // namespace shell_window_tests

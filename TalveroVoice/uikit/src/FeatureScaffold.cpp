@@ -3,6 +3,7 @@
 #include "talvero/uikit/Palette.h"
 
 #include <QBoxLayout>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 
@@ -17,7 +18,24 @@ constexpr int kScaffoldSide = 32;
 constexpr int kScaffoldTop = 30;
 constexpr int kScaffoldBottom = 36;
 
+// Room kept around a control brought into view: its focus ring and a little more.
+constexpr int kViewRoom = 12;
+
 }  // namespace
+
+// The whole control with its ring where it fits (a text field's caret alone
+// would leave the rest of it, and its ring, below the fold), else its caret.
+void FeatureScaffold::bringIntoView(QWidget* control) {
+    if (widget() == nullptr || !widget()->isAncestorOf(control)) return;
+    const QRect bounds(control->mapTo(widget(), QPoint()), control->size());
+    const QSize room = viewport()->size();
+    if (bounds.width() + 2 * kViewRoom <= room.width() && bounds.height() + 2 * kViewRoom <= room.height()) {
+        ensureVisible(bounds.center().x(), bounds.center().y(), bounds.width() / 2 + kViewRoom,
+                      bounds.height() / 2 + kViewRoom);
+    } else {
+        ensureWidgetVisible(control);
+    }
+}
 
 FeatureScaffold::FeatureScaffold(double maxWidth, QWidget* parent)
     : QScrollArea(parent), maxWidth_(maxWidth), columnWidget_(new QWidget), column_(new QVBoxLayout(columnWidget_)) {
@@ -25,6 +43,14 @@ FeatureScaffold::FeatureScaffold(double maxWidth, QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setWidgetResizable(true);
+    // No stop of its own: Tab goes from control to control, each brought into
+    // view, and the page keys a control leaves reach the page.
+    setFocusPolicy(Qt::NoFocus);
+    // Whatever brings the focus here (Tab from the sidebar, a page made again
+    // around it) brings it into view; a click is already where the user looks.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && isAncestorOf(now) && QGuiApplication::mouseButtons() == Qt::NoButton) bringIntoView(now);
+    });
 
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(kScaffoldSpacing);

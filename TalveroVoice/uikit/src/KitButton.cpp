@@ -3,6 +3,7 @@
 #include "talvero/uikit/Fonts.h"
 #include "talvero/uikit/Haptics.h"
 #include "talvero/uikit/Motion.h"
+#include "talvero/uikit/KeyboardReach.h"
 #include "talvero/uikit/Palette.h"
 #include "talvero/uikit/Symbols.h"
 
@@ -48,6 +49,7 @@ KitButton::KitButton(ButtonStyle style, const QString& text, std::optional<QStri
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::pressed, this, [this] { pressedChanged(true); });
     connect(this, &QAbstractButton::released, this, [this] { pressedChanged(false); });
+    pressWithEnter(this);
 }
 
 KitButton* KitButton::signal(const QString& text, bool compact, QWidget* parent) {
@@ -162,6 +164,7 @@ void KitButton::focusInEvent(QFocusEvent* event) {
     QAbstractButton::focusInEvent(event);
     // A click's focus needs no mark; a window coming back keeps the one it had.
     if (event->reason() == Qt::ActiveWindowFocusReason) return;
+    noteFocusReason(this, event->reason());
     focusShown_ = event->reason() != Qt::MouseFocusReason;
     update();
 }

@@ -3,6 +3,7 @@
 #include "SegmentedControlAccessible.h"
 
 #include "talvero/uikit/Fonts.h"
+#include "talvero/uikit/KeyboardReach.h"
 #include "talvero/uikit/Palette.h"
 
 #include <QFontMetricsF>
@@ -99,8 +100,9 @@ void SegmentedControl::paintEvent(QPaintEvent*) {
         painter.setPen(chosen ? Palette::ink() : Palette::inkSoft());
         painter.drawText(segment, Qt::AlignCenter, labels_.at(i));
     }
-    // The focus is the chosen segment's: its ring is drawn around it.
-    if (hasFocus() && current_ >= 0) {
+    // The focus is the chosen segment's: its ring is drawn around it while
+    // the keyboard holds it (a window opening on it, or a click, draws none).
+    if (hasKeyboardFocus(this) && current_ >= 0) {
         const double radius = kTrackRadius - kTrackInset;
         painter.setPen(QPen(Palette::signalText(), 1.5));
         painter.setBrush(Qt::NoBrush);
@@ -136,6 +138,7 @@ void SegmentedControl::keyPressEvent(QKeyEvent* event) {
 
 void SegmentedControl::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
+    noteFocusReason(this, event->reason());
     update();
     // After the focus event Qt tells of the control itself: the chosen
     // segment is the one announced.

@@ -30,6 +30,7 @@ protected:
 
 private:
     void applyCanvas();
+    void bringIntoView(QWidget* control);
 
     double maxWidth_;
     QWidget* columnWidget_;

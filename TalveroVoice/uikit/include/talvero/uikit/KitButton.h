@@ -7,7 +7,8 @@
 // (icon buttons a size instead). A disabled button draws at 36 %; hovering
 // changes nothing; pressing gives one haptic cue at press-down. Focused from
 // the keyboard (not by a click), it draws a ring: the accent's text shade at
-// its edge, white inside the signal button's fill. The label is plain text.
+// its edge, white inside the signal button's fill. Enter presses it as Space
+// does. The label is plain text.
 // Main thread only.
 
 #include "talvero/uikit/CastsShadow.h"
