@@ -149,6 +149,7 @@ std::optional<std::uint16_t> LinkServer::port() const {
 
 bool LinkServer::makeNewCode() {
     pairingAttempts_ = 0;
+    codeFollowsPairing_ = false;
     pairingInterrupted_.set(false);
     try {
         std::string code;

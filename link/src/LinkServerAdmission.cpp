@@ -257,7 +257,8 @@ void LinkServer::pushOut(ClientState& client) {
     const auto current = now();
     const bool helloMayCome = !client.spoke && client.sentHelloAck && current - client.acceptedAt < helloPatience;
     const bool codeValid = !pairingLocked_.get() && current < codeExpiresAt_.get();
-    if ((client.spoke || helloMayCome) && codeValid && client.helloAckCode == codeNumber_ && !refused(client.address)) {
+    if ((client.spoke || helloMayCome) && codeValid && !codeFollowsPairing_ && client.helloAckCode == codeNumber_ &&
+        !refused(client.address)) {
         pairingInterrupted_.set(true);
         refusalIsLatest_.set(false);
         crowded_.set(true);

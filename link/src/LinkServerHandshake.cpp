@@ -143,6 +143,7 @@ void LinkServer::handlePair(const LinkMessage& message, ClientState& client) {
     paired.ok = true;
     client.session->send(paired);
     makeNewCode();  // the code just used must not pair another phone
+    codeFollowsPairing_ = true;
     stateChanged();
 }
 

@@ -360,6 +360,50 @@ TEST_P(SilentCrowdAdmission, OneCutBeforeItsHelloCouldComeMayHaveBeenAPairingPho
     }
 }
 
+// Only one phone pairs: the code made as it paired is no pairing under way,
+// so cuts under it leave the card saying "Paired"; after New code the user
+// pairs again, and a cut is told once more.
+TEST_P(SilentCrowdAdmission, CutsAfterAPhonePairedTellOfNoPairingUntilNewCode) {
+    main.call([&] {
+        server->refreshCode();
+        return 0;
+    });
+    {
+        TestPhone phone(port, "127.0.9.3");
+        phone.hello();
+        settle(phone);
+        ASSERT_EQ(typeOf(phone.pair(code())), "paired");
+    }
+    for (const bool newCode : {false, true}) {
+        SCOPED_TRACE(newCode ? "after New code" : "under the code made as the phone paired");
+        if (newCode) {
+            main.call([&] {
+                server->refreshCode();
+                return 0;
+            });
+        }
+        {
+            TestPhone late(port, "127.0.9.1");  // its hello still to come
+            ASSERT_EQ(typeOf(late.read()), "helloAck");
+            Crowd::Plan plan;
+            plan.port = port;
+            plan.address = [](std::size_t n) {
+                return "127.5." + std::to_string(n / 250 % 250 + 1) + "." + std::to_string(n % 250 + 1);
+            };
+            plan.conduct = [](std::size_t) { return linktest::Conduct::silent; };
+            plan.open = GetParam() + 44;
+            if (GetParam() < 256) plan.perSecond = 100;
+            Crowd crowd(plan);
+            EXPECT_TRUE(late.closedByServerWithin(20s));
+            ASSERT_TRUE(crowd.waitForClosed(20));
+            EXPECT_EQ(main.call([&] { return server->pairingInterrupted().get(); }), newCode);
+        }
+        ASSERT_TRUE(main.waitUntil([&] { return server->connectedClients().get() == 0; }));
+        clock->advance(1s);
+        ASSERT_TRUE(main.waitUntil([&] { return !server->crowded().get(); }));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Admission, SilentCrowdAdmission, ::testing::Values(8, 256),
                          [](const auto& info) { return std::to_string(info.param) + "Places"; });
 

@@ -341,6 +341,9 @@ private:
     // When the watchdog next runs checkCrowd(), shared with its thread.
     std::shared_ptr<CrowdCheck> crowdCheck_;
     int pairingAttempts_ = 0;
+    // The code is the one made as a phone paired: only one phone pairs, so a
+    // user pairs again only after New code, and a cut under this code cuts no pairing.
+    bool codeFollowsPairing_ = false;
     std::uint64_t codeNumber_ = 0;  // codes made so far; a helloAck's salt is that of its number
     std::map<std::string, int> wrongProofsFrom_;  // by address, for the current code
     // codeExpiresAt, for the watchdog's thread.
