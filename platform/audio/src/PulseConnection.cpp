@@ -229,29 +229,4 @@ bool Connection::answersWithin(std::chrono::milliseconds bound) {
     return answered;
 }
 
-void endStream(pa_stream* stream) {
-    auto& pa = libpulse();
-    if (pa.pa_stream_get_state(stream) != PA_STREAM_CREATING) {
-        pa.pa_stream_disconnect(stream);
-        pa.pa_stream_unref(stream);
-        return;
-    }
-    // Our reference stays with the stream until it has ended.
-    pa.pa_stream_set_state_callback(
-        stream,
-        [](pa_stream* made, void*) {
-            auto& pa = libpulse();
-            switch (pa.pa_stream_get_state(made)) {
-            case PA_STREAM_READY: pa.pa_stream_disconnect(made); break;
-            case PA_STREAM_FAILED:
-            case PA_STREAM_TERMINATED:
-                pa.pa_stream_set_state_callback(made, nullptr, nullptr);
-                pa.pa_stream_unref(made);
-                break;
-            default: break;
-            }
-        },
-        nullptr);
-}
-
 }  // namespace platform::audio::pulse

@@ -161,11 +161,4 @@ bool isPipeWire(const ServerInfo& info);
 // server has none.
 const SourceSpec* recordingSource(const InputSources& sources, const std::string& selected);
 
-// Ends a stream of ours, its callbacks already cleared, whatever its state;
-// loop lock held. One the server has not made yet cannot be disconnected
-// (PipeWire's pulse server makes it only once its session manager has seen
-// it, and a session manager that hangs lets it through later): it is ended
-// the moment it is made, so it never records, and let go once it ends.
-void endStream(pa_stream* stream);
-
 }  // namespace platform::audio::pulse

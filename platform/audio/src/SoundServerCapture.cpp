@@ -284,7 +284,8 @@ public:
                 pulse::libpulse().pa_stream_set_read_callback(stream_, nullptr, nullptr);
                 pulse::libpulse().pa_stream_set_moved_callback(stream_, nullptr, nullptr);
                 pulse::libpulse().pa_stream_set_suspended_callback(stream_, nullptr, nullptr);
-                pulse::endStream(stream_);
+                pulse::libpulse().pa_stream_disconnect(stream_);
+                pulse::libpulse().pa_stream_unref(stream_);
                 stream_ = nullptr;
             }
             tap_ = nullptr;
@@ -453,7 +454,8 @@ private:
         }
         pa.pa_stream_set_state_callback(stream, nullptr, nullptr);
         pa.pa_stream_set_read_callback(stream, nullptr, nullptr);
-        pulse::endStream(stream);
+        pa.pa_stream_disconnect(stream);
+        pa.pa_stream_unref(stream);
         return answer;
     }
 
@@ -479,7 +481,8 @@ private:
             }
         }
         pa.pa_stream_set_state_callback(stream, nullptr, nullptr);
-        pulse::endStream(stream);
+        pa.pa_stream_disconnect(stream);
+        pa.pa_stream_unref(stream);
         return link;
     }
 

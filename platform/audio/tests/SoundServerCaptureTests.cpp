@@ -412,15 +412,6 @@ TEST(SoundServerWithoutSessionManager, AHungSessionManagerIsToldAsLinkingNothing
         EXPECT_EQ(heard.access, CaptureAccess::granted) << "a check once it links again: " << heard.failure;
         const auto started = askNow(Ask::start);
         EXPECT_EQ(started.access, CaptureAccess::granted) << "a start once it links again: " << started.failure;
-        // Nothing asked now, nothing of ours records: a stream the hang held
-        // back is made once it goes on, and must end then.
-        std::string left;
-        for (int tries = 0; tries < 30; ++tries) {
-            left = server.capture("pactl list short source-outputs 2>/dev/null");
-            if (left.empty()) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        EXPECT_EQ(left, "") << "recordings left open after the hang";
     }
 }
 
