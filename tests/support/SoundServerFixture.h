@@ -174,16 +174,6 @@ public:
         return whileRunning([&] { return defaultSource().empty(); });
     }
 
-    // PipeWire run with its session manager: stops it (SIGSTOP, as one that
-    // hangs) or lets it go on, while the server goes on. A stopped one lets no
-    // new client in and links nothing; true once done.
-    bool freezeSessionManager(bool frozen) {
-        if (options_.program != SoundServerProgram::pipewire || !options_.sessionManager || processes_.size() < 3) {
-            return false;
-        }
-        return ::kill(-processes_[1], frozen ? SIGSTOP : SIGCONT) == 0;
-    }
-
     // Whether a recording from the source `name` (one fed with sound) gets
     // its sound now, as another program's would: the server links it.
     bool linksRecording(const std::string& name) const {

@@ -20,10 +20,7 @@
 // session manager (it answers and lists its microphones, but links no
 // recording to any: every place says so with the way out, also when the
 // application starts so), then the server restarted with its session manager, the way out the places give (every place
-// says it works, by itself or at Check again); on PipeWire too, its session manager
-// hung (stopped) under the running server, which then lets no new client in and links
-// nothing: every place and a press say so, and once it goes on Home and the tray say
-// it works by themselves. The steps come in
+// says it works, by itself or at Check again). The steps come in
 // seeded random orders, each kind at least once; each dictation is made
 // with Right Ctrl held down or with Home's record button, at random.
 //
@@ -98,15 +95,13 @@ struct World {
     bool foundSilent = false;
     // PipeWire's session manager runs (else nothing links a recording, nor can a default be set).
     bool sessionManager = true;
-    // It runs but hangs (stopped): the server answers, lets no new client in and links nothing.
-    bool sessionManagerHung = false;
     std::vector<std::string> plugged;
 
     Answer answer() const {
         if (!running) return Answer::noServer;
         if (stuck) return Answer::notAnswering;
         if (plugged.empty()) return Answer::noInput;
-        if (!sessionManager || sessionManagerHung) return Answer::notLinked;
+        if (!sessionManager) return Answer::notLinked;
         return foundSilent ? Answer::silent : Answer::ready;
     }
     bool isPlugged(const std::string& name) const {
@@ -128,7 +123,7 @@ std::string placeName(Place place) {
 }
 
 struct Step {
-    enum class Kind { start, stop, plugIn, unplug, unplugWhileRecording, defaultToInput, defaultToMonitor, stopWhileListening, stopWhileRecording, stuck, muted, withoutSessionManager, sessionManagerComes, sessionManagerHangs } kind;
+    enum class Kind { start, stop, plugIn, unplug, unplugWhileRecording, defaultToInput, defaultToMonitor, stopWhileListening, stopWhileRecording, stuck, muted, withoutSessionManager, sessionManagerComes } kind;
     std::string name;
     Place open = Place::home;  // what the user looks at while it happens
     bool checkAgain = false;   // and presses Check again there, where it is offered
@@ -158,7 +153,6 @@ std::string describe(const Step& step) {
         case Step::Kind::stuck: what = "the server hangs, then resumes"; break;
         case Step::Kind::withoutSessionManager: what = "start the server again without its session manager"; break;
         case Step::Kind::sessionManagerComes: what = "restart the server with its session manager"; break;
-        case Step::Kind::sessionManagerHangs: what = "the session manager hangs (SIGSTOP), a press, then it goes on (SIGCONT)"; break;
         case Step::Kind::muted:
             what = step.otherMadeDefault
                        ? "the default microphone goes silent, a check listens, then the other is made the default"
@@ -177,7 +171,7 @@ class Planner {
 public:
     // The moments of asking come from a generator of their own, so a seed
     // draws the same steps as before they were drawn.
-    // `pipewire`: the server has a session manager to go without or to hang (three kinds more).
+    // `pipewire`: the server has a session manager to go without (two kinds more).
     Planner(std::mt19937& random, unsigned long seed, bool pipewire)
         : random_(random), moments_(static_cast<std::mt19937::result_type>(seed)), pipewire_(pipewire) {}
 
@@ -187,7 +181,7 @@ public:
             const char* drawn = std::getenv("TV_MICROPHONE_STUCK");
             return !drawn || std::string(drawn) != "0";
         }();
-        const std::size_t kinds = (world.model ? 11 : 10) - (stuckDrawn ? 0 : 1) + (pipewire_ ? 3 : 0);
+        const std::size_t kinds = (world.model ? 11 : 10) - (stuckDrawn ? 0 : 1) + (pipewire_ ? 2 : 0);
         if ((seen_.size() == kinds && taken_ >= 8) || taken_ >= 24) return std::nullopt;
         std::vector<Step> choices{{world.running ? Step::Kind::stop : Step::Kind::start, {}}};
         if (world.running && stuckDrawn && world.sessionManager) choices.push_back({Step::Kind::stuck, {}});
@@ -199,10 +193,6 @@ public:
         }
         if (pipewire_ && world.sessionManager) choices.push_back({Step::Kind::withoutSessionManager, {}});
         if (pipewire_ && !world.sessionManager && world.running) choices.push_back({Step::Kind::sessionManagerComes, {}});
-        // (Live listening's stream, linked before, goes on through the hang: a new recording is what gets nothing.)
-        if (pipewire_ && world.sessionManager && world.running && !world.live) {
-            choices.push_back({Step::Kind::sessionManagerHangs, {}});
-        }
         if (world.answer() == Answer::ready) {
             choices.push_back({Step::Kind::unplugWhileRecording, {}});
             choices.push_back({Step::Kind::stopWhileRecording, {}});
@@ -584,7 +574,6 @@ TEST_P(MicrophoneStateOnX11, EveryPlaceTellsWhatARecordingWouldFindAsTheSoundSer
     std::vector<double> followSeconds;
     std::vector<double> trayFollowSeconds;
     int hangs = 0;
-    int managerHangs = 0;  // the session manager's
     int mutes = 0;
     int defaultsChangedAfterSilence = 0;
     std::vector<double> silenceEndSeconds;  // from sound again (or another default) to every place saying so
@@ -732,26 +721,6 @@ TEST_P(MicrophoneStateOnX11, EveryPlaceTellsWhatARecordingWouldFindAsTheSoundSer
                     ASSERT_TRUE(microphone.restartWithSessionManager());
                     world.sessionManager = true;
                     break;
-                case Step::Kind::sessionManagerHangs: {
-                    // The place open follows by itself (or at Check again), every place and a press
-                    // say the server links no recording; once it goes on Home (shown since the
-                    // press) and the tray say it works by themselves, nobody pressing or checking.
-                    ++managerHangs;
-                    ASSERT_TRUE(microphone.freezeSessionManager(true));
-                    world.sessionManagerHung = true;
-                    if (step.checkAgain && world.answer() != Answer::ready) ASSERT_TRUE(user.checkAgain(step.open));
-                    ASSERT_TRUE(user.waitForAnswer(step.open, world));
-                    ASSERT_TRUE(waitForTray());
-                    checkEveryPlace(step.open);
-                    if (HasFatalFailure()) return;
-                    dictate();
-                    if (HasFatalFailure()) return;
-                    ASSERT_TRUE(microphone.freezeSessionManager(false));
-                    world.sessionManagerHung = false;
-                    ASSERT_TRUE(user.waitForAnswer(Place::home, world));
-                    ASSERT_TRUE(waitForTray());
-                    break;
-                }
                 case Step::Kind::stuck: {
                     ++hangs;
                     // A place that says a microphone works offers no check.
@@ -954,8 +923,7 @@ TEST_P(MicrophoneStateOnX11, EveryPlaceTellsWhatARecordingWouldFindAsTheSoundSer
             const bool openedElsewhere = step.kind == Step::Kind::unplugWhileRecording ||
                                          step.kind == Step::Kind::stopWhileRecording ||
                                          step.kind == Step::Kind::stopWhileListening ||
-                                         step.kind == Step::Kind::stuck || step.kind == Step::Kind::muted ||
-                                         step.kind == Step::Kind::sessionManagerHangs;
+                                         step.kind == Step::Kind::stuck || step.kind == Step::Kind::muted;
             if (step.kind == Step::Kind::stopWhileListening) ASSERT_TRUE(user.waitForAnswer(Place::home, world));
             if (!openedElsewhere) {
                 // The place the user looks at follows by itself, or at the check the user asks for.
@@ -972,9 +940,8 @@ TEST_P(MicrophoneStateOnX11, EveryPlaceTellsWhatARecordingWouldFindAsTheSoundSer
         }
     }
     std::printf("[ figures  ] %lu orders, %d of their steps a hang with a press cancelled while it waits, %d the "
-                "microphones muted (%d of them only the default, then another made the default), %d the session "
-                "manager hung with a press\n",
-                orders.count, hangs, mutes, defaultsChangedAfterSilence, managerHangs);
+                "microphones muted (%d of them only the default, then another made the default)\n",
+                orders.count, hangs, mutes, defaultsChangedAfterSilence);
     if (!silenceEndSeconds.empty()) {
         std::sort(silenceEndSeconds.begin(), silenceEndSeconds.end());
         std::printf("[ figures  ] %zu silent verdicts ended by themselves: the open place and the tray told it %.1f s "

@@ -238,7 +238,7 @@ std::string PermissionsCenter::silentProblem(bool soundSettings) {
     return "No sound is coming from the microphone: the sound server has it, but only silence came from it when "
            "Talvero Vurer listened. Check that it is plugged in and not muted, or pick another one in Settings \u203A Quick start "
            "or " + microphoneSwitchPlace(soundSettings) +
-           "; if it is, " + soundServerRestartAfterSilence + ". Then try again.";
+           "; if it is, restart the sound server and its session manager. Then try again.";
 }
 
 std::string PermissionsCenter::notLinkedProblem() {

@@ -1,6 +1,5 @@
 #include "talvero/pages/HomeTexts.h"
 
-#include "talvero/RecorderError.h"
 #include "talvero/RecordingInterruption.h"
 #include "talvero/pages/CountText.h"
 
@@ -170,7 +169,8 @@ std::string heroHint(const RecordingState& state, const DictationTrigger& trigge
                ", then press record.";
     case HeroMicrophone::silent:
         return "Check that the microphone is plugged in and not muted, or pick another one in Settings \u203A Quick "
-               "start; if it is, " + std::string(soundServerRestartAfterSilence) + ". Then press record.";
+               "start; if it is, restart the sound server and its session manager (for example "
+               "\u201Csystemctl --user restart pipewire wireplumber\u201D). Then press record.";
     case HeroMicrophone::notLinked:
         return "Restart the sound server and its session manager (for example \u201Csystemctl --user restart "
                "pipewire wireplumber pipewire-pulse\u201D), then press record.";

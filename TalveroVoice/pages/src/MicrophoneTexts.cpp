@@ -1,9 +1,5 @@
 #include "talvero/pages/MicrophoneTexts.h"
 
-#include "talvero/RecorderError.h"
-
-#include <string>
-
 namespace talvero::pages {
 
 using Mic = PermissionsCenter::MicrophoneState;
@@ -53,7 +49,7 @@ MicrophoneHelp microphoneHelp(Mic state, bool soundSettings) {
                     "The sound server has it, but only silence came from it when Talvero Vurer listened. Check "
                     "that it is plugged in and not muted, or pick another one in Settings \u203A Quick start or " +
                         PermissionsCenter::microphoneSwitchPlace(soundSettings) +
-                        "; if it is, " + soundServerRestartAfterSilence + ". Then check again.",
+                        "; if it is, restart the sound server and its session manager. Then check again.",
                     MicrophoneAction::checkAgain, soundSettings};
         case Mic::notLinked:
             return {"The sound server connects no recording to the microphone.",

@@ -22,7 +22,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <memory>
 #include <optional>
 #include <random>
@@ -84,22 +83,6 @@ void expectEveryPlaceSaysNotLinked(MicState state, const char* when,
             EXPECT_NE(text.find("session manager"), std::string::npos) << place << ": " << text;
         }
     }
-}
-
-// A microphone found silent, or a press refused for no audio, on either
-// server: a place that names PipeWire's services to restart names
-// PulseAudio's too, each with its server, so the advice fits the one running.
-TEST(MicrophonePlacesWithoutSessionManager, ASilentMicrophonesWayOutNamesTheRestartOfEitherServer) {
-    const auto refused = talvero::RecordingState::failed("Could not record: no audio arrived.");
-    for (const auto& home : {talvero::RecordingState::idle(), refused}) {
-        for (const auto& [place, text] : everyPlace(MicState::silent, home)) {
-            if (text.find("pipewire") == std::string::npos) continue;
-            EXPECT_NE(text.find("on PipeWire"), std::string::npos) << place << ": " << text;
-            EXPECT_NE(text.find("on PulseAudio \u201Cpulseaudio -k\u201D"), std::string::npos) << place << ": " << text;
-        }
-    }
-    const std::string problem = PermissionsCenter::silentProblem(false);
-    EXPECT_NE(problem.find("pulseaudio -k"), std::string::npos) << problem;
 }
 
 // The places' center over a capture of the private server, as the application builds it.
@@ -215,34 +198,6 @@ TEST(MicrophonePlacesWithoutSessionManager, EveryPlaceSaysTheServerLinksNoRecord
     EXPECT_EQ(talvero::pages::microphoneHelp(MicState::granted, false).status, "Talvero Vurer can hear you.");
 }
 
-// PipeWire with its session manager, its microphone fed, the places over
-// it, and a watch counting what it tells.
-struct UnderSessionManager {
-    tvtest::SoundServerFixture server{{.program = tvtest::SoundServerProgram::pipewire}};
-    const Speaking speaking{server};
-    PlacesOnServer places;
-    std::atomic<int> told = 0;
-    std::unique_ptr<platform::audio::SoundServerSourceWatch> watch;
-
-    // The server started, every place says Ready, and the watch reached the
-    // server and told what it found there.
-    ::testing::AssertionResult begin() {
-        if (!server.ready()) return ::testing::AssertionFailure() << "the private sound server did not start";
-        places.center.refreshStatuses();
-        expectEveryPlaceSaysReady(places.center, "with the session manager");
-        watch = platform::audio::watchSoundServerSources([this] { ++told; });
-        if (!tvtest::eventually([&] { return told.load() > 0; })) {
-            return ::testing::AssertionFailure() << "the watch did not reach the server";
-        }
-        std::this_thread::sleep_for(std::chrono::seconds(2));  // what it tells as it begins is told by now
-        return ::testing::AssertionSuccess();
-    }
-    // Whether the watch tells anything after `before` tellings.
-    bool toldSince(int before) {
-        return tvtest::eventually([&] { return told.load() > before; }, std::chrono::seconds(20));
-    }
-};
-
 // The session manager ends (killed) while the server goes on: the server
 // keeps answering and listing its microphone, drops the default it had, and
 // links no new recording. The watch tells of it unasked (no source came or
@@ -252,16 +207,29 @@ TEST(MicrophonePlacesWithoutSessionManager, EveryPlaceFollowsTheSessionManagerKi
     if (!tvtest::SoundServerFixture::installed(tvtest::SoundServerProgram::pipewire)) {
         GTEST_SKIP() << "PipeWire is not installed";
     }
-    UnderSessionManager on;
-    ASSERT_TRUE(on.begin());
-    auto& server = on.server;
-    const auto& capture = on.places.capture;
-    PermissionsCenter& center = on.places.center;
+    tvtest::SoundServerFixture server({.program = tvtest::SoundServerProgram::pipewire});
+    ASSERT_TRUE(server.ready()) << "the private sound server did not start";
+    const Speaking speaking(server);
+    PlacesOnServer places;
+    const auto& capture = places.capture;
+    PermissionsCenter& center = places.center;
+    center.refreshStatuses();
+    expectEveryPlaceSaysReady(center, "with the session manager");
 
-    // Told once the session manager is gone: a change the watch reports from the kill on.
-    const int before = on.told.load();
+    // Told once the session manager is gone: a change the watch reports from
+    // the kill on (the watch has first told that it reached the server).
+    std::atomic<bool> watching = false;
+    std::atomic<bool> defaultGone = false;
+    std::atomic<bool> toldSince = false;
+    const auto watch = platform::audio::watchSoundServerSources([&] {
+        watching = true;
+        if (defaultGone) toldSince = true;
+    });
+    ASSERT_TRUE(tvtest::eventually([&] { return watching.load(); })) << "the watch did not reach the server";
+    defaultGone = true;
     ASSERT_TRUE(server.killSessionManager()) << "the server kept a default source";
-    ASSERT_TRUE(on.toldSince(before)) << "the watch did not tell that the default source went";
+    ASSERT_TRUE(tvtest::eventually([&] { return toldSince.load(); }, std::chrono::seconds(20)))
+        << "the watch did not tell that the default source went";
     center.refreshMicrophone();
     expectEveryPlaceSaysNotLinked(center.microphone.get(), "after the session manager was killed");
     center.checkMicrophone();
@@ -281,39 +249,6 @@ TEST(MicrophonePlacesWithoutSessionManager, EveryPlaceFollowsTheSessionManagerKi
 }
 
 
-// The session manager hangs (stopped, not killed) under a running server: the
-// server answers what it was asked before, lets no new client in and links
-// no recording, as another program's recording finds. The watch tells of
-// it unasked, every place then says the server links no recording, a press
-// is refused alike (not with another cause); once it goes on, the watch
-// tells again and every place says it works, the press records.
-TEST(MicrophonePlacesWithoutSessionManager, EveryPlaceFollowsTheSessionManagerHungAndGoingOnUnderARunningServer) {
-    if (!tvtest::SoundServerFixture::installed(tvtest::SoundServerProgram::pipewire)) {
-        GTEST_SKIP() << "PipeWire is not installed";
-    }
-    UnderSessionManager on;
-    ASSERT_TRUE(on.begin());
-
-    int before = on.told.load();
-    ASSERT_TRUE(on.server.freezeSessionManager(true));
-    ASSERT_FALSE(on.server.linksRecording("pipe")) << "the hung session manager still links recordings";
-    ASSERT_TRUE(on.toldSince(before)) << "the watch did not tell that the session manager hangs";
-    on.places.center.refreshMicrophone();
-    expectEveryPlaceSaysNotLinked(on.places.center.microphone.get(), "once the watch told of the hang");
-    on.places.center.checkMicrophone();
-    expectEveryPlaceSaysNotLinked(on.places.center.microphone.get(), "at the user's check");
-    const talvero::RecordingState home = expectPressRefusedAsNotLinked(on.places.capture);
-    on.places.center.refreshMicrophone();
-    expectEveryPlaceSaysNotLinked(on.places.center.microphone.get(), "after a press", home);
-
-    before = on.told.load();
-    ASSERT_TRUE(on.server.freezeSessionManager(false));
-    ASSERT_TRUE(on.toldSince(before)) << "the watch did not tell that the session manager went on";
-    on.places.center.refreshMicrophone();
-    EXPECT_EQ(on.places.center.microphone.get(), MicState::granted) << "the read the watch asks for once it goes on";
-    expectEveryPlaceSaysReady(on.places.center, "once the session manager went on");
-    expectPressRecords(on.places.capture);
-}
 
 // After a press refused while the session manager was gone, a microphone is
 // plugged in and the session manager runs again: each place says what a

@@ -22,9 +22,7 @@ void Connection::onContextState(pa_context* context, void* userdata) {
     }
 }
 
-Connection::Connection(const std::string& clientName, std::function<void()> dropped,
-                       std::chrono::milliseconds handshakeWait)
-    : dropped_(std::move(dropped)) {
+Connection::Connection(const std::string& clientName, std::function<void()> dropped) : dropped_(std::move(dropped)) {
     try {
         libpulse();
     } catch (const std::exception& error) {
@@ -43,16 +41,16 @@ Connection::Connection(const std::string& clientName, std::function<void()> drop
         refused();
         return;
     }
-    settleHandshake(true, handshakeWait);
+    settleHandshake(true);
 }
 
-void Connection::settleHandshake(bool wait, std::chrono::milliseconds bound) {
+void Connection::settleHandshake(bool wait) {
     // A stopped server's socket still takes the connection; its handshake never comes.
     const auto ended = [this] {
         const auto state = libpulse().pa_context_get_state(context_);
         return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
     };
-    const bool settled = wait ? waitUntil(ended, bound) : ended();
+    const bool settled = wait ? waitUntil(ended) : ended();
     if (!settled) {
         result_ = ConnectResult::notAnswering;
         failure_ = "the sound server did not answer";

@@ -24,22 +24,14 @@ enum class ConnectResult { ready, denied, noServer, notAnswering };
 // machine answers in milliseconds; one silent this long is stuck, and
 // waiting longer only holds the caller (libpulse's own limit is 30 s).
 inline constexpr std::chrono::milliseconds answerWait{3000};
-// How long a new connection is given to be let in where one let in before is
-// answered. A server lets one in within milliseconds; PipeWire's pulse server
-// only once its session manager has seen the client, so one that hangs
-// (stopped) keeps every new connection waiting while it answers those let in
-// before, and links no recording on them.
-inline constexpr std::chrono::milliseconds admitWait{1000};
 
 class Connection {
 public:
     // Connects to the default server (PULSE_SERVER, else the user's), never
     // spawning one. Check result() before using the context. `dropped` runs
     // on the loop thread, lock held, when a ready connection ends (the
-    // server went away); it must not destroy the connection. The handshake
-    // is waited for `handshakeWait` at most (no more than answerWait).
-    explicit Connection(const std::string& clientName, std::function<void()> dropped = {},
-                        std::chrono::milliseconds handshakeWait = answerWait);
+    // server went away); it must not destroy the connection.
+    explicit Connection(const std::string& clientName, std::function<void()> dropped = {});
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -75,8 +67,8 @@ public:
     void signal() { libpulse().pa_threaded_mainloop_signal(loop_, 0); }
 
 private:
-    // Loop lock held: waits for the handshake's end (up to `bound`), then records it.
-    void settleHandshake(bool wait, std::chrono::milliseconds bound = answerWait);
+    // Loop lock held: waits for the handshake's end, then records it.
+    void settleHandshake(bool wait);
     static void onContextState(pa_context* context, void* userdata);
     // Records why connecting failed; loop lock held.
     void refused();

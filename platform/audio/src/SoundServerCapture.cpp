@@ -36,9 +36,6 @@ constexpr auto stillThereWait = std::chrono::milliseconds(1000);
 // links one does so within tens of milliseconds, and the read with its
 // answersQuickly stays well within what a caller allows a read.
 constexpr auto linkWait = std::chrono::milliseconds(1000);
-// A new connection not let in within admitWait: see PulseConnection.h.
-using pulse::admitWait;
-static_assert(admitWait + linkWait + stillThereWait <= pulse::answerWait, "a read shut out stays within a read's bound");
 constexpr const char* unlinkedFailure =
     "the sound server answers, but it connected the recording to no microphone, so no sound came from it";
 
@@ -113,9 +110,7 @@ public:
             case ConnectResult::ready: break;
             }
             // Asked on a connection of its own, made for this read (see freshConnection).
-            Connection fresh(clientName_, {}, admitWait);
-            // Not let in, where the probe is answered: asked on the probe, whose link tells.
-            const bool shutOut = fresh.result() == ConnectResult::notAnswering;
+            Connection fresh(clientName_);
             Connection& asked = fresh.result() == ConnectResult::ready ? fresh : probe;
             if (const auto sources = pulse::readInputSources(asked)) {
                 if (sources->inputs.empty()) return {CaptureAccess::noInput, {}};
@@ -125,19 +120,14 @@ public:
                 // nothing links a recording. Where a default exists it does, but
                 // for a server found linking nothing since: a session manager
                 // started again may link nothing either, whatever default it
-                // chose. Checked until a recording is linked again, and
-                // whenever a new connection is not let in (see admitWait).
-                if (source && (!sources->defaultListed || unlinkedSeen_ || shutOut)) {
+                // chose. Checked until a recording is linked again.
+                if (source && (!sources->defaultListed || unlinkedSeen_)) {
                     switch (linkOf(asked, *source)) {
-                    case Link::unlinked:
-                        unlinkedSeen_ = true;
-                        shutOut_ = shutOut;
-                        return {CaptureAccess::notLinked, unlinkedFailure, name};
+                    case Link::unlinked: unlinkedSeen_ = true; return {CaptureAccess::notLinked, unlinkedFailure, name};
                     case Link::linked: unlinkedSeen_ = false; break;
                     case Link::unknown: break;
                     }
                 }
-                shutOut_ = false;
                 return {CaptureAccess::granted, {}, name};
             }
             // Silent, not gone: it is asked on the same connection next time.
@@ -155,12 +145,10 @@ public:
         const CaptureStatus answer = status();
         if (answer.access != CaptureAccess::granted) return answer;
         // Listened to on a connection of its own (see freshConnection).
-        Connection listener(clientName_, {}, admitWait);
+        Connection listener(clientName_);
         switch (listener.result()) {
         case ConnectResult::denied: return {CaptureAccess::denied, listener.failure()};
-        case ConnectResult::notAnswering:
-            if (probeLinksNothing()) return {CaptureAccess::notLinked, unlinkedFailure, answer.source};
-            return {CaptureAccess::notAnswering, listener.failure()};
+        case ConnectResult::notAnswering: return {CaptureAccess::notAnswering, listener.failure()};
         case ConnectResult::noServer: return {CaptureAccess::noServer, "the sound server went away while answering"};
         case ConnectResult::ready: break;
         }
@@ -187,7 +175,7 @@ public:
 
     void selectSource(const std::string& uid) override {
         if (uid.empty()) return;
-        const auto sources = readSources();
+        const auto sources = pulse::readInputSources(connection());
         if (!sources) return;
         if (std::any_of(sources->inputs.begin(), sources->inputs.end(),
                         [&](const pulse::SourceSpec& source) { return source.name == uid; })) {
@@ -211,7 +199,6 @@ public:
     void start(Tap tap, Interruption interruption) override {
         stop();
         freshConnection();
-        if (shutOutUnlinked()) throw AudioError(AudioError::Code::notLinked, unlinkedFailure);
         auto source = currentSource();
         if (!source) throw AudioError(AudioError::Code::captureFailed, "No input source is available");
         format_ = AudioFormat{static_cast<double>(source->spec.rate), source->spec.channels,
@@ -318,50 +305,6 @@ private:
             stopStreamOnly();
             connection_.reset();
         }
-    }
-
-    // Makes the streaming connection where none is kept, given admitWait to
-    // be let in (one kept waiting is only looked at). True when the server
-    // did not let it in and links nothing on the probe it let in before:
-    // its session manager hangs, and a recording would get nothing.
-    bool shutOutUnlinked() {
-        if (!connection_) {
-            connection_ = std::make_unique<Connection>(clientName_, std::function<void()>{}, admitWait);
-        } else {
-            connection_->awaitHandshake(false);
-        }
-        if (connection_->result() == ConnectResult::ready) shutOut_ = false;
-        if (connection_->result() != ConnectResult::notAnswering || !probeLinksNothing()) return false;
-        shutOut_ = true;
-        return true;
-    }
-
-    // Whether the probe, answered where a new connection is not let in, finds
-    // a recording of the source a start would take linked to nothing.
-    bool probeLinksNothing() {
-        std::lock_guard lock(probe_.lock());
-        Connection& probe = probe_.connection();
-        // A server that answers nobody is stuck, not shut: told by a start as before.
-        if (probe.result() != ConnectResult::ready) return false;
-        {
-            PulseLock answering(probe.loop());
-            if (!answersQuickly(probe)) return false;
-        }
-        const auto sources = pulse::readInputSources(probe);
-        const pulse::SourceSpec* source = sources ? pulse::recordingSource(*sources, selected()) : nullptr;
-        if (!source || linkOf(probe, *source) != Link::unlinked) return false;
-        unlinkedSeen_ = true;
-        return true;
-    }
-
-    // The sources as the streaming connection is told them; through the
-    // probe while the server lets no new connection in (see admitWait).
-    std::optional<pulse::InputSources> readSources() {
-        if (shutOut_) {
-            std::lock_guard lock(probe_.lock());
-            return pulse::readInputSources(probe_.connection());
-        }
-        return pulse::readInputSources(connection());
     }
 
     void stopStreamOnly() {
@@ -487,7 +430,7 @@ private:
     }
 
     std::optional<pulse::SourceSpec> currentSource() {
-        const auto sources = readSources();
+        const auto sources = pulse::readInputSources(connection());
         const pulse::SourceSpec* source = sources ? pulse::recordingSource(*sources, selected()) : nullptr;
         return source ? std::optional<pulse::SourceSpec>(*source) : std::nullopt;
     }
@@ -567,9 +510,6 @@ private:
     // A check, read or start found that the server links no recording, and
     // none was linked since: each read checks the link (see askServer).
     std::atomic<bool> unlinkedSeen_ = false;
-    // The last read or start was not let in on a new connection while the
-    // server answered the probe and linked nothing (see admitWait).
-    std::atomic<bool> shutOut_ = false;
     pa_stream* stream_ = nullptr;
     AudioFormat format_;
     std::optional<AudioPCMBuffer> tapBuffer_;

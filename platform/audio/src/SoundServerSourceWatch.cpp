@@ -34,10 +34,6 @@ constexpr auto heartbeatWait = std::chrono::milliseconds(2000);
 // How many heartbeats after one of PipeWire's own clients came or went ask a
 // new connection for the default source (a connection each).
 constexpr int defaultAsksAfterClientChange = 3;
-// PipeWire lets a new client in only once its session manager has seen it: one
-// that hangs sends no event, and only a new connection, not let in, tells.
-// Asked at every so many heartbeats (a connection each, on PipeWire only).
-constexpr int heartbeatsBetweenAdmitAsks = 5;
 constexpr const char* clientName = "Talvero Vurer device watch";
 
 class PulseSourceWatch final : public SoundServerSourceWatch {
@@ -75,11 +71,8 @@ private:
                 if (subscribe(connection)) {
                     answered = true;
                     // What a new client is told the default is, where a kept one may not be told.
-                    Asked asked = pipeWire_ ? askedDefault() : Asked{};
-                    std::optional<std::string> defaultSource = asked.defaultSource;
-                    bool letIn = asked.letIn;
+                    std::optional<std::string> defaultSource = pipeWire_ ? askedDefault() : std::nullopt;
                     int defaultAsksLeft = 0;
-                    int beats = 0;
                     changed_();  // the server is there (again)
                     std::unique_lock lock(mutex_);
                     for (;;) {
@@ -92,15 +85,11 @@ private:
                         clientsChanged_ = false;
                         lock.unlock();
                         const bool answers = stillAnswers(connection);
-                        ++beats;
-                        if (answers && pipeWire_ && (defaultAsksLeft > 0 || beats % heartbeatsBetweenAdmitAsks == 0)) {
-                            if (defaultAsksLeft > 0) --defaultAsksLeft;
-                            const Asked now = askedDefault();
-                            const bool changed = now.letIn != letIn ||
-                                                 (now.defaultSource && defaultSource && *now.defaultSource != *defaultSource);
-                            letIn = now.letIn;
-                            if (now.defaultSource) defaultSource = now.defaultSource;
-                            if (changed) changed_();
+                        if (answers && defaultAsksLeft > 0) {
+                            --defaultAsksLeft;
+                            const std::optional<std::string> now = askedDefault();
+                            if (now && defaultSource && *now != *defaultSource) changed_();
+                            if (now) defaultSource = now;
                         }
                         lock.lock();
                         // Hung: left for a new connection, whose handshake is its first answer
@@ -158,17 +147,11 @@ private:
         return true;
     }
 
-    // Whether a new client is let in, and the server's default source as it
-    // is told it (nothing when it is not let in or has no answer).
-    struct Asked {
-        bool letIn = true;
-        std::optional<std::string> defaultSource;
-    };
-    static Asked askedDefault() {
-        Connection fresh(clientName, {}, pulse::admitWait);
+    // The server's default source as a new client is told it; nothing when none answers.
+    static std::optional<std::string> askedDefault() {
+        Connection fresh(clientName);
         const auto info = pulse::readServerInfo(fresh);
-        return {fresh.result() != ConnectResult::notAnswering,
-                info ? std::optional<std::string>(info->defaultSource) : std::nullopt};
+        return info ? std::optional<std::string>(info->defaultSource) : std::nullopt;
     }
 
     // Loop thread, loop lock held: whether a client the server lists is one of

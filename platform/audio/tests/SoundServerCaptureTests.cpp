@@ -15,7 +15,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <functional>
 #include <future>
 #include <mutex>
 #include <random>
@@ -318,101 +317,6 @@ TEST(SoundServerWithoutSessionManager, AReadACheckAndAStartSayItLinksNoRecording
     EXPECT_EQ(linked.access, CaptureAccess::granted) << linked.failure;
     const auto heardNow = capture->hear();
     EXPECT_EQ(heardNow.access, CaptureAccess::granted) << heardNow.failure;
-}
-
-// PipeWire whose session manager hangs (stopped) at a moment drawn from a
-// seed: idle, during a check, during a start or during a recording. The
-// server then answers those it let in before, lets no new client in and
-// links nothing, as another program's recording finds: each read, check and
-// start after it says it links no recording (never that it is ready, nor
-// another cause), and once the session manager goes on, at a moment drawn
-// too, they say it works and a start records, no restart.
-// TV_SESSION_MANAGER_HANG_SEED, _ORDERS.
-TEST(SoundServerWithoutSessionManager, AHungSessionManagerIsToldAsLinkingNothingUntilItGoesOn) {
-    if (!tvtest::SoundServerFixture::installed(tvtest::SoundServerProgram::pipewire)) {
-        GTEST_SKIP() << "PipeWire is not installed";
-    }
-    enum class Moment { idle, check, start, recording };
-    const char* const momentNames[] = {"idle", "during a check", "during a start", "during a recording"};
-    enum class Ask { read, check, start };
-    const char* const askNames[] = {"a read", "a check", "a start"};
-    const tvtest::SeededOrders orders("TV_SESSION_MANAGER_HANG", 1);
-    for (unsigned long seed = orders.first; seed < orders.first + orders.count; ++seed) {
-        std::mt19937 random(static_cast<std::mt19937::result_type>(seed));
-        const auto hangs = static_cast<Moment>(random() % 4);
-        const auto resumes = static_cast<Moment>(random() % 3);
-        const auto hangAfter = std::chrono::milliseconds(random() % 1200);
-        const auto resumeAfter = std::chrono::milliseconds(random() % 1200);
-        std::vector<Ask> asks(1 + random() % 3);
-        for (auto& ask : asks) ask = static_cast<Ask>(random() % 3);
-        std::string trace = "TV_SESSION_MANAGER_HANG_SEED=" + std::to_string(seed) + ": hangs " + momentNames[int(hangs)] +
-                            " (" + std::to_string(hangAfter.count()) + " ms), then";
-        for (const Ask ask : asks) trace += std::string(" ") + askNames[int(ask)];
-        trace += std::string(", goes on ") + momentNames[int(resumes)] + " (" + std::to_string(resumeAfter.count()) + " ms)";
-        SCOPED_TRACE(trace);
-
-        tvtest::SoundServerFixture server({.program = tvtest::SoundServerProgram::pipewire});
-        ASSERT_TRUE(server.ready()) << "the private sound server did not start";
-        const std::atomic<std::int16_t> sound = 4000;
-        const PipeFeeder feeder(server, sound);
-        auto capture = platform::audio::makeSoundServerCapture("hung session manager test");
-        ASSERT_EQ(capture->status().access, CaptureAccess::granted);
-
-        // What one ask finds: a read's or check's access, a start's (granted once it records).
-        const auto askNow = [&](Ask ask) {
-            if (ask == Ask::read) return capture->status();
-            if (ask == Ask::check) return capture->hear();
-            TapRecording recording;
-            try {
-                capture->start(recording.tap(), [] {});
-                capture->stop();
-                return platform::audio::CaptureStatus{CaptureAccess::granted, {}};
-            } catch (const AudioError& error) {
-                const auto access = error.code() == AudioError::Code::notLinked ? CaptureAccess::notLinked : CaptureAccess::noServer;
-                return platform::audio::CaptureStatus{access, error.what()};
-            }
-        };
-        // The change made `after` into an ask under way (or with nothing under way).
-        const auto whileAsking = [&](Moment moment, std::chrono::milliseconds after, const std::function<void()>& change) {
-            if (moment == Moment::idle) {
-                change();
-                return platform::audio::CaptureStatus{CaptureAccess::granted, {}};
-            }
-            if (moment == Moment::recording) {
-                TapRecording recording;
-                capture->start(recording.tap(), [] {});
-                std::this_thread::sleep_for(after);
-                change();
-                capture->stop();
-                return platform::audio::CaptureStatus{CaptureAccess::granted, {}};
-            }
-            auto asked = std::async(std::launch::async, [&] { return askNow(moment == Moment::check ? Ask::check : Ask::start); });
-            std::this_thread::sleep_for(after);
-            change();
-            return asked.get();
-        };
-
-        // An ask the hang came into is answered as it worked or as linking nothing.
-        const auto during = whileAsking(hangs, hangAfter, [&] { ASSERT_TRUE(server.freezeSessionManager(true)); });
-        EXPECT_TRUE(during.access == CaptureAccess::granted || during.access == CaptureAccess::notLinked)
-            << "an ask the hang came into: " << during.failure;
-        ASSERT_FALSE(server.linksRecording("pipe")) << "the hung session manager still links recordings";
-        for (const Ask ask : asks) {
-            const auto found = askNow(ask);
-            EXPECT_EQ(found.access, CaptureAccess::notLinked) << askNames[int(ask)] << " while it hangs: " << found.failure;
-        }
-
-        const auto resumed = whileAsking(resumes, resumeAfter, [&] { ASSERT_TRUE(server.freezeSessionManager(false)); });
-        EXPECT_TRUE(resumed.access == CaptureAccess::granted || resumed.access == CaptureAccess::notLinked)
-            << "an ask the session manager went on during: " << resumed.failure;
-        ASSERT_TRUE(server.linksRecording("pipe")) << "the session manager went on and links nothing";
-        const auto read = capture->status();
-        EXPECT_EQ(read.access, CaptureAccess::granted) << "a read once it links again: " << read.failure;
-        const auto heard = capture->hear();
-        EXPECT_EQ(heard.access, CaptureAccess::granted) << "a check once it links again: " << heard.failure;
-        const auto started = askNow(Ask::start);
-        EXPECT_EQ(started.access, CaptureAccess::granted) << "a start once it links again: " << started.failure;
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, HearingOnEachServer,

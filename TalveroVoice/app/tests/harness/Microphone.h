@@ -57,8 +57,6 @@ public:
     bool restartWithSessionManager() { return server_.restartWithSessionManager(); }
     // The server stuck (its processes stopped), then going on.
     void freezeServer(bool frozen) { server_.freeze(frozen); }
-    // PipeWire's session manager hung (stopped) under the running server, then going on.
-    bool freezeSessionManager(bool frozen) { return server_.freezeSessionManager(frozen); }
     // A device may start slowly: it sends zeros for its first `zerosFirst`.
     bool plugIn(const std::string& name, std::chrono::milliseconds zerosFirst = {});
     // The microphone sends zeros for `zerosFirst` from now, as a device

@@ -20,10 +20,6 @@ inline constexpr const char* microphoneCaptureWayOut =
 inline constexpr const char* soundServerRestartWayOut =
     "Restart the sound server and its session manager (for example \u201Csystemctl --user restart pipewire "
     "wireplumber pipewire-pulse\u201D or \u201Cpulseaudio -k\u201D), then try again.";
-// The last way out for a microphone that sends no sound, for whichever server runs.
-inline constexpr const char* soundServerRestartAfterSilence =
-    "restart the sound server (on PipeWire with its session manager, for example \u201Csystemctl --user restart "
-    "pipewire wireplumber\u201D; on PulseAudio \u201Cpulseaudio -k\u201D)";
 // A sound server that took the question and gave no answer in time, and the way out.
 inline constexpr const char* soundServerNotAnsweringProblem =
     "The sound server is not answering: it may be stopped or stuck, so the microphone cannot be used. "

@@ -60,9 +60,8 @@ public:
     // Asks now (a server that started or stopped since is seen), so the
     // answer is what a start would find; a server that does not answer is
     // waited for a few seconds at most. Where the server has inputs but no
-    // default source (as PipeWire without its session manager), or answers
-    // but lets no new connection in (as PipeWire whose session manager
-    // hangs), a short stream tells whether it links a recording at all. Any thread.
+    // default source (as PipeWire without its session manager), a short
+    // stream tells whether it links a recording at all. Any thread.
     virtual CaptureStatus status() = 0;
     CaptureAccess access() { return status().access; }
 
@@ -91,9 +90,8 @@ public:
     // so nothing said after the return is lost. Throws
     // AudioError(captureFailed) when the stream cannot start, or
     // AudioError(noAudio) when no audio arrives within a second or two, or
-    // the server answers but never connects the stream to its source, or
-    // lets no new connection in (its session manager is not running, or hangs):
-    // AudioError(notLinked); the source is then stopped.
+    // the server answers but never connects the stream to its source (its
+    // session manager is not running); the source is then stopped.
     virtual void start(Tap tap, Interruption interruption) = 0;
 
     // Ends the stream. When it returns no tap call is running or will run.
