@@ -14,7 +14,6 @@
 #include "talvero/uikit/KeptFocus.h"
 #include "talvero/uikit/PageHeader.h"
 #include "talvero/uikit/RetiredWidget.h"
-#include "talvero/uikit/RetiredWindow.h"
 #include "talvero/NotificationCenter.h"
 
 #include "DesktopActivation.h"
@@ -215,13 +214,13 @@ void MainWindow::updateOnboarding() {
             recorder.accessibilityTrusted = [permissions] { return permissions->accessibility.get(); };
         }
         onboarding_ = new OnboardingView(model, std::move(recorder), this);
+        onboarding_->setAttribute(Qt::WA_DeleteOnClose);
         onboarding_->installEventFilter(this);
         onboarding_->open();
         raiseGuide();
     } else if (onboarding_) {
         OnboardingView* view = std::exchange(onboarding_, nullptr);
         view->close();
-        kit::retireWindow(view);  // the key that finished it may still be held for it
     }
 }
 

@@ -7,8 +7,6 @@
 // its end (never a free of a dialog on the stack, nor a second destruction);
 // the caller learns it as "no answer". Main thread only.
 
-#include "talvero/uikit/RetiredWindow.h"
-
 #include <QDialog>
 #include <QPointer>
 
@@ -16,9 +14,8 @@
 
 namespace talvero::ui {
 
-// Execs `dialog` (made with `new`, parented to the page) and retires it
-// after (a key that closed it may still be held for it: uikit/RetiredWindow.h);
-// `answer` reads it while it is still there. Nothing when it went
+// Execs `dialog` (made with `new`, parented to the page) and deletes it
+// after; `answer` reads it while it is still there. Nothing when it went
 // with its parent before it was answered.
 template <typename Answer, typename Read>
 std::optional<Answer> runModalDialog(QDialog* dialog, Read answer) {
@@ -29,7 +26,7 @@ std::optional<Answer> runModalDialog(QDialog* dialog, Read answer) {
     const int result = dialog->exec();
     if (!alive) return std::nullopt;
     std::optional<Answer> answered = answer(*dialog, result);
-    uikit::retireWindow(dialog);
+    delete dialog;
     return answered;
 }
 

@@ -14,7 +14,6 @@
 #include "talvero/uikit/PageHeader.h"
 #include "talvero/uikit/Palette.h"
 #include "talvero/uikit/RetiredWidget.h"
-#include "talvero/uikit/RetiredWindow.h"
 #include "talvero/uikit/SectionEyebrow.h"
 #include "talvero/uikit/StatusPill.h"
 #include "talvero/uikit/SurfaceCard.h"
@@ -358,12 +357,12 @@ void VocabularyPage::tellIfRefused(const QString& title) {
 void VocabularyPage::openEditor(const pages::VocabularyModel::EntryPtr& entry) {
     model_->edit(entry);
     auto* editor = new VocabularyEditor(*services_.context, entry, this, services_.alert);
+    editor->setAttribute(Qt::WA_DeleteOnClose);
     editor->setWindowModality(Qt::WindowModal);
     parts_.editor = editor;
     connect(editor, &QDialog::finished, this, [this, editor] {
         if (parts_.editor == editor) parts_.editor = nullptr;
         model_->endEditing();
-        uikit::retireWindow(editor);  // the key that closed it may still be held for it
     });
     editor->open();
 }

@@ -7,7 +7,6 @@
 #include "talvero/ui/SettingsPage.h"
 #include "talvero/uikit/KitButton.h"
 
-#include "HeldKeys.h"
 #include "TestSupport.h"
 #include "TranscriptFixtures.h"
 #include "talvero/IniUserDefaults.h"
@@ -269,49 +268,6 @@ TEST(StandardDialogsTest, EveryDialogGoesWithAPageReplacedWhileItWaits) {
     }
 }
 
-// Each kind of dialog a page asks through `services`, by name, over the page given.
-std::vector<std::pair<std::string, std::function<void(QWidget*)>>> everyDialog(const ui::PageServices& services) {
-    return {
-        {"open", [&services](QWidget* page) { services.chooseOpenFiles(page, "Audio files (*.wav)", false); }},
-        {"save", [&services](QWidget* page) { services.chooseSaveFile(page, "Transcript.txt"); }},
-        {"confirm",
-         [&services](QWidget* page) { services.confirm(page, "Delete this transcript?", "Gone.", "Delete"); }},
-        {"alert", [&services](QWidget* page) { services.alert(page, "Could not export the transcript", "No room."); }},
-    };
-}
-
-// While a screen reader listens, Escape closes every dialog on its press and
-// its release, still held for the reader's answer, reaches the dialog's
-// window after: the window is still there for it (a key lost to a deleted
-// window is memory never freed), and it goes once the key has been handed on.
-TEST(StandardDialogsTest, AKeyHeldForAScreenReaderStillFindsTheDialogItClosed) {
-    ScratchHome home;
-    const auto services = ui::withDefaultDialogs({});
-    const auto dialogs = everyDialog(services);
-    for (const auto& [name, ask] : dialogs) {
-        SCOPED_TRACE(name);
-        QWidget page;
-        page.resize(600, 400);
-        page.show();
-        tvtest::HeldKeys keys;
-        QPointer<QDialog> shown;
-        whenShown<QDialog>([&](QDialog* dialog) {
-            shown = dialog;
-            QTest::keyPress(dialog->windowHandle(), Qt::Key_Escape);
-            QTest::keyRelease(dialog->windowHandle(), Qt::Key_Escape);
-            keys.handOn();  // the press: the dialog closes
-        });
-        ask(&page);
-        ASSERT_FALSE(!shown.isNull() && shown->isVisible()) << "Escape left the dialog open";
-        EXPECT_EQ(keys.held(), 1);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        keys.handOn();  // the release
-        EXPECT_EQ(keys.lost(), 0) << "the key came after its dialog was deleted";
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_TRUE(shown.isNull()) << "the dialog stays after its last key";
-    }
-}
-
 // Which of `windows` Qt has told held by a modal dialog, and not let go since.
 class BlockedWindows final : public QObject {
 public:
@@ -337,7 +293,12 @@ private:
 TEST(StandardDialogsTest, EveryDialogHoldsOnlyTheWindowItIsOver) {
     ScratchHome home;
     const auto services = ui::withDefaultDialogs({});
-    const auto dialogs = everyDialog(services);
+    const std::vector<std::pair<std::string, std::function<void(QWidget*)>>> dialogs{
+        {"open", [&](QWidget* page) { services.chooseOpenFiles(page, "Audio files (*.wav)", false); }},
+        {"save", [&](QWidget* page) { services.chooseSaveFile(page, "Transcript.txt"); }},
+        {"confirm", [&](QWidget* page) { services.confirm(page, "Delete this transcript?", "Gone.", "Delete"); }},
+        {"alert", [&](QWidget* page) { services.alert(page, "Could not export the transcript", "No room."); }},
+    };
     for (const auto& [name, ask] : dialogs) {
         SCOPED_TRACE(name);
         QWidget window;

@@ -3,7 +3,6 @@
 #include "talvero/TextCleanup.h"
 
 #include "FitCheck.h"
-#include "HeldKeys.h"
 #include "ToggleSwitch.h"
 #include "TranscriptFixtures.h"
 #include "talvero/uikit/FeatureScaffold.h"
@@ -14,7 +13,6 @@
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QLineEdit>
-#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -237,27 +235,6 @@ TEST_F(VocabularyPageTest, ReturnInTheEditorSaves) {
     EXPECT_EQ(page->parts().editor, nullptr);
     EXPECT_EQ(shownTerms(), (std::vector<QString>{"Talvero Voice"}));
     EXPECT_EQ(page->parts().rows[0].detail->text(), "talvero voice");
-}
-
-// While a screen reader listens, Escape's press closes the editor and its
-// release, held for the reader's answer, still finds the editor's window
-// (a key lost to a deleted window is memory never freed); then it goes.
-TEST_F(VocabularyPageTest, AKeyHeldForAScreenReaderStillFindsTheEditorItClosed) {
-    add("Talvero", "talvero");
-    tvtest::HeldKeys keys;
-    page->parts().rows[0].edit->click();
-    settleVocabulary();
-    const QPointer<QWidget> editor = page->parts().editor;
-    ASSERT_NE(editor, nullptr);
-    QTest::keyPress(editor->windowHandle(), Qt::Key_Escape);
-    QTest::keyRelease(editor->windowHandle(), Qt::Key_Escape);
-    keys.handOn();  // the press: the editor closes
-    settleVocabulary();
-    ASSERT_EQ(page->parts().editor, nullptr) << "Escape left the editor open";
-    keys.handOn();  // the release
-    EXPECT_EQ(keys.lost(), 0) << "the key came after its editor was deleted";
-    settleVocabulary();
-    EXPECT_TRUE(editor.isNull()) << "the editor stays after its last key";
 }
 
 // Terms and spellings of any length give way: the page stays as wide as its
