@@ -322,6 +322,21 @@ TEST_F(Admission, ANeighboursWrongCodesAreNotTheLatestCauseOnceACrowdCutsOffPair
 class SilentCrowdAdmission : public ServerHarness, public ::testing::WithParamInterface<std::size_t> {
 protected:
     void adjust(sembrel::LinkServerOptions& options) override { options.maxConnections = GetParam(); }
+
+    // Silent strangers, more than the places, each from an address of its own.
+    Crowd::Plan silentCrowd() const {
+        Crowd::Plan plan;
+        plan.port = port;
+        plan.address = [](std::size_t n) {
+            return "127.5." + std::to_string(n / 250 % 250 + 1) + "." + std::to_string(n % 250 + 1);
+        };
+        plan.conduct = [](std::size_t) { return linktest::Conduct::silent; };
+        plan.open = GetParam() + 44;
+        // A batch larger than a small table cuts some of its own before any
+        // could speak (a phone among them too): there they come one at a time.
+        if (GetParam() < 256) plan.perSecond = 100;
+        return plan;
+    }
 };
 
 TEST_P(SilentCrowdAdmission, OneCutBeforeItsHelloCouldComeMayHaveBeenAPairingPhone) {
@@ -335,17 +350,7 @@ TEST_P(SilentCrowdAdmission, OneCutBeforeItsHelloCouldComeMayHaveBeenAPairingPho
         {
             TestPhone late(port, "127.0.9.1");  // its hello still to come
             ASSERT_EQ(typeOf(late.read()), "helloAck");
-            Crowd::Plan plan;
-            plan.port = port;
-            plan.address = [](std::size_t n) {
-                return "127.5." + std::to_string(n / 250 % 250 + 1) + "." + std::to_string(n % 250 + 1);
-            };
-            plan.conduct = [](std::size_t) { return linktest::Conduct::silent; };
-            plan.open = GetParam() + 44;
-            // A batch larger than a small table cuts some of its own before
-            // any could speak (a phone among them too): there they come one
-            // at a time.
-            if (GetParam() < 256) plan.perSecond = 100;
+            Crowd::Plan plan = silentCrowd();
             plan.onGreeted = [this, step] { clock->advance(step); };
             Crowd crowd(plan);
             EXPECT_TRUE(late.closedByServerWithin(20s));
@@ -385,15 +390,7 @@ TEST_P(SilentCrowdAdmission, CutsAfterAPhonePairedTellOfNoPairingUntilNewCode) {
         {
             TestPhone late(port, "127.0.9.1");  // its hello still to come
             ASSERT_EQ(typeOf(late.read()), "helloAck");
-            Crowd::Plan plan;
-            plan.port = port;
-            plan.address = [](std::size_t n) {
-                return "127.5." + std::to_string(n / 250 % 250 + 1) + "." + std::to_string(n % 250 + 1);
-            };
-            plan.conduct = [](std::size_t) { return linktest::Conduct::silent; };
-            plan.open = GetParam() + 44;
-            if (GetParam() < 256) plan.perSecond = 100;
-            Crowd crowd(plan);
+            Crowd crowd(silentCrowd());
             EXPECT_TRUE(late.closedByServerWithin(20s));
             ASSERT_TRUE(crowd.waitForClosed(20));
             EXPECT_EQ(main.call([&] { return server->pairingInterrupted().get(); }), newCode);
